@@ -217,3 +217,48 @@ TEST(ResourcesTest, InstantiateBuildsATemplateAndReportsUnknownPaths) {
 
 }  // namespace
 }  // namespace bg
+
+namespace bg {
+namespace {
+
+TEST(WorldTest, ApplicationPauseAndQuitReachActiveComponentsOnly) {
+  struct AppHooks : Component {
+    std::vector<std::string>* log = nullptr;
+    void OnApplicationPause(bool paused) override { log->push_back(paused ? "pause" : "resume"); }
+    void OnApplicationQuit() override { log->push_back("quit"); }
+  };
+  std::vector<std::string> log;
+  HeadlessApp app;
+  World& w = app.world();
+  w.CreateObject("on").AddComponent<AppHooks>().log = &log;
+  GameObject& off = w.CreateObject("off");
+  off.AddComponent<AppHooks>().log = &log;
+  off.SetActive(false);
+  w.SendApplicationPause(true);
+  w.SendApplicationPause(false);
+  w.SendApplicationQuit();
+  EXPECT_EQ(log, (std::vector<std::string>{"pause", "resume", "quit"}));
+}
+
+TEST(WorldTest, FixedStepsFollowGameTimeWithACatchUpCap) {
+  struct Stepper : Component {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+  };
+  HeadlessApp app(0.05);
+  World& w = app.world();
+  Stepper& s = w.CreateObject("s").AddComponent<Stepper>();
+  app.Step();  // Start runs before the first fixed step
+  app.Step(3);
+  EXPECT_EQ(s.steps, 10);  // 0.2 s at 0.02 s a step
+  w.time.timeScale = 0;
+  app.Step(3);
+  EXPECT_EQ(s.steps, 10);
+  w.time.timeScale = 1;
+  w.time.maximumDeltaTime = 10;
+  w.Frame(5.0);  // a long hitch runs at most the cap of steps
+  EXPECT_EQ(s.steps, 10 + w.time.maxFixedStepsPerFrame);
+}
+
+}  // namespace
+}  // namespace bg
