@@ -1,0 +1,222 @@
+#include "platform/render/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bg {
+
+Affine2D Affine2D::Inverse() const {
+  float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return {0, 0, 0, 0, 0, 0};
+  float id = 1.f / det;
+  Affine2D r{d * id, -b * id, -c * id, a * id, 0, 0};
+  r.tx = -(r.a * tx + r.c * ty);
+  r.ty = -(r.b * tx + r.d * ty);
+  return r;
+}
+
+Affine2D Affine2D::operator*(const Affine2D& o) const {
+  return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+          a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+}
+
+Affine2D Affine2D::Rotate(float radians) {
+  float cs = std::cos(radians), sn = std::sin(radians);
+  return {cs, sn, -sn, cs, 0, 0};
+}
+
+namespace {
+
+struct Tint {
+  uint32_t r = 256, g = 256, b = 256, a = 256;  // premultiplied factors, 256 = 1
+  bool white = true, alphaOnly = true;
+};
+
+Tint MakeTint(Color c) {
+  Tint t;
+  float a = std::clamp(c.a, 0.f, 1.f);
+  auto f = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 256.f + 0.5f); };
+  t.a = f(a);
+  t.r = f(c.r * a);
+  t.g = f(c.g * a);
+  t.b = f(c.b * a);
+  t.alphaOnly = t.r == t.a && t.g == t.a && t.b == t.a;
+  t.white = t.alphaOnly && t.a == 256;
+  return t;
+}
+
+inline uint32_t ScaleAll(uint32_t s, uint32_t k) {  // k: 0..256
+  uint32_t rb = (((s & 0x00ff00ffu) * k) >> 8) & 0x00ff00ffu;
+  uint32_t ag = (((s >> 8) & 0x00ff00ffu) * k) & 0xff00ff00u;
+  return rb | ag;
+}
+
+inline uint32_t ApplyTint(uint32_t s, const Tint& t) {
+  if (t.white) return s;
+  if (t.alphaOnly) return ScaleAll(s, t.a);
+  uint32_t r = ((s & 0xffu) * t.r) >> 8;
+  uint32_t g = (((s >> 8) & 0xffu) * t.g) >> 8;
+  uint32_t b = (((s >> 16) & 0xffu) * t.b) >> 8;
+  uint32_t a = ((s >> 24) * t.a) >> 8;
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+inline void Put(uint32_t* d, uint32_t s) {
+  uint32_t a = s >> 24;
+  if (a == 255) {
+    *d = s;
+  } else if (a != 0) {
+    *d = BlendOver(s, *d);
+  }
+}
+
+inline uint32_t Lerp2(uint32_t p, uint32_t q, uint32_t f) {  // f: 0..256
+  uint32_t nf = 256 - f;
+  uint32_t rb = (((p & 0x00ff00ffu) * nf + (q & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
+  uint32_t ag = ((((p >> 8) & 0x00ff00ffu) * nf + ((q >> 8) & 0x00ff00ffu) * f)) & 0xff00ff00u;
+  return rb | ag;
+}
+
+struct Sampler {
+  const Texture& src;
+  IntRect rect;
+  bool clamp;
+  inline uint32_t Texel(int x, int y) const {
+    if (clamp) {
+      x = std::clamp(x, 0, rect.width - 1);
+      y = std::clamp(y, 0, rect.height - 1);
+    } else if (x < 0 || y < 0 || x >= rect.width || y >= rect.height) {
+      return 0;
+    }
+    return src.Row(rect.y + y)[rect.x + x];
+  }
+  // u, v in 16.16 fixed point source pixels (texel centres at integer + 0.5 already removed).
+  inline uint32_t Bilinear(int32_t u, int32_t v) const {
+    int x = u >> 16, y = v >> 16;
+    uint32_t fx = static_cast<uint32_t>(u & 0xffff) >> 8, fy = static_cast<uint32_t>(v & 0xffff) >> 8;
+    uint32_t top = Lerp2(Texel(x, y), Texel(x + 1, y), fx);
+    uint32_t bottom = Lerp2(Texel(x, y + 1), Texel(x + 1, y + 1), fx);
+    return Lerp2(top, bottom, fy);
+  }
+};
+
+bool RadialCovers(const RadialFill& r, float px, float py) {
+  if (r.amount >= 1) return true;
+  if (r.amount <= 0) return false;
+  // Angle measured with y up so that "clockwise" reads as on screen.
+  float ang = std::atan2(-(py - r.center.y), px - r.center.x);
+  float rel = r.clockwise ? r.startRadians - ang : ang - r.startRadians;
+  rel = std::fmod(rel, 2 * kPi);
+  if (rel < 0) rel += 2 * kPi;
+  return rel <= r.amount * 2 * kPi;
+}
+
+}  // namespace
+
+void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
+          const BlitOptions& o) {
+  srcRect = IntRect::Intersect(srcRect, src.Bounds());
+  if (srcRect.Empty()) return;
+  Tint tint = MakeTint(o.tint);
+  if (tint.a == 0) return;
+  IntRect clip = IntRect::Intersect(o.clip, dst.Bounds());
+  if (clip.Empty()) return;
+  Sampler sampler{src, srcRect, o.clampEdges};
+
+  const bool axisAligned = std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f;
+  const bool unitScale = axisAligned && std::fabs(m.a - 1) < 1e-4f && std::fabs(m.d - 1) < 1e-4f;
+
+  if (unitScale && !o.radial.enabled) {
+    // The common case: art drawn at screen resolution, placed on whole pixels.
+    int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
+    IntRect area = IntRect::Intersect({ox, oy, srcRect.width, srcRect.height}, clip);
+    if (area.Empty()) return;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      const uint32_t* s = src.Row(srcRect.y + y - oy) + srcRect.x + (area.x - ox);
+      uint32_t* d = dst.Row(y) + area.x;
+      if (tint.white) {
+        for (int i = 0; i < area.width; ++i) Put(d + i, s[i]);
+      } else {
+        for (int i = 0; i < area.width; ++i) {
+          uint32_t p = s[i];
+          if (p) Put(d + i, ApplyTint(p, tint));
+        }
+      }
+    }
+    return;
+  }
+
+  // Destination bounds of the mapped rectangle.
+  Vec2 corners[4] = {m.Apply({0, 0}), m.Apply({static_cast<float>(srcRect.width), 0}),
+                     m.Apply({0, static_cast<float>(srcRect.height)}),
+                     m.Apply({static_cast<float>(srcRect.width), static_cast<float>(srcRect.height)})};
+  float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+  for (auto& c : corners) {
+    minX = std::min(minX, c.x); maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y); maxY = std::max(maxY, c.y);
+  }
+  IntRect area{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)), 0, 0};
+  area.width = static_cast<int>(std::ceil(maxX)) - area.x;
+  area.height = static_cast<int>(std::ceil(maxY)) - area.y;
+  area = IntRect::Intersect(area, clip);
+  if (area.Empty()) return;
+
+  Affine2D inv = m.Inverse();
+  const float fw = static_cast<float>(srcRect.width), fh = static_cast<float>(srcRect.height);
+  constexpr float kFix = 65536.f;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    float py = static_cast<float>(y) + 0.5f;
+    uint32_t* drow = dst.Row(y);
+    float px0 = static_cast<float>(area.x) + 0.5f;
+    // Source position at the first pixel of the row, and its step per pixel.
+    float u = inv.a * px0 + inv.c * py + inv.tx, v = inv.b * px0 + inv.d * py + inv.ty;
+    for (int x = area.x; x < area.x + area.width; ++x, u += inv.a, v += inv.b) {
+      if (o.clampEdges) {
+        // Pieces of one picture (nine-slice) share their edges: each pixel belongs to one.
+        if (u < 0 || v < 0 || u >= fw || v >= fh) continue;
+      } else if (u < -1 || v < -1 || u > fw + 1 || v > fh + 1) {
+        continue;
+      }
+      if (o.radial.enabled && !RadialCovers(o.radial, static_cast<float>(x) + 0.5f, py)) continue;
+      auto fu = static_cast<int32_t>(std::floor((u - 0.5f) * kFix));
+      auto fv = static_cast<int32_t>(std::floor((v - 0.5f) * kFix));
+      uint32_t p = sampler.Bilinear(fu, fv);
+      if (p) Put(drow + x, ApplyTint(p, tint));
+    }
+  }
+}
+
+void FillRect(Texture& dst, IntRect rect, Color color, IntRect clip) {
+  IntRect area = IntRect::Intersect(IntRect::Intersect(rect, clip), dst.Bounds());
+  if (area.Empty()) return;
+  uint32_t p = PremultipliedPixel(color);
+  if ((p >> 24) == 0) return;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    uint32_t* d = dst.Row(y) + area.x;
+    if ((p >> 24) == 255) {
+      std::fill(d, d + area.width, p);
+    } else {
+      for (int i = 0; i < area.width; ++i) d[i] = BlendOver(p, d[i]);
+    }
+  }
+}
+
+void DrawMask(Texture& dst, const uint8_t* mask, int width, int height, int stride, int x, int y,
+              Color color, IntRect clip) {
+  IntRect area = IntRect::Intersect(IntRect::Intersect({x, y, width, height}, clip), dst.Bounds());
+  if (area.Empty()) return;
+  uint32_t p = PremultipliedPixel(color);
+  if ((p >> 24) == 0) return;
+  for (int row = area.y; row < area.y + area.height; ++row) {
+    const uint8_t* m = mask + static_cast<size_t>(row - y) * static_cast<size_t>(stride) + (area.x - x);
+    uint32_t* d = dst.Row(row) + area.x;
+    for (int i = 0; i < area.width; ++i) {
+      uint32_t k = m[i];
+      if (k == 0) continue;
+      uint32_t s = k == 255 ? p : ScaleAll(p, k + (k >> 7));
+      Put(d + i, s);
+    }
+  }
+}
+
+}  // namespace bg

@@ -1,0 +1,186 @@
+#include "platform/ui/graphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/core/game_object.h"
+#include "platform/render/font.h"
+#include "platform/ui/rect_transform.h"
+
+namespace bg {
+
+RectTransform& Graphic::rectTransform() const { return RectTransform::Of(gameObject()); }
+
+Color Graphic::drawColor() const {
+  return {color.r * stateTint_.r, color.g * stateTint_.g, color.b * stateTint_.b, color.a * stateTint_.a};
+}
+
+void Graphic::HashUi(FrameHasher& h) const {
+  h.Add(color);
+  h.Add(stateTint_);
+}
+
+namespace {
+
+const Texture& WhitePixel() {
+  static const Texture white(1, 1, 0xffffffffu);
+  return white;
+}
+
+// Maps a part of a picture (src pixels, y down) onto a local box (own units, y up).
+Affine2D MapOnto(const Affine2D& localToPixels, Rect dst, float srcW, float srcH) {
+  Affine2D srcToLocal{dst.width / srcW, 0, 0, -dst.height / srcH, dst.x, dst.y + dst.height};
+  return localToPixels * srcToLocal;
+}
+
+}  // namespace
+
+void Image::SetNativeSize() {
+  if (!sprite) return;
+  auto& rt = rectTransform();
+  Vec2 size = sprite.size() / (sprite.pixelsPerUnit > 0 ? sprite.pixelsPerUnit : 1.f);
+  Rect parent = rt.rect();
+  // Keep the anchored span; set what the size adds to it so the box equals the sprite.
+  rt.sizeDelta = rt.sizeDelta + (size - Vec2{parent.width, parent.height});
+}
+
+void Image::HashUi(FrameHasher& h) const {
+  Graphic::HashUi(h);
+  h.Add(sprite.texture.get());
+  h.Add(sprite.rect.x); h.Add(sprite.rect.y); h.Add(sprite.rect.width); h.Add(sprite.rect.height);
+  h.Add(static_cast<int>(type));
+  h.Add(static_cast<int>(fillMethod));
+  h.Add(fillAmount);
+  h.Add(fillOrigin);
+  h.Add(fillClockwise);
+  h.Add(preserveAspect);
+}
+
+void Image::DrawUi(UiDrawContext& ctx) {
+  Color c = drawColor();
+  c.a *= ctx.alpha;
+  if (c.a <= 0) return;
+  Rect r = ctx.rect;
+  BlitOptions o;
+  o.tint = c;
+  o.clip = ctx.clip;
+  if (!sprite) {
+    o.clampEdges = true;
+    Blit(ctx.target, WhitePixel(), {0, 0, 1, 1}, MapOnto(ctx.localToPixels, r, 1, 1), o);
+    return;
+  }
+  const Texture& tex = *sprite.texture;
+  const IntRect sr = sprite.rect;
+  const float sw = static_cast<float>(sr.width), sh = static_cast<float>(sr.height);
+
+  if (preserveAspect && type != ImageType::Sliced && sw > 0 && sh > 0) {
+    float k = std::min(r.width / sw, r.height / sh);
+    float w = sw * k, h = sh * k;
+    r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
+  }
+
+  if (type == ImageType::Sliced && sprite.HasBorder()) {
+    float ppu = sprite.pixelsPerUnit > 0 ? sprite.pixelsPerUnit : 1.f;
+    float l = sprite.borderLeft / ppu, rr = sprite.borderRight / ppu;
+    float b = sprite.borderBottom / ppu, t = sprite.borderTop / ppu;
+    // A box smaller than its borders shrinks them evenly.
+    float kx = l + rr > r.width ? r.width / (l + rr) : 1.f;
+    float ky = b + t > r.height ? r.height / (b + t) : 1.f;
+    l *= kx; rr *= kx; b *= ky; t *= ky;
+    float sx[4] = {0, sprite.borderLeft, sw - sprite.borderRight, sw};
+    float sy[4] = {0, sprite.borderTop, sh - sprite.borderBottom, sh};  // from the top
+    float dx[4] = {r.x, r.x + l, r.x + r.width - rr, r.x + r.width};
+    float dy[4] = {r.y + r.height, r.y + r.height - t, r.y + b, r.y};  // from the top, y up
+    o.clampEdges = true;
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        float pw = sx[col + 1] - sx[col], ph = sy[row + 1] - sy[row];
+        Rect d{dx[col], dy[row + 1], dx[col + 1] - dx[col], dy[row] - dy[row + 1]};
+        if (pw <= 0 || ph <= 0 || d.width <= 0 || d.height <= 0) continue;
+        IntRect piece{sr.x + static_cast<int>(sx[col]), sr.y + static_cast<int>(sy[row]),
+                      static_cast<int>(pw), static_cast<int>(ph)};
+        Blit(ctx.target, tex, piece, MapOnto(ctx.localToPixels, d, pw, ph), o);
+      }
+    }
+    return;
+  }
+
+  if (type == ImageType::Filled) {
+    float a = Clamp01(fillAmount);
+    if (a <= 0) return;
+    if (fillMethod == FillMethod::Horizontal) {
+      int cut = static_cast<int>(std::lround(sw * a));
+      if (cut <= 0) return;
+      Rect d = r;
+      d.width = r.width * static_cast<float>(cut) / sw;
+      IntRect piece{sr.x, sr.y, cut, sr.height};
+      if (fillOrigin == 1) {
+        d.x = r.x + r.width - d.width;
+        piece.x = sr.x + sr.width - cut;
+      }
+      Blit(ctx.target, tex, piece, MapOnto(ctx.localToPixels, d, static_cast<float>(cut), sh), o);
+      return;
+    }
+    if (fillMethod == FillMethod::Vertical) {
+      int cut = static_cast<int>(std::lround(sh * a));
+      if (cut <= 0) return;
+      Rect d = r;
+      d.height = r.height * static_cast<float>(cut) / sh;
+      IntRect piece{sr.x, sr.y + sr.height - cut, sr.width, cut};  // the bottom rows
+      if (fillOrigin == 1) {
+        d.y = r.y + r.height - d.height;
+        piece.y = sr.y;
+      }
+      Blit(ctx.target, tex, piece, MapOnto(ctx.localToPixels, d, sw, static_cast<float>(cut)), o);
+      return;
+    }
+    o.radial.enabled = true;
+    o.radial.amount = a;
+    o.radial.clockwise = fillClockwise;
+    o.radial.center = ctx.localToPixels.Apply(r.Center());
+  }
+  Blit(ctx.target, tex, sr, MapOnto(ctx.localToPixels, r, sw, sh), o);
+}
+
+void Text::HashUi(FrameHasher& h) const {
+  Graphic::HashUi(h);
+  h.Add(static_cast<uint64_t>(std::hash<std::string>{}(text)));
+  h.Add(fontSize);
+  h.Add(bold);
+  h.Add(static_cast<int>(alignment));
+  h.Add(wrap);
+  h.Add(richText);
+  h.Add(lineSpacing);
+  h.Add(outlineColor);
+  h.Add(outlineWidth);
+}
+
+void Text::DrawUi(UiDrawContext& ctx) {
+  if (text.empty() || !Fonts::Regular()) return;
+  float ppu = ctx.pixelsPerUnit;
+  Rect r = ctx.rect;
+  Key key{text, static_cast<int>(std::lround(fontSize * ppu)),
+          static_cast<int>(std::lround(r.width * ppu)), static_cast<int>(std::lround(r.height * ppu)),
+          bold, wrap, richText, static_cast<int>(alignment), lineSpacing, drawColor()};
+  if (!(key == key_)) {
+    key_ = key;
+    TextStyle style;
+    style.fontSize = static_cast<float>(key.pixelSize);
+    style.unitScale = ppu;
+    style.color = key.color;
+    style.bold = bold;
+    style.alignment = alignment;
+    style.wrap = wrap;
+    style.richText = richText;
+    style.lineSpacing = lineSpacing;
+    layout_ = LayoutText(text, style, static_cast<float>(key.boxW), static_cast<float>(key.boxH));
+    preferred_ = {layout_.width / ppu, layout_.height / ppu};
+  }
+  Vec2 topLeft = ctx.localToPixels.Apply({r.x, r.y + r.height});
+  int outline = outlineWidth > 0 && outlineColor.a > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;
+  Color oc = outlineColor;
+  DrawTextLayout(ctx.target, layout_, topLeft.x, topLeft.y, ctx.clip, outline, oc, ctx.alpha);
+}
+
+}  // namespace bg
