@@ -1,0 +1,35 @@
+#include "economy/lives_system.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "platform/storage/preferences.h"
+
+namespace bg {
+
+LivesSystem& LivesSystem::Instance() {
+  static LivesSystem instance;
+  return instance;
+}
+
+int LivesSystem::Lives() { return Preferences::GetInt(kNumLivesKey, 0); }
+
+void LivesSystem::AddLife(const GameConfiguration& config) const {
+  Preferences::SetInt(kNumLivesKey, std::min(Lives() + 1, config.MaxLives));
+}
+
+void LivesSystem::RemoveLife(const GameConfiguration& /*config*/) const {
+  Preferences::SetInt(kNumLivesKey, std::max(Lives() - 1, 0));
+}
+
+void LivesSystem::Refill(int livesCount, bool isPurchaseViaCoin) const {
+  if (isPurchaseViaCoin) {
+    Preferences::SetInt(kNumLivesKey, 5);
+    return;
+  }
+  const int64_t lives = static_cast<int64_t>(Lives()) + livesCount;
+  Preferences::SetInt(kNumLivesKey, static_cast<int>(std::clamp<int64_t>(lives, 0, INT_MAX)));
+}
+
+}  // namespace bg

@@ -1,0 +1,38 @@
+#pragma once
+// The tap-with-animation button of every popup: a click plays the "Pressed" animation and fires
+// onClick 0.1 s later; further clicks in the next 0.5 s are absorbed, so a double tap acts once.
+
+#include "platform/core/component.h"
+#include "platform/ui/ui_event.h"
+
+namespace bg {
+
+class UiAnimator;
+
+class AnimatedButton : public Component {
+ public:
+  bool Interactable = true;
+  UiEvent<> onClick;
+
+  // From the UI event system; button 0 is the primary (left) pointer button.
+  void OnPointerClick(int pointerButton = 0);
+  // Plays "Pressed" and fires onClick 0.1 s later; nothing when the button is not active.
+  void Press();
+
+  bool blockInput() const { return blockInput_; }
+
+  static constexpr float kClickDelay = 0.1f;
+  static constexpr float kBlockSeconds = 0.5f;
+
+ protected:
+  void Awake() override;
+
+ private:
+  Routine Unblock();
+  Routine InvokeLater();
+
+  UiAnimator* animator = nullptr;
+  bool blockInput_ = false;
+};
+
+}  // namespace bg

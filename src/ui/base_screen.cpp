@@ -1,0 +1,93 @@
+#include "ui/base_screen.h"
+
+#include "platform/core/resources.h"
+#include "platform/core/world.h"
+#include "platform/tween/tweens.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "ui/sound_player.h"
+
+namespace bg {
+
+BaseScreen* BaseScreen::Current(World& world) { return world.FindComponent<BaseScreen>(); }
+
+void BaseScreen::Start() { SoundPlayer::Initialize(world()); }
+
+Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened) {
+  ++loading_;
+  // Popups load in the background and are ready on a later frame; a popup opened from a button
+  // handler therefore lands on the stack after anything that handler closes.
+  co_await NextFrame();
+  --loading_;
+
+  GameObject* canvas = Canvas.get();
+  Transform* canvasTransform = canvas ? &canvas->transform() : nullptr;
+
+  GameObject& panel = world().CreateObject("Panel");
+  auto& rect = RectTransform::Of(panel);
+  rect.anchorMin = {0, 0};
+  rect.anchorMax = {1, 1};
+  rect.pivot = {0.5f, 0.5f};
+  rect.sizeDelta = {0, 0};
+  rect.anchoredPosition = {};
+  auto& image = panel.AddComponent<Image>();
+  image.color = Color{0, 0, 0, 0};
+  if (canvasTransform) panel.transform().SetParent(canvasTransform, false);
+  currentPanels_.push_back(ObjRef(panel));
+  Image* img = &image;
+  Tweens::Of(world())
+      .Fade(panel, [img] { return img->color.a; }, [img](float a) { img->color.a = a; }, kPanelAlpha,
+            kPanelFadeSeconds)
+      .SetUpdate(true);
+
+  GameObject* instance = Resources::Instantiate(world(), path, canvasTransform);
+  Popup* popup = instance ? instance->GetComponent<Popup>() : nullptr;
+  if (!popup) {
+    // A wiring fault: say so, and take the panel away again so the screen stays usable.
+    Log::Error("popup " + path + (instance ? " has no Popup component" : " could not be created"));
+    if (instance) world().Destroy(*instance);
+    std::erase(currentPanels_, ObjRef(panel));
+    world().Destroy(panel);
+    co_return;
+  }
+  popup->ParentScreen = Ref<BaseScreen>(this);
+  if (onOpened) onOpened(*popup);
+  CurrentPopups.push_back(ObjRef(*instance));
+}
+
+void BaseScreen::CloseCurrentPopup() {
+  if (CurrentPopups.empty()) return;
+  if (GameObject* top = CurrentPopups.back().get()) {
+    if (Popup* popup = top->GetComponent<Popup>()) {
+      popup->Close();
+      return;
+    }
+  }
+}
+
+void BaseScreen::ClosePopup() {
+  if (CurrentPopups.empty()) return;
+  ObjRef top = CurrentPopups.back();
+  CurrentPopups.pop_back();
+  if (!top) return;  // the popup went away already: the panels stay as they are
+  if (currentPanels_.empty()) return;
+  ObjRef panel = currentPanels_.back();
+  currentPanels_.pop_back();
+  GameObject* p = panel.get();
+  if (!p) return;
+  Image* img = p->GetComponent<Image>();
+  if (!img) {
+    world().Destroy(*p);
+    return;
+  }
+  World* w = &world();
+  Tweens::Of(world())
+      .Fade(*p, [img] { return img->color.a; }, [img](float a) { img->color.a = a; }, 0,
+            kPanelFadeSeconds)
+      .SetUpdate(true)
+      .OnComplete([w, panel] {
+        if (GameObject* o = panel.get()) w->Destroy(*o);
+      });
+}
+
+}  // namespace bg

@@ -1,0 +1,53 @@
+#pragma once
+// A dialog opened by path on a screen's popup stack ("Popups/WinPopup"). The popup's root
+// object carries one component derived from Popup; Close is the one way a popup closes.
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui_event.h"
+
+namespace bg {
+
+class BaseScreen;
+class UiAnimator;
+
+class Popup : public Component {
+ public:
+  // The screen that opened the popup; empty for one placed in a scene by hand.
+  Ref<BaseScreen> ParentScreen;
+  // Fired when the popup first becomes active, and when it starts closing.
+  UiEvent<> OnOpen;
+  UiEvent<> OnClose;
+
+  // Fires OnClose, takes the popup off its screen's stack, plays "Close" when there is an
+  // animation controller and destroys the popup 0.5 s later (at once without one). A popup that
+  // is already closing ignores further calls, so a late second close can never take another
+  // popup off the stack.
+  void Close();
+  bool isClosing() const { return closing_; }
+
+  // Seconds a popup with an animation controller stays on screen after Close.
+  static constexpr float kCloseAnimationSeconds = 0.5f;
+
+ protected:
+  // Subclasses that override these call the base step.
+  void Awake() override;  // looks up the animation controller
+  void Start() override;  // fires OnOpen, after the opener's callback has configured the popup
+
+  UiAnimator* animator = nullptr;
+
+ private:
+  bool closing_ = false;
+};
+
+// A plain popup whose two buttons both just close it.
+class PopupInOut : public Popup {
+ public:
+  void OnButtonPressed() { Close(); }
+  void OnCloseButtonPressed() { Close(); }
+};
+
+// No behaviour of its own.
+class LoadingPopup : public Popup {};
+
+}  // namespace bg

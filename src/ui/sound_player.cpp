@@ -1,0 +1,87 @@
+#include "ui/sound_player.h"
+
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/storage/preferences.h"
+
+namespace bg {
+
+namespace {
+Ref<SoundSystem>& CurrentSystem() {
+  static Ref<SoundSystem> system;
+  return system;
+}
+}  // namespace
+
+const std::vector<std::string>& SoundSystem::SoundNames() {
+  static const std::vector<std::string> names = {
+      "Bubble", "Explode", "Bomb",    "BombHorizontal", "ColorBomb",     "Sticky",
+      "Stone",  "Void",    "Ice",     "Cloud",          "Leaf",          "Shoot",
+      "Energy", "ReadyGo", "LevelComplete", "StarProgressBar", "ReachedGoal", "CoinsPopButton"};
+  return names;
+}
+
+void SoundSystem::Awake() {
+  if (!Preferences::HasKey(kSoundEnabledKey)) Preferences::SetInt(kSoundEnabledKey, 1);
+  if (!Preferences::HasKey(kMusicEnabledKey)) Preferences::SetInt(kMusicEnabledKey, 1);
+}
+
+void SoundSystem::PlaySoundFx(std::string_view soundName) {
+  const auto& names = SoundNames();
+  if (std::find(names.begin(), names.end(), soundName) == names.end()) {
+    Log::Error("no sound named " + std::string(soundName));
+    return;
+  }
+  if (Preferences::GetInt(kSoundEnabledKey, 0) != 1) return;
+  ++played_;
+  last_ = std::string(soundName);
+  if (OnPlayed) OnPlayed(soundName);
+}
+
+void SoundSystem::SetSoundEnabled(bool soundEnabled) {
+  Preferences::SetInt(kSoundEnabledKey, soundEnabled ? 1 : 0);
+}
+
+void SoundSystem::SetMusicEnabled(bool musicEnabled) {
+  Preferences::SetInt(kMusicEnabledKey, musicEnabled ? 1 : 0);
+  if (auto* music = world().FindComponent<BackgroundMusic>(true)) music->SetMuted(!musicEnabled);
+}
+
+void SoundPlayer::Initialize(World& world) {
+  CurrentSystem() = Ref<SoundSystem>(world.FindComponent<SoundSystem>(true));
+}
+
+SoundSystem* SoundPlayer::soundSystem() { return CurrentSystem().get(); }
+
+void SoundPlayer::PlaySoundFx(std::string_view soundName) {
+  if (SoundSystem* s = soundSystem()) s->PlaySoundFx(soundName);
+}
+
+void SoundPlayer::SetSoundEnabled(bool enabled) {
+  if (SoundSystem* s = soundSystem()) {
+    s->SetSoundEnabled(enabled);
+  } else {
+    Preferences::SetInt(kSoundEnabledKey, enabled ? 1 : 0);
+  }
+}
+
+void SoundPlayer::SetMusicEnabled(bool enabled) {
+  if (SoundSystem* s = soundSystem()) {
+    s->SetMusicEnabled(enabled);
+  } else {
+    Preferences::SetInt(kMusicEnabledKey, enabled ? 1 : 0);
+  }
+}
+
+void BackgroundMusic::Awake() {
+  if (Preferences::HasKey(kMusicEnabledKey) && Preferences::GetInt(kMusicEnabledKey, 1) == 0) {
+    SetMuted(true);
+  }
+}
+
+void BackgroundMusic::SetMuted(bool muted) { muted_ = muted; }
+
+}  // namespace bg
