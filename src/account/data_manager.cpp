@@ -1,0 +1,86 @@
+#include "account/data_manager.h"
+
+#include <string>
+
+#include "account/preference_keys.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/storage/preferences.h"
+
+namespace bg {
+
+DataManager* DataManager::Instance = nullptr;
+
+DataManager::~DataManager() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void DataManager::Awake() {
+  world().KeepAcrossLoads(gameObject());
+  if (Instance) return;  // a duplicate from a later scene: the first one stays in charge
+  Instance = this;
+  LoadPlayerData();
+}
+
+bg::LoginType DataManager::LoginType() const {
+  return static_cast<bg::LoginType>(Preferences::GetInt(PreferenceKeys::LoginType, 0));
+}
+
+void DataManager::SetLoginType(bg::LoginType type) {
+  Preferences::SetInt(PreferenceKeys::LoginType, static_cast<int>(type));
+}
+
+void DataManager::LoadPlayerData() {
+  std::string text = Preferences::GetString(preferenceKey, "");
+  if (text.empty()) {
+    playerData_ = PlayerData::Default(*gameConfiguration_);
+    return;
+  }
+  std::string why;
+  if (auto parsed = PlayerData::FromJson(text, &why)) {
+    playerData_ = std::move(*parsed);
+    return;
+  }
+  KeepDamagedRecord(text, why);
+  playerData_ = PlayerData::Default(*gameConfiguration_);
+}
+
+void DataManager::KeepDamagedRecord(const std::string& text, const std::string& why) {
+  // Never overwrite an earlier damaged record: each one may hold progress worth recovering.
+  std::string key(PreferenceKeys::PlayerDataDamaged);
+  for (int n = 2; Preferences::HasKey(key) && n <= 1000; ++n) {
+    key = std::string(PreferenceKeys::PlayerDataDamaged) + "_" + std::to_string(n);
+  }
+  bool kept = Preferences::SetString(key, text);
+  if (kept) {
+    Log::Error("player record under \"PlayerData\" is damaged (" + why + "); its text is kept under \"" + key +
+               "\" and play goes on from a new record");
+  } else {
+    Log::Error("player record under \"PlayerData\" is damaged (" + why + ") and could not be kept under \"" + key +
+               "\"; play goes on from a new record");
+  }
+}
+
+bool DataManager::SavePlayerData() { return Preferences::SetString(preferenceKey, playerData_.ToJson()); }
+
+void DataManager::UpdateNextLevel(int levelNumber) {
+  if (levelNumber == playerData_.nextLevel) playerData_.nextLevel = levelNumber + 1;
+}
+
+void DataManager::UpdateBoosterValue(PurchasableBoosterBubbleType boosterType, int count) {
+  auto i = ToIndex(boosterType);
+  if (i < 0 || static_cast<size_t>(i) >= playerData_.boosterList.size()) {
+    Log::Error("booster stock: no entry for booster " + std::to_string(i));
+    return;
+  }
+  playerData_.boosterList[static_cast<size_t>(i)] = count;
+  SavePlayerData();
+}
+
+int DataManager::GetBoosterValue(PurchasableBoosterBubbleType boosterType) const {
+  auto i = ToIndex(boosterType);
+  if (i < 0 || static_cast<size_t>(i) >= playerData_.boosterList.size()) return 0;
+  return playerData_.boosterList[static_cast<size_t>(i)];
+}
+
+}  // namespace bg

@@ -1,0 +1,59 @@
+#pragma once
+// Owner of the player record for the whole process. Created with the first scene and kept
+// across scene changes; a later duplicate stays inert.
+
+#include "account/player_data.h"
+#include "level/bubble_types.h"
+#include "level/game_configuration.h"
+#include "platform/core/component.h"
+
+namespace bg {
+
+enum class LoginType : int32_t { None = 0, Facebook = 1, Apple = 2 };
+
+class DataManager : public Component {
+ public:
+  explicit DataManager(const GameConfiguration& config) : gameConfiguration_(&config) {}
+  ~DataManager() override;
+
+  // The active instance (the first one created), or null.
+  static DataManager* Instance;
+
+  bg::LoginType LoginType() const;
+  void SetLoginType(bg::LoginType type);
+
+  // Reads the record under "PlayerData"; absent or empty gives the default record (not written
+  // until the next save). A record that does not parse is never dropped: its text is kept under
+  // "PlayerData_damaged" (or "PlayerData_damaged_2", ... when that is taken), the log says so,
+  // and play goes on from the default record.
+  void LoadPlayerData();
+  bool SavePlayerData();
+
+  // Advances the next level when `levelNumber` is it (a replay of an earlier level does not).
+  // Does not save.
+  void UpdateNextLevel(int levelNumber);
+  int GetNextLevel() const { return playerData_.nextLevel; }
+
+  // Sets the stock (replacing it) and saves at once.
+  void UpdateBoosterValue(PurchasableBoosterBubbleType boosterType, int count);
+  // 0 for a type outside the list.
+  int GetBoosterValue(PurchasableBoosterBubbleType boosterType) const;
+
+  const PlayerData& playerData() const { return playerData_; }
+  // The cloud save replaces the record as a whole; the caller saves.
+  void SetPlayerData(PlayerData data) { playerData_ = std::move(data); }
+  const GameConfiguration& gameConfiguration() const { return *gameConfiguration_; }
+
+  static constexpr std::string_view preferenceKey = "PlayerData";
+
+ protected:
+  void Awake() override;
+
+ private:
+  void KeepDamagedRecord(const std::string& text, const std::string& why);
+
+  const GameConfiguration* gameConfiguration_;
+  PlayerData playerData_;
+};
+
+}  // namespace bg

@@ -1,0 +1,34 @@
+#pragma once
+// The player record: progress and booster stock, kept together as one JSON value under
+// "PlayerData" and sent to the cloud save as it is.
+//   {"coin":250,"nextLevel":12,"boosterList":[3,0,1,3,2]}
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "level/bubble_types.h"
+
+namespace bg {
+
+struct GameConfiguration;
+
+struct PlayerData {
+  int coin = 0;       // travels with the record; the balance shown is "num_coins"
+  int nextLevel = 1;  // the first level not yet won
+  std::vector<int> boosterList;  // stock by PurchasableBoosterBubbleType
+
+  static PlayerData Default(const GameConfiguration& config);
+
+  // Compact JSON, members in the order above.
+  std::string ToJson() const;
+  // The record from its JSON, or nullopt with `error` set when the text is not a usable record
+  // (not JSON, not an object, a member missing or of the wrong type, nextLevel below 1, fewer
+  // than five booster counts).
+  static std::optional<PlayerData> FromJson(std::string_view text, std::string* error = nullptr);
+
+  bool operator==(const PlayerData&) const = default;
+};
+
+}  // namespace bg

@@ -1,0 +1,60 @@
+#pragma once
+// Every key of the preferences store. Keys per level or per position are built by appending the
+// number in decimal: LevelStarsKey(7) is "level_stars_7".
+
+#include <string>
+#include <string_view>
+
+namespace bg::PreferenceKeys {
+
+// The player record (JSON) and where a damaged one is kept aside.
+inline constexpr std::string_view PlayerData = "PlayerData";
+inline constexpr std::string_view PlayerDataDamaged = "PlayerData_damaged";
+
+// Accounts and the cloud save.
+inline constexpr std::string_view LoginType = "Login_Type";
+inline constexpr std::string_view DataSyncState = "Data_Sync_State";
+inline constexpr std::string_view LevelWonCount = "Level_Won_Count";
+inline constexpr std::string_view AuthenticationKey = "Authentication_Key";  // credential store only
+inline constexpr std::string_view PlayFabLastLogin = "PlayFab_Last_Login_Key";
+inline constexpr std::string_view FacebookAccessToken = "FB_ACCCESSTOKEN";   // credential store only
+inline constexpr std::string_view FacebookId = "FB_ID";
+inline constexpr std::string_view FacebookUserData = "FB_User_Data";
+
+// Economy and timers (stored date-times are text).
+inline constexpr std::string_view NumCoins = "num_coins";
+inline constexpr std::string_view NumLives = "num_lives";
+inline constexpr std::string_view NextLifeTime = "next_life_time";
+inline constexpr std::string_view NextSpinTime = "next_spin_time";
+inline constexpr std::string_view SpinOneTimeSetup = "SpinOneTimeSetup";
+inline constexpr std::string_view CurrentSpinVariation = "CurrentSpinVeriation";
+inline constexpr std::string_view CollectedRewardCount = "CollectedRewardCount";
+inline constexpr std::string_view LastDailyCoinCollect = "LastDailyCoinCollect";
+inline constexpr std::string_view NextDailyReward = "NextDailyReward";
+inline constexpr std::string_view RewardCounter = "RewardCounter";  // level chests: also the level number alone
+inline constexpr std::string_view RateUsSuccess = "RateUsSuccess";
+inline constexpr std::string_view PrivacyPolicy = "PrivacyPolicy";
+inline constexpr std::string_view AdFreeBoosters = "AdFreeBoosters";
+
+// Levels.
+inline constexpr std::string_view LastSelectedLevel = "last_selected_level";
+inline constexpr std::string_view LevelStarsPrefix = "level_stars_";
+inline constexpr std::string_view LevelScorePrefix = "level_score_";
+inline constexpr std::string_view UnlockedNextLevel = "unlocked_next_level";
+inline constexpr std::string_view NextLevel = "next_level";  // written, never read
+inline constexpr std::string_view NumAvailableColors = "num_available_colors";
+inline constexpr std::string_view AvailableColorsPrefix = "available_colors_";
+inline constexpr std::string_view ScrolledHeight = "scrolled_height";
+
+// Settings.
+inline constexpr std::string_view SoundEnabled = "sound_enabled";
+inline constexpr std::string_view MusicEnabled = "music_enabled";
+
+inline std::string LevelStarsKey(int level) { return std::string(LevelStarsPrefix) + std::to_string(level); }
+inline std::string LevelScoreKey(int level) { return std::string(LevelScorePrefix) + std::to_string(level); }
+inline std::string AvailableColorKey(int position) {
+  return std::string(AvailableColorsPrefix) + std::to_string(position);
+}
+inline std::string ChestCollectedKey(int level) { return std::to_string(level); }
+
+}  // namespace bg::PreferenceKeys

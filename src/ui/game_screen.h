@@ -1,0 +1,93 @@
+#pragma once
+// The screen controller of the game scene (the object named "GameScreen").
+//
+// This file holds the level-building part of the screen: measuring one bubble, warming up and
+// resetting the pools, loading a level and building it on screen (slot positions, camera,
+// bubbles from the pools, the line above the top row, the leaves), and clearing it before the
+// next build. Starting a level, the tutorials, the end-of-level popups, restart / next level,
+// pause, the input lock and boosters are added here by the play-loop and game-screen work.
+//
+// Building a level, in this order (InitializeLevel does it once the rest exists):
+//   MeasureTileSize() and InitializeObjectPools()   once, when the screen starts
+//   BuildLevel(n)        LoadLevel -> BubbleFactory.PreLevelInitialize -> CreateLevel ->
+//                        BubbleFactory.PostLevelInitialize
+//   (widgets and the shot queue)
+//   SendGameInfo()       GameLogic.SetGameInfo with the values below
+// and before building again on the same screen: ClearLevel().
+
+#include <memory>
+
+#include "level/bubble_factory.h"
+#include "level/bubble_pool.h"
+#include "level/game_logic_interface.h"
+#include "level/level.h"
+#include "level/level_info.h"
+#include "level/level_utils.h"
+#include "level/object_pool.h"
+#include "platform/core/resources.h"
+#include "ui/base_screen.h"
+
+namespace bg {
+
+class GameScreen : public BaseScreen {
+ public:
+  int LevelNum = 1;  // played when no level was chosen on the map
+
+  // Set in the scene.
+  Ref<bg::BubbleFactory> BubbleFactory;
+  Ref<bg::BubblePool> BubblePool;
+  Ref<bg::FxPool> FxPool;
+  Ref<ObjectPool> ScoreTextPool;
+  TemplateBuilder TopLineTemplate;
+  Ref<IGameLogic> GameLogic;
+
+  // One bubble's world size, from the sprite of the Black colour bubble.
+  void MeasureTileSize();
+  // Warms up every effect pool under FxPool and the score-text pool.
+  void InitializeObjectPools();
+  // Gives back every handed-out object of the pools under BubblePool, under FxPool and of the
+  // score-text pool.
+  void ResetObjectPools();
+
+  // Loads the definition and makes an empty grid for it. A missing or broken level is logged
+  // and leaves the screen without a level (false).
+  bool LoadLevel(int levelNum);
+  // Slot positions, camera, bubbles, top line and leaves for the loaded level.
+  void CreateLevel();
+  void DrawTopLine();
+  void DrawTopLeaves();
+  // World y of the first bubble of row 0 (from the left); 0 when row 0 is empty.
+  float GetTopRowHeight() const;
+
+  // LoadLevel, the random colour order, CreateLevel and the dealt colours; false when the
+  // level could not be loaded.
+  bool BuildLevel(int levelNum);
+  // Hands the built level to the play logic.
+  void SendGameInfo();
+  // Before a level is built again on this screen: covers back to their pools, every pool
+  // reset, the top line gone, leaves and slot positions cleared, the factory's colours cleared.
+  void ClearLevel();
+
+  // The level in play (shared with the play logic and scrolling).
+  const std::shared_ptr<Level>& level() const { return level_; }
+  const std::shared_ptr<LevelInfo>& levelInfo() const { return levelInfo_; }
+  const std::shared_ptr<TilePositions>& tilePositions() const { return tilePositions_; }
+  const std::shared_ptr<LeafList>& leaves() const { return leaves_; }
+  GameObject* topLine() const { return topLine_.get(); }
+  float tileWidth() const { return tileWidth_; }
+  float tileHeight() const { return tileHeight_; }
+  float totalWidth() const { return totalWidth_; }
+  float totalHeight() const { return totalHeight_; }
+  ScreenLayoutInfo layoutInfo() const { return {tileWidth_, tileHeight_, totalWidth_, totalHeight_}; }
+
+ private:
+  float tileWidth_ = 1, tileHeight_ = 1;
+  float totalWidth_ = 0, totalHeight_ = 0;
+  std::shared_ptr<Level> level_;
+  std::shared_ptr<LevelInfo> levelInfo_;
+  std::shared_ptr<TilePositions> tilePositions_ = std::make_shared<TilePositions>();
+  ObjRef topLine_;
+  std::shared_ptr<LeafList> leaves_ = std::make_shared<LeafList>();
+};
+
+}  // namespace bg
