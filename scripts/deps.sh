@@ -5,7 +5,7 @@ set -euo pipefail
 
 BG_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  libsdl2-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libstb-dev
+  libsdl2-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libstb-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core
 )

@@ -1,0 +1,82 @@
+#pragma once
+// The protected store for secrets: the backend session ("Authentication_Key") and the social
+// login token ("FB_ACCCESSTOKEN"). Kept apart from the preferences store, and its values never
+// reach a log, a crash report or analytics: log lines name keys only.
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bg {
+
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+
+  virtual std::optional<std::string> Get(std::string_view key) = 0;
+  // True once the value is safely stored.
+  virtual bool Set(std::string_view key, std::string_view value) = 0;
+  virtual bool Delete(std::string_view key) = 0;
+  virtual bool Has(std::string_view key) = 0;
+
+  // The process-wide store. Not owned; nullptr goes back to a process-wide in-memory store
+  // (logged once when used, as nothing written there survives the session).
+  static CredentialStore& Current();
+  static void SetCurrent(CredentialStore* store);
+};
+
+class MemoryCredentialStore final : public CredentialStore {
+ public:
+  std::optional<std::string> Get(std::string_view key) override;
+  bool Set(std::string_view key, std::string_view value) override;
+  bool Delete(std::string_view key) override;
+  bool Has(std::string_view key) override;
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+// All entries in one file, encrypted with AES-256-GCM under a random key kept in a second file;
+// both files are private to the user (0600). A fresh nonce is drawn for every write, and the
+// authentication tag makes any change to the file show as damage rather than as wrong values.
+// This keeps the secrets out of anything that copies or shows the data file alone (backups,
+// bug reports, a look over a shoulder); an attacker who can read both files as the user gets
+// them, which is the limit of any scheme without a platform key store.
+//
+// Every change rewrites the file atomically and flushes it. A damaged file, or one that no
+// longer matches its key, reads as empty with a logged line and is kept aside as
+// "<file>.damaged-<yyyyMMdd-HHmmss>"; the player then simply logs in again.
+class FileCredentialStore final : public CredentialStore {
+ public:
+  FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile);
+  ~FileCredentialStore() override;
+  FileCredentialStore(const FileCredentialStore&) = delete;
+  FileCredentialStore& operator=(const FileCredentialStore&) = delete;
+
+  // "credentials.bin" and "credentials.key" in the persistent data folder.
+  static std::filesystem::path DefaultPath();
+  static std::filesystem::path DefaultKeyPath();
+
+  std::optional<std::string> Get(std::string_view key) override;
+  bool Set(std::string_view key, std::string_view value) override;
+  bool Delete(std::string_view key) override;
+  bool Has(std::string_view key) override;
+
+ private:
+  void Load();
+  bool LoadKey(bool create);
+  bool Save(const std::map<std::string, std::string, std::less<>>& values);
+  void MoveAside(const std::filesystem::path& path, std::string_view why);
+
+  std::filesystem::path file_;
+  std::filesystem::path keyFile_;
+  std::mutex mutex_;
+  std::string key_;  // 32 bytes once loaded or made
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace bg

@@ -1,0 +1,571 @@
+#include "platform/storage/preferences.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "platform/core/log.h"
+#include "platform/storage/data_folder.h"
+#include "platform/storage/text_file.h"
+
+namespace bg {
+
+// ---------------------------------------------------------------------------------------------
+// MemoryPreferences
+
+int MemoryPreferences::GetInt(std::string_view key, int defaultValue) {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const int* v = std::get_if<int>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+float MemoryPreferences::GetFloat(std::string_view key, float defaultValue) {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const float* v = std::get_if<float>(&it->second);
+  return v ? *v : defaultValue;
+}
+
+std::string MemoryPreferences::GetString(std::string_view key, std::string_view defaultValue) {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::string(defaultValue);
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? *v : std::string(defaultValue);
+}
+
+bool MemoryPreferences::SetInt(std::string_view key, int value) {
+  std::lock_guard lock(mutex_);
+  values_.insert_or_assign(std::string(key), value);
+  return true;
+}
+
+bool MemoryPreferences::SetFloat(std::string_view key, float value) {
+  std::lock_guard lock(mutex_);
+  values_.insert_or_assign(std::string(key), value);
+  return true;
+}
+
+bool MemoryPreferences::SetString(std::string_view key, std::string_view value) {
+  std::lock_guard lock(mutex_);
+  values_.insert_or_assign(std::string(key), std::string(value));
+  return true;
+}
+
+bool MemoryPreferences::HasKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  return values_.find(key) != values_.end();
+}
+
+bool MemoryPreferences::DeleteKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+  return true;
+}
+
+bool MemoryPreferences::DeleteAll() {
+  std::lock_guard lock(mutex_);
+  values_.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SqlitePreferences
+
+namespace {
+
+// The type column; stored in the file, so the numbers never change.
+enum class ValueType : int { Int = 1, Float = 2, String = 3 };
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS preferences("
+    "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+
+bool IsDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool IsBusy(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Resets a statement after use so that it holds no lock and no stale binding.
+class StatementUse {
+ public:
+  explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+  ~StatementUse() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  // A default string_view has no data pointer, which SQLite would store as NULL.
+  return sqlite3_bind_text64(statement, index, text.data() ? text.data() : "", text.size(),
+                             SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+bool Exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Renames `from` to `to` when `from` exists. False only for a failed rename.
+bool RenameIfPresent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!Exists(from)) return true;
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  Log::Error("preferences: cannot move " + from.string() + " aside: " + std::strerror(errno));
+  return false;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_view suffix) {
+  std::filesystem::path result = path;
+  result += std::string(suffix);
+  return result;
+}
+
+// Runs a statement that answers one value and gives it as text.
+int QueryText(sqlite3* db, const char* sql, std::string* out) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      *out = text ? text : "";
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      out->clear();
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(statement);
+  return rc;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql, int* rc) {
+  sqlite3_stmt* statement = nullptr;
+  *rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  return statement;
+}
+
+}  // namespace
+
+struct SqlitePreferences::Statements {
+  sqlite3_stmt* get = nullptr;
+  sqlite3_stmt* set = nullptr;
+  sqlite3_stmt* has = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* removeAll = nullptr;
+
+  ~Statements() {
+    for (sqlite3_stmt* s : {get, set, has, remove, removeAll}) sqlite3_finalize(s);
+  }
+};
+
+struct SqlitePreferences::StoredValue {
+  ValueType type = ValueType::Int;
+  int intValue = 0;
+  double floatValue = 0;
+  bool isNull = false;
+  std::string_view text;  // for writes
+  std::string textRead;   // for reads
+};
+
+SqlitePreferences::SqlitePreferences(std::filesystem::path file, Durability durability)
+    : file_(std::move(file)), durability_(durability) {
+  if (!Open()) OpenInMemory();
+}
+
+SqlitePreferences::~SqlitePreferences() { Close(); }
+
+std::filesystem::path SqlitePreferences::DefaultPath() {
+  return PersistentDataPath() / "preferences.db";
+}
+
+bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::string* why) {
+  *failure = SQLITE_OK;
+  const auto fail = [&](int rc, std::string text) {
+    *failure = rc;
+    *why = std::move(text);
+    Close();
+    return false;
+  };
+  int rc =
+      sqlite3_open_v2(name.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(db_, 1);
+  // Another copy of the game holding the file should not make this one wait long.
+  sqlite3_busy_timeout(db_, 100);
+  // The game holds its file for as long as it runs. The WAL index then lives in memory instead
+  // of a shared -shm file, which makes a read about five times and a write about a third faster,
+  // and a second copy of the game cannot interleave its writes with ours (it gets a busy file
+  // and keeps its values in memory, see Open).
+  if (name != ":memory:")
+    sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+
+  // Checks first, before anything is written, so that a file moved aside stays as it was found.
+  // A file that is not a database fails at the first read; a structural check of every page
+  // catches damage before any game code reads a value from a broken table.
+  std::string verdict;
+  rc = QueryText(db_, "PRAGMA quick_check", &verdict);
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
+  if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
+  std::string others;
+  rc = QueryText(db_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'preferences'", &others);
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
+  if (others != "0") return fail(SQLITE_CORRUPT, "the file holds other tables");
+  sqlite3_stmt* shape = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM preferences", -1, &shape, nullptr);
+  sqlite3_finalize(shape);
+  const bool tableMissing = rc != SQLITE_OK && std::strstr(sqlite3_errmsg(db_), "no such table");
+  if (rc != SQLITE_OK && !tableMissing) {
+    return fail(SQLITE_CORRUPT, std::string("the table has another shape: ") + sqlite3_errmsg(db_));
+  }
+
+  std::string mode;
+  rc = QueryText(db_, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
+  if (name != ":memory:" && mode != "wal") {
+    Log::Warning("preferences: " + name + " runs without WAL (journal mode " + mode + ")");
+  }
+  const char* sync = durability_ == Durability::PowerLoss ? "PRAGMA synchronous=FULL"
+                                                          : "PRAGMA synchronous=NORMAL";
+  rc = sqlite3_exec(db_, sync, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(db_, "PRAGMA journal_size_limit=1048576", nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
+
+  auto statements = std::make_unique<Statements>();
+  const std::pair<sqlite3_stmt**, const char*> sqls[] = {
+      {&statements->get, "SELECT type, value FROM preferences WHERE key = ?1"},
+      {&statements->set, "INSERT OR REPLACE INTO preferences(key, type, value) VALUES(?1, ?2, ?3)"},
+      {&statements->has, "SELECT 1 FROM preferences WHERE key = ?1"},
+      {&statements->remove, "DELETE FROM preferences WHERE key = ?1"},
+      {&statements->removeAll, "DELETE FROM preferences"},
+  };
+  for (const auto& [slot, sql] : sqls) {
+    *slot = Prepare(db_, sql, &rc);
+    if (rc != SQLITE_OK) {
+      std::string text = sqlite3_errmsg(db_);
+      statements.reset();
+      return fail(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, text);
+    }
+  }
+  statements_ = std::move(statements);
+  return true;
+}
+
+void SqlitePreferences::Close() {
+  statements_.reset();
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool SqlitePreferences::Open() {
+  persistent_ = false;
+  CreateFolders(file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path());
+  int failure = SQLITE_OK;
+  std::string why;
+  if (OpenAt(file_.string(), &failure, &why)) {
+    persistent_ = true;
+    return true;
+  }
+  if (IsBusy(failure)) {
+    Log::Error("preferences: " + file_.string() +
+               " is in use by another copy of the game; this session's values stay in memory");
+    return false;
+  }
+  if (!Exists(file_)) {
+    Log::Error("preferences: cannot create " + file_.string() + " (" + why +
+               "); this session's values stay in memory");
+    return false;
+  }
+  return MoveAsideAndSalvage(why);
+}
+
+void SqlitePreferences::OpenInMemory() {
+  int failure = SQLITE_OK;
+  std::string why;
+  persistent_ = false;
+  if (!OpenAt(":memory:", &failure, &why)) {
+    Log::Error("preferences: cannot open even an in-memory store: " + why);
+  }
+}
+
+bool SqlitePreferences::MoveAsideAndSalvage(const std::string& why) {
+  Close();
+  persistent_ = false;
+  const std::optional<std::filesystem::path> kept = MoveAsideAsDamaged(file_);
+  if (!kept) {
+    Log::Error("preferences: " + file_.string() + " is damaged or unreadable (" + why +
+               "); this session's values stay in memory");
+    return false;
+  }
+  const std::filesystem::path& aside = *kept;
+  // The -wal file belongs to the damaged file: a fresh file must not replay it, and a salvage
+  // of the kept copy needs it next to that copy.
+  for (const char* companion : {"-wal", "-shm"}) {
+    const std::filesystem::path from = WithSuffix(file_, companion);
+    if (!RenameIfPresent(from, WithSuffix(aside, companion))) std::remove(from.c_str());
+  }
+
+  int failure = SQLITE_OK;
+  std::string freshWhy;
+  if (!OpenAt(file_.string(), &failure, &freshWhy)) {
+    Log::Error("preferences: " + file_.string() + " was damaged (" + why + ") and kept as " +
+               aside.string() + "; a fresh file cannot be made either (" + freshWhy +
+               "), this session's values stay in memory");
+    return false;
+  }
+  persistent_ = true;
+  const size_t recovered = Salvage(aside);
+  Log::Error("preferences: " + file_.string() + " is damaged or unreadable (" + why +
+             "); kept it as " + aside.string() + " and started a fresh store with the " +
+             std::to_string(recovered) + " values that could still be read");
+  return true;
+}
+
+size_t SqlitePreferences::Salvage(const std::filesystem::path& damaged) {
+  // Reading may create -wal and -shm files beside the kept copy; they are removed afterwards so
+  // that the copy stays as it was found.
+  const std::filesystem::path wal = WithSuffix(damaged, "-wal");
+  const bool hadWal = Exists(wal);
+  const auto tidy = [&] {
+    if (!hadWal) std::remove(wal.c_str());
+    std::remove(WithSuffix(damaged, "-shm").c_str());
+  };
+  sqlite3* old = nullptr;
+  if (sqlite3_open_v2(damaged.c_str(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(old);
+    tidy();
+    return 0;
+  }
+  std::set<std::string, std::less<>> copied;
+  sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  // A damaged page stops a scan; reading from both ends saves the rows on either side of it.
+  for (const char* sql : {"SELECT key, type, value FROM preferences ORDER BY key",
+                          "SELECT key, type, value FROM preferences ORDER BY key DESC"}) {
+    sqlite3_stmt* scan = nullptr;
+    if (sqlite3_prepare_v2(old, sql, -1, &scan, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(scan);
+      break;
+    }
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+      const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(scan, 0));
+      if (!keyText) continue;
+      std::string key(keyText, static_cast<size_t>(sqlite3_column_bytes(scan, 0)));
+      const int type = sqlite3_column_int(scan, 1);
+      if (copied.count(key) || type < 1 || type > 3) continue;
+      sqlite3_stmt* set = statements_->set;
+      StatementUse use(set);
+      BindText(set, 1, key);
+      sqlite3_bind_int(set, 2, type);
+      sqlite3_bind_value(set, 3, sqlite3_column_value(scan, 2));
+      if (sqlite3_step(set) == SQLITE_DONE) copied.insert(std::move(key));
+    }
+    sqlite3_finalize(scan);
+  }
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(old);
+  tidy();
+  return copied.size();
+}
+
+template <typename Body>
+int SqlitePreferences::Run(const char* what, std::string_view key, Body&& body) {
+  if (!statements_) return SQLITE_MISUSE;
+  int rc = body();
+  if (IsDamage(rc) && persistent_) {
+    const std::string why = sqlite3_errmsg(db_);
+    if (!MoveAsideAndSalvage(why)) OpenInMemory();
+    if (!statements_) return rc;
+    rc = body();
+  }
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    Log::Error(std::string("preferences: ") + what + " '" + std::string(key) +
+               "' failed: " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+  }
+  return rc;
+}
+
+bool SqlitePreferences::Read(std::string_view key, StoredValue& value) {
+  bool found = false;
+  Run("reading", key, [&] {
+    sqlite3_stmt* get = statements_->get;
+    StatementUse use(get);
+    BindText(get, 1, key);
+    const int rc = sqlite3_step(get);
+    found = rc == SQLITE_ROW;
+    if (!found) return rc;
+    value.type = static_cast<ValueType>(sqlite3_column_int(get, 0));
+    value.isNull = sqlite3_column_type(get, 1) == SQLITE_NULL;
+    switch (value.type) {
+      case ValueType::Int:
+        value.intValue = sqlite3_column_int(get, 1);
+        break;
+      case ValueType::Float:
+        value.floatValue = sqlite3_column_double(get, 1);
+        break;
+      case ValueType::String: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get, 1));
+        value.textRead.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(get, 1)));
+        break;
+      }
+    }
+    return rc;
+  });
+  return found;
+}
+
+bool SqlitePreferences::Write(std::string_view key, const StoredValue& value) {
+  return Run("writing", key, [&] {
+           sqlite3_stmt* set = statements_->set;
+           StatementUse use(set);
+           BindText(set, 1, key);
+           sqlite3_bind_int(set, 2, static_cast<int>(value.type));
+           switch (value.type) {
+             case ValueType::Int:
+               sqlite3_bind_int(set, 3, value.intValue);
+               break;
+             // NaN would be stored as NULL; reading a NULL float gives NaN back.
+             case ValueType::Float:
+               sqlite3_bind_double(set, 3, value.floatValue);
+               break;
+             case ValueType::String:
+               BindText(set, 3, value.text);
+               break;
+           }
+           return sqlite3_step(set);
+         }) == SQLITE_DONE;
+}
+
+int SqlitePreferences::GetInt(std::string_view key, int defaultValue) {
+  std::lock_guard lock(mutex_);
+  StoredValue value;
+  if (!Read(key, value) || value.type != ValueType::Int) return defaultValue;
+  return value.intValue;
+}
+
+float SqlitePreferences::GetFloat(std::string_view key, float defaultValue) {
+  std::lock_guard lock(mutex_);
+  StoredValue value;
+  if (!Read(key, value) || value.type != ValueType::Float) return defaultValue;
+  if (value.isNull) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(value.floatValue);
+}
+
+std::string SqlitePreferences::GetString(std::string_view key, std::string_view defaultValue) {
+  std::lock_guard lock(mutex_);
+  StoredValue value;
+  if (!Read(key, value) || value.type != ValueType::String) return std::string(defaultValue);
+  return std::move(value.textRead);
+}
+
+bool SqlitePreferences::SetInt(std::string_view key, int value) {
+  std::lock_guard lock(mutex_);
+  StoredValue stored;
+  stored.type = ValueType::Int;
+  stored.intValue = value;
+  return Write(key, stored);
+}
+
+bool SqlitePreferences::SetFloat(std::string_view key, float value) {
+  std::lock_guard lock(mutex_);
+  StoredValue stored;
+  stored.type = ValueType::Float;
+  stored.floatValue = value;
+  return Write(key, stored);
+}
+
+bool SqlitePreferences::SetString(std::string_view key, std::string_view value) {
+  std::lock_guard lock(mutex_);
+  StoredValue stored;
+  stored.type = ValueType::String;
+  stored.text = value;
+  return Write(key, stored);
+}
+
+bool SqlitePreferences::HasKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  bool found = false;
+  Run("looking up", key, [&] {
+    sqlite3_stmt* has = statements_->has;
+    StatementUse use(has);
+    BindText(has, 1, key);
+    const int rc = sqlite3_step(has);
+    found = rc == SQLITE_ROW;
+    return rc;
+  });
+  return found;
+}
+
+bool SqlitePreferences::DeleteKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  return Run("deleting", key, [&] {
+           sqlite3_stmt* remove = statements_->remove;
+           StatementUse use(remove);
+           BindText(remove, 1, key);
+           return sqlite3_step(remove);
+         }) == SQLITE_DONE;
+}
+
+bool SqlitePreferences::DeleteAll() {
+  std::lock_guard lock(mutex_);
+  return Run("deleting", "every key", [&] {
+           sqlite3_stmt* removeAll = statements_->removeAll;
+           StatementUse use(removeAll);
+           return sqlite3_step(removeAll);
+         }) == SQLITE_DONE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preferences
+
+namespace {
+
+std::atomic<PreferencesStore*>& CurrentStore() {
+  static std::atomic<PreferencesStore*> store{nullptr};
+  return store;
+}
+
+}  // namespace
+
+void Preferences::SetStore(PreferencesStore* store) {
+  CurrentStore().store(store, std::memory_order_release);
+}
+
+PreferencesStore& Preferences::Store() {
+  if (PreferencesStore* store = CurrentStore().load(std::memory_order_acquire)) return *store;
+  static MemoryPreferences fallback;
+  static std::once_flag warned;
+  std::call_once(warned, [] {
+    Log::Warning("preferences: no store set; values are kept in memory for this session only");
+  });
+  return fallback;
+}
+
+}  // namespace bg

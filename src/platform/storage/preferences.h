@@ -1,0 +1,153 @@
+#pragma once
+// The key-value preferences store that holds all of the player's progress: coins, lives, stars,
+// timers, settings and the player record. Values are typed (int, float, string); reading a key
+// that is missing or holds another type gives the caller's default.
+//
+// Game code goes through the static facade `Preferences`; the program sets the store once at
+// start-up (a SqlitePreferences in the data folder), tests set a MemoryPreferences.
+//
+// Every Set is durable when it returns true: the value survives the game being killed at any
+// moment after that, and a value is never seen half-written. A false return (disk full, an I/O
+// error) is logged; the old value is then still in place.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace bg {
+
+class PreferencesStore {
+ public:
+  virtual ~PreferencesStore() = default;
+
+  virtual int GetInt(std::string_view key, int defaultValue) = 0;
+  virtual float GetFloat(std::string_view key, float defaultValue) = 0;
+  virtual std::string GetString(std::string_view key, std::string_view defaultValue) = 0;
+  virtual bool SetInt(std::string_view key, int value) = 0;
+  virtual bool SetFloat(std::string_view key, float value) = 0;
+  virtual bool SetString(std::string_view key, std::string_view value) = 0;
+  virtual bool HasKey(std::string_view key) = 0;
+  virtual bool DeleteKey(std::string_view key) = 0;
+  virtual bool DeleteAll() = 0;
+};
+
+// For tests and as the fallback before a real store is set.
+class MemoryPreferences final : public PreferencesStore {
+ public:
+  int GetInt(std::string_view key, int defaultValue) override;
+  float GetFloat(std::string_view key, float defaultValue) override;
+  std::string GetString(std::string_view key, std::string_view defaultValue) override;
+  bool SetInt(std::string_view key, int value) override;
+  bool SetFloat(std::string_view key, float value) override;
+  bool SetString(std::string_view key, std::string_view value) override;
+  bool HasKey(std::string_view key) override;
+  bool DeleteKey(std::string_view key) override;
+  bool DeleteAll() override;
+
+ private:
+  using Value = std::variant<int, float, std::string>;
+  std::mutex mutex_;
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+// One SQLite file in WAL mode, one table key -> (type, value), statements prepared once.
+//
+// Durability: each Set is its own transaction. With `Durability::ProcessCrash` (the default,
+// synchronous=NORMAL) the commit is in the operating system's hands when Set returns: it
+// survives the game being killed or crashing; a power cut can lose the last writes but never
+// tears one, since a WAL commit is all-or-nothing. `Durability::PowerLoss` (synchronous=FULL)
+// also flushes to the disk on every write, which costs milliseconds on phones.
+//
+// A damaged or unreadable file never stops the game: it is moved aside as
+// "<file>.damaged-<yyyyMMdd-HHmmss>" (kept, together with its -wal file), every value that can
+// still be read is copied into a fresh file, and a line says so in the log. If no file can be
+// opened at all, the values of this session are kept in memory and the log says that too.
+//
+// The file is held exclusively while the store is open: a second copy of the game started on
+// the same data folder finds it busy, leaves it untouched and keeps its values in memory.
+class SqlitePreferences final : public PreferencesStore {
+ public:
+  enum class Durability { ProcessCrash, PowerLoss };
+
+  explicit SqlitePreferences(std::filesystem::path file,
+                             Durability durability = Durability::ProcessCrash);
+  ~SqlitePreferences() override;
+  SqlitePreferences(const SqlitePreferences&) = delete;
+  SqlitePreferences& operator=(const SqlitePreferences&) = delete;
+
+  // "preferences.db" in the persistent data folder.
+  static std::filesystem::path DefaultPath();
+
+  int GetInt(std::string_view key, int defaultValue) override;
+  float GetFloat(std::string_view key, float defaultValue) override;
+  std::string GetString(std::string_view key, std::string_view defaultValue) override;
+  bool SetInt(std::string_view key, int value) override;
+  bool SetFloat(std::string_view key, float value) override;
+  bool SetString(std::string_view key, std::string_view value) override;
+  bool HasKey(std::string_view key) override;
+  bool DeleteKey(std::string_view key) override;
+  bool DeleteAll() override;
+
+  // False when the values live only in memory because no file could be used.
+  bool IsPersistent() const { return persistent_; }
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  struct Statements;
+  struct StoredValue;
+
+  bool Open();
+  bool OpenAt(const std::string& name, int* failure, std::string* why);
+  void Close();
+  void OpenInMemory();
+  bool MoveAsideAndSalvage(const std::string& why);
+  size_t Salvage(const std::filesystem::path& damaged);
+  // Runs `body` (which returns an SQLite result code); recovers once from a damaged file.
+  template <typename Body>
+  int Run(const char* what, std::string_view key, Body&& body);
+  bool Read(std::string_view key, StoredValue& value);
+  bool Write(std::string_view key, const StoredValue& value);
+
+  std::filesystem::path file_;
+  Durability durability_;
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Statements> statements_;
+  bool persistent_ = false;
+};
+
+// What game code calls: Preferences::GetInt("num_coins", 0), Preferences::SetInt(...).
+class Preferences {
+ public:
+  static int GetInt(std::string_view key, int defaultValue = 0) {
+    return Store().GetInt(key, defaultValue);
+  }
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f) {
+    return Store().GetFloat(key, defaultValue);
+  }
+  static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
+    return Store().GetString(key, defaultValue);
+  }
+  static bool SetInt(std::string_view key, int value) { return Store().SetInt(key, value); }
+  static bool SetFloat(std::string_view key, float value) { return Store().SetFloat(key, value); }
+  static bool SetString(std::string_view key, std::string_view value) {
+    return Store().SetString(key, value);
+  }
+  static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+  static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
+  static bool DeleteAll() { return Store().DeleteAll(); }
+
+  // Not owned. nullptr goes back to a process-wide MemoryPreferences (logged once when used, as
+  // nothing written there survives the session).
+  static void SetStore(PreferencesStore* store);
+  static PreferencesStore& Store();
+};
+
+}  // namespace bg

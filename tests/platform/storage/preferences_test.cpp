@@ -1,0 +1,291 @@
+#include "platform/storage/preferences.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "platform/storage/text_file.h"
+#include "storage_test_support.h"
+
+namespace bg {
+namespace {
+
+using testing::LogCapture;
+using testing::TempFolder;
+
+// The same behaviour is expected from every store; the file-backed one is checked against the
+// in-memory one used by the game's other tests.
+class PreferencesContract : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "sqlite") {
+      store_ = std::make_unique<SqlitePreferences>(folder_ / "preferences.db");
+    } else {
+      store_ = std::make_unique<MemoryPreferences>();
+    }
+  }
+  PreferencesStore& Store() { return *store_; }
+
+  TempFolder folder_;
+  std::unique_ptr<PreferencesStore> store_;
+};
+
+TEST_P(PreferencesContract, MissingKeysAndOtherTypesReadAsTheDefault) {
+  EXPECT_EQ(Store().GetInt("num_coins", 250), 250);
+  EXPECT_EQ(Store().GetFloat("scrolled_height", 1.5f), 1.5f);
+  EXPECT_EQ(Store().GetString("PlayerData", "none"), "none");
+  EXPECT_FALSE(Store().HasKey("num_coins"));
+
+  ASSERT_TRUE(Store().SetString("num_coins", "12"));
+  EXPECT_EQ(Store().GetInt("num_coins", -1), -1);
+  EXPECT_EQ(Store().GetFloat("num_coins", -1.0f), -1.0f);
+  ASSERT_TRUE(Store().SetInt("scrolled_height", 3));
+  EXPECT_EQ(Store().GetFloat("scrolled_height", -1.0f), -1.0f);
+  EXPECT_EQ(Store().GetString("scrolled_height", "x"), "x");
+  ASSERT_TRUE(Store().SetFloat("PlayerData", 2.0f));
+  EXPECT_EQ(Store().GetInt("PlayerData", -1), -1);
+
+  // Writing another type replaces the value and its type.
+  ASSERT_TRUE(Store().SetInt("num_coins", 40));
+  EXPECT_EQ(Store().GetInt("num_coins", 0), 40);
+  EXPECT_EQ(Store().GetString("num_coins", "gone"), "gone");
+}
+
+TEST_P(PreferencesContract, TypedValuesRoundTrip) {
+  for (const int v : {0, 1, -1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+    ASSERT_TRUE(Store().SetInt("level_stars_7", v));
+    EXPECT_EQ(Store().GetInt("level_stars_7", 42), v);
+  }
+  for (const float v :
+       {0.1f, -3.75f, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    ASSERT_TRUE(Store().SetFloat("scrolled_height", v));
+    EXPECT_EQ(Store().GetFloat("scrolled_height", 42.0f), v);
+  }
+  ASSERT_TRUE(Store().SetFloat("scrolled_height", -0.0f));
+  EXPECT_TRUE(std::signbit(Store().GetFloat("scrolled_height", 1.0f)));
+  ASSERT_TRUE(Store().SetFloat("scrolled_height", std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_TRUE(std::isnan(Store().GetFloat("scrolled_height", 1.0f)));
+
+  const std::string texts[] = {
+      R"({"coin":250,"nextLevel":12,"boosterList":[3,0,1,3,2]})",
+      std::string("with\0nul", 8),
+      "caf\xc3\xa9 \xf0\x9f\x8e\x88",
+      std::string(100000, 'x'),
+  };
+  for (const std::string& v : texts) {
+    ASSERT_TRUE(Store().SetString("PlayerData", v));
+    EXPECT_EQ(Store().GetString("PlayerData", "default"), v);
+  }
+  // An empty value is a value, not a missing key.
+  ASSERT_TRUE(Store().SetString("Authentication_Key", std::string_view()));
+  EXPECT_TRUE(Store().HasKey("Authentication_Key"));
+  EXPECT_EQ(Store().GetString("Authentication_Key", "default"), "");
+}
+
+TEST_P(PreferencesContract, KeysAreDataNotSql) {
+  const std::string keys[] = {"",     "it's", "k'); DELETE FROM preferences; --",
+                              "a\"b", "%_*",  std::string("nul\0key", 7)};
+  int n = 0;
+  for (const std::string& key : keys) ASSERT_TRUE(Store().SetInt(key, ++n));
+  n = 0;
+  for (const std::string& key : keys) EXPECT_EQ(Store().GetInt(key, -1), ++n) << key;
+  EXPECT_FALSE(Store().HasKey("nul"));
+}
+
+TEST_P(PreferencesContract, HasDeleteAndDeleteAll) {
+  ASSERT_TRUE(Store().SetInt("num_lives", 5));
+  ASSERT_TRUE(Store().SetString("next_life_time", "-8602016068854775808"));
+  ASSERT_TRUE(Store().SetFloat("scrolled_height", 1.0f));
+  EXPECT_TRUE(Store().HasKey("num_lives"));
+
+  EXPECT_TRUE(Store().DeleteKey("num_lives"));
+  EXPECT_FALSE(Store().HasKey("num_lives"));
+  EXPECT_EQ(Store().GetInt("num_lives", 5), 5);
+  EXPECT_TRUE(Store().DeleteKey("num_lives"));  // deleting a missing key is fine
+  EXPECT_TRUE(Store().HasKey("next_life_time"));
+
+  EXPECT_TRUE(Store().DeleteAll());
+  EXPECT_FALSE(Store().HasKey("next_life_time"));
+  EXPECT_FALSE(Store().HasKey("scrolled_height"));
+  ASSERT_TRUE(Store().SetInt("num_lives", 4));  // still usable afterwards
+  EXPECT_EQ(Store().GetInt("num_lives", 0), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PreferencesContract, ::testing::Values("sqlite", "memory"),
+                         [](const auto& param) { return std::string(param.param); });
+
+std::string JournalMode(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW) {
+    mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return mode;
+}
+
+TEST(SqlitePreferences, ValuesSurviveReopeningInWalMode) {
+  TempFolder folder;
+  const auto file = folder / "preferences.db";
+  {
+    SqlitePreferences store(file);
+    EXPECT_TRUE(store.IsPersistent());
+    store.SetInt("num_coins", 990);
+    store.SetFloat("scrolled_height", 2.5f);
+    store.SetString("PlayerData", R"({"coin":250})");
+    store.SetInt("gone", 1);
+    store.DeleteKey("gone");
+  }
+  EXPECT_EQ(JournalMode(file), "wal");
+  SqlitePreferences store(file);
+  EXPECT_EQ(store.GetInt("num_coins", 0), 990);
+  EXPECT_EQ(store.GetFloat("scrolled_height", 0), 2.5f);
+  EXPECT_EQ(store.GetString("PlayerData", ""), R"({"coin":250})");
+  EXPECT_FALSE(store.HasKey("gone"));
+  EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
+}
+
+void Overwrite(const std::filesystem::path& file, std::streamoff at, const std::string& bytes) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(at);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each case damages a file that held values in its own way.
+TEST(SqlitePreferences, DamagedFileIsKeptAsideAndAFreshStoreWorks) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case cases[] = {
+      {"not a database", [](const auto& f) { WriteTextFile(f, std::string(5000, '#')); }},
+      {"header overwritten", [](const auto& f) { Overwrite(f, 0, std::string(100, '\x5a')); }},
+      {"table page zeroed", [](const auto& f) { Overwrite(f, 4096, std::string(4096, '\0')); }},
+      {"another program's database",
+       [](const auto& f) {
+         std::filesystem::remove(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE preferences(name TEXT)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto file = folder / "preferences.db";
+    {
+      SqlitePreferences store(file);
+      store.SetInt("num_coins", 77);
+    }
+    c.damage(file);
+    const std::optional<std::string> damagedBytes = ReadTextFile(file);
+
+    LogCapture log;
+    {
+      SqlitePreferences store(file);
+      EXPECT_TRUE(store.IsPersistent());
+      EXPECT_NE(log.All().find("damaged"), std::string::npos) << log.All();
+      EXPECT_EQ(store.GetInt("num_lives", 5), 5);
+      EXPECT_TRUE(store.SetInt("num_lives", 3));
+    }
+    const auto kept = folder.Find("preferences.db.damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(ReadTextFile(folder / kept[0]) == damagedBytes) << "the kept file was changed";
+    SqlitePreferences reopened(file);
+    EXPECT_EQ(reopened.GetInt("num_lives", 0), 3);
+    EXPECT_EQ(folder.Find("preferences.db.damaged-").size(), 1u);
+  }
+}
+
+TEST(SqlitePreferences, ValuesOutsideADamagedPageAreSalvaged) {
+  TempFolder folder;
+  const auto file = folder / "preferences.db";
+  constexpr int kKeys = 2000;
+  const auto value = [](int i) { return "value " + std::to_string(i) + std::string(200, 'v'); };
+  {
+    SqlitePreferences store(file);
+    for (int i = 0; i < kKeys; ++i) store.SetString("level_score_" + std::to_string(i), value(i));
+  }
+  const auto size = static_cast<std::streamoff>(std::filesystem::file_size(file));
+  ASSERT_GT(size, 40 * 4096);
+  Overwrite(file, (size / 4096 / 2) * 4096, std::string(4096, '\0'));  // a page in the middle
+
+  LogCapture log;
+  SqlitePreferences store(file);
+  EXPECT_TRUE(store.IsPersistent());
+  int salvaged = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string read = store.GetString("level_score_" + std::to_string(i), "");
+    if (read.empty()) continue;
+    EXPECT_EQ(read, value(i));
+    ++salvaged;
+  }
+  EXPECT_GT(salvaged, kKeys * 3 / 4);
+  EXPECT_LT(salvaged, kKeys);
+  EXPECT_NE(log.All().find(std::to_string(salvaged) + " values"), std::string::npos) << log.All();
+  EXPECT_EQ(folder.Find("preferences.db.damaged-").size(), 1u);
+}
+
+TEST(SqlitePreferences, ASecondCopyOfTheGameLeavesTheFileAlone) {
+  TempFolder folder;
+  const auto file = folder / "preferences.db";
+  SqlitePreferences first(file);
+  ASSERT_TRUE(first.SetInt("num_coins", 10));
+  {
+    LogCapture log;
+    SqlitePreferences second(file);
+    EXPECT_FALSE(second.IsPersistent());
+    EXPECT_NE(log.All().find("in use"), std::string::npos) << log.All();
+    EXPECT_TRUE(second.SetInt("num_coins", 99));
+  }
+  EXPECT_EQ(first.GetInt("num_coins", 0), 10);
+  EXPECT_TRUE(first.SetInt("num_coins", 11));
+  EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
+}
+
+TEST(SqlitePreferences, KeepsValuesInMemoryWhenNoFileCanBeMade) {
+  TempFolder folder;
+  WriteTextFile(folder / "blocker", "a file where a folder should be");
+  LogCapture log;
+  SqlitePreferences store(folder / "blocker" / "preferences.db");
+  EXPECT_FALSE(store.IsPersistent());
+  EXPECT_NE(log.All().find("stay in memory"), std::string::npos) << log.All();
+  EXPECT_TRUE(store.SetInt("num_coins", 5));
+  EXPECT_EQ(store.GetInt("num_coins", 0), 5);
+}
+
+TEST(Preferences, FacadeUsesTheStoreThatWasSet) {
+  MemoryPreferences memory;
+  Preferences::SetStore(&memory);
+  EXPECT_EQ(Preferences::GetInt("num_coins", 250), 250);
+  Preferences::SetInt("num_coins", 300);
+  Preferences::SetFloat("scrolled_height", 0.5f);
+  Preferences::SetString("FB_ID", "42");
+  EXPECT_EQ(memory.GetInt("num_coins", 0), 300);
+  EXPECT_EQ(Preferences::GetFloat("scrolled_height"), 0.5f);
+  EXPECT_EQ(Preferences::GetString("FB_ID"), "42");
+  EXPECT_TRUE(Preferences::HasKey("FB_ID"));
+  Preferences::DeleteKey("FB_ID");
+  EXPECT_FALSE(memory.HasKey("FB_ID"));
+  Preferences::DeleteAll();
+  EXPECT_FALSE(memory.HasKey("num_coins"));
+  EXPECT_EQ(&Preferences::Store(), &memory);
+
+  Preferences::SetStore(nullptr);
+  EXPECT_NE(&Preferences::Store(), &memory);
+  EXPECT_TRUE(Preferences::SetInt("num_coins", 1));  // a fallback store, never a crash
+}
+
+}  // namespace
+}  // namespace bg
