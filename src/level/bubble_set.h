@@ -33,6 +33,20 @@ class PtrSet {
     items_.push_back(p);
     return true;
   }
+  // Room for n members without regrowing.
+  void Reserve(size_t n) {
+    size_t want = slots_.size();
+    while (want < n * 2) want *= 2;
+    if (want == slots_.size()) return;
+    std::vector<T*> old;
+    old.swap(slots_);
+    slots_.assign(want, nullptr);
+    count_ = 0;
+    for (T* p : old) {
+      if (p) Insert(p);
+    }
+    items_.reserve(n);
+  }
   void Clear() {
     items_.clear();
     slots_.assign(slots_.size(), nullptr);

@@ -144,6 +144,9 @@ BubbleList LevelUtils::FindIsland(const Level& level, Bubble* bubble, BubbleSet&
 std::vector<BubbleList> LevelUtils::FindFloatingIslands(const Level& level) {
   std::vector<BubbleList> islands;
   BubbleSet processed;
+  size_t slots = 0;
+  for (const auto& row : level.Tiles) slots += row.size();
+  processed.Reserve(slots + 1);
   for (const auto& row : level.Tiles) {
     for (Bubble* content : row) {
       if (processed.Contains(content)) continue;
