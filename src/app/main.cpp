@@ -1,12 +1,123 @@
-// Bubble Grove. For now the game starts the engine demo, headless.
+// Bubble Grove. Starts the engine demo: in a window (desktop or browser) when the SDL backend
+// is built, or headless with --headless.
+//
+//   bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]
+//               [--quit-after SECONDS] [--size WxH] [--no-audio]
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
+#include "app/demo_scene.h"
+#include "app/engine_demo.h"
 #include "platform/backend/headless/headless_app.h"
+#include "platform/core/log.h"
+#include "platform/storage/preferences.h"
 
-int main() {
-  bg::HeadlessApp app;
-  app.RunFor(1.0);
-  std::printf("Bubble Grove engine running (frame %lld)\n",
-              static_cast<long long>(app.world().time.frameCount));
+#ifdef BG_HAVE_SDL
+#include "platform/backend/sdl/sdl_app.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/backend/sdl/web_preferences.h"
+#endif
+#endif
+
+namespace {
+
+// Headless: the engine demo runs four seconds of virtual time and prints what happens.
+int RunHeadless() {
+  bg::SqlitePreferences store(bg::SqlitePreferences::DefaultPath());
+  bg::Preferences::SetStore(&store);
+  {
+    bg::HeadlessApp app;
+    bg::RegisterEngineDemo(app.world(), [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+    app.world().LoadSceneImmediate("Demo");
+    app.RunFor(4.0);
+  }
+  bg::Preferences::SetStore(nullptr);
   return 0;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]\n"
+               "                   [--quit-after SECONDS] [--size WxH] [--no-audio]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto started = std::chrono::steady_clock::now();
+  bool headless = false;
+#ifdef BG_HAVE_SDL
+  bg::SdlOptions options;
+  options.started = started;
+#endif
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") {
+      headless = true;
+#ifdef BG_HAVE_SDL
+    } else if (a == "--screenshot") {
+      options.screenshotFile = next();
+    } else if (a == "--after") {
+      options.screenshotAfter = std::atof(next());
+    } else if (a == "--quit-after") {
+      options.quitAfter = std::atof(next());
+    } else if (a == "--automation") {
+      options.automation = true;
+    } else if (a == "--no-audio") {
+      options.audio = false;
+    } else if (a == "--size") {
+      int w = 0, h = 0;
+      if (std::sscanf(next(), "%dx%d", &w, &h) != 2 || w < 90 || h < 160) {
+        std::fprintf(stderr, "--size wants WIDTHxHEIGHT, for example 540x960\n");
+        return 2;
+      }
+      options.width = w;
+      options.height = h;
+#endif
+    } else if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      Usage();
+      return 2;
+    }
+  }
+#ifndef BG_HAVE_SDL
+  headless = true;
+#endif
+  if (headless) return RunHeadless();
+
+#ifdef BG_HAVE_SDL
+#ifdef __EMSCRIPTEN__
+  static bg::WebPreferences store;
+#else
+  static bg::SqlitePreferences store(bg::SqlitePreferences::DefaultPath());
+#endif
+  bg::Preferences::SetStore(&store);
+  static std::unique_ptr<bg::SdlApp> app;  // outlives main on the web, where the browser runs the loop
+  app = std::make_unique<bg::SdlApp>(options);
+  if (!app->Init()) return 1;
+  bg::RegisterDemoScene(app->world());
+  app->world().LoadSceneImmediate("demo");
+  int code = app->Run();
+  // Close the window and free the world while everything it uses still exists.
+  app.reset();
+  bg::Preferences::SetStore(nullptr);
+  return code;
+#endif
 }

@@ -1,0 +1,394 @@
+#include "platform/backend/sdl/sdl_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio/audio.h"
+#include "platform/backend/automation/automation.h"
+#include "platform/core/log.h"
+#include "platform/render/render_system.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace bg {
+
+namespace {
+
+constexpr double kIdleInterval = 0.1;    // seconds between frames on a still screen
+constexpr double kActiveInterval = 1.0 / 60.0;
+constexpr int kStillFramesBeforeIdle = 20;
+constexpr double kInputQuietBeforeIdle = 0.5;
+constexpr uint8_t kBarR = 14, kBarG = 38, kBarB = 36;  // letterbox bars
+
+// Lines from standard input, read on their own thread so the frame never waits for them.
+class LineReader {
+ public:
+  void Start() {
+#ifndef __EMSCRIPTEN__
+    std::thread([this] {
+      std::string partial;
+      char buf[4096];
+      for (;;) {
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n <= 0) break;
+        partial.append(buf, static_cast<size_t>(n));
+        size_t pos;
+        while ((pos = partial.find('\n')) != std::string::npos) {
+          std::string line = partial.substr(0, pos);
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          partial.erase(0, pos + 1);
+          std::lock_guard<std::mutex> lock(mutex_);
+          lines_.push_back(std::move(line));
+        }
+      }
+      closed_ = true;
+    }).detach();
+#endif
+  }
+  bool Take(std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (lines_.empty()) return false;
+    line = std::move(lines_.front());
+    lines_.pop_front();
+    return true;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> lines_;
+  std::atomic<bool> closed_{false};
+};
+
+void AudioCallback(void*, Uint8* stream, int len) {
+  Audio::Mixer().Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+}
+
+}  // namespace
+
+struct SdlApp::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureW = 0, textureH = 0;
+  SDL_AudioDeviceID audio = 0;
+  SDL_Rect area{0, 0, 540, 960};  // the game area in output pixels
+  int outW = 540, outH = 960, winW = 540, winH = 960;
+  std::map<SDL_FingerID, int> fingers;
+  LineReader reader;
+  Uint64 startCounter = 0;
+
+  Vec2 ToGame(float wx, float wy) const {  // window points to game pixels, origin bottom left
+    float px = wx * static_cast<float>(outW) / static_cast<float>(std::max(1, winW));
+    float py = wy * static_cast<float>(outH) / static_cast<float>(std::max(1, winH));
+    return {px - static_cast<float>(area.x), static_cast<float>(area.h) - (py - static_cast<float>(area.y))};
+  }
+};
+
+SdlApp::SdlApp(SdlOptions options) : options_(std::move(options)), sdl_(std::make_unique<Sdl>()) {
+  World::SetCurrent(&world_);
+}
+
+SdlApp::~SdlApp() {
+  if (sdl_->audio) {
+    SDL_CloseAudioDevice(sdl_->audio);
+    Audio::SetDeviceAttached(false);
+  }
+  if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
+  if (sdl_->renderer) SDL_DestroyRenderer(sdl_->renderer);
+  if (sdl_->window) SDL_DestroyWindow(sdl_->window);
+  SDL_Quit();
+}
+
+bool SdlApp::Init() {
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Error(std::string("video: cannot start SDL: ") + SDL_GetError());
+    return false;
+  }
+  sdl_->startCounter = SDL_GetPerformanceCounter();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  sdl_->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options_.width, options_.height, flags);
+  if (!sdl_->window) {
+    Log::Error(std::string("video: cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(sdl_->window, 180, 320);
+  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
+  if (!sdl_->renderer) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl_->renderer) {
+    Log::Error(std::string("video: no renderer: ") + SDL_GetError());
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(sdl_->renderer, &info);
+  Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer");
+
+  if (options_.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = Audio::Mixer().sampleRate();
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = AudioCallback;
+    sdl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (sdl_->audio) {
+      Audio::SetDeviceAttached(true);
+      SDL_PauseAudioDevice(sdl_->audio, 0);
+    } else {
+      Log::Info(std::string("audio: no device (") + SDL_GetError() + "); playing silently");
+    }
+  } else if (options_.audio) {
+    Log::Info(std::string("audio: unavailable (") + SDL_GetError() + "); playing silently");
+  }
+
+  world_.GetSubsystem<RenderSystem>().SetDrawingEnabled(true);
+  UpdateLayout();
+  if (options_.automation) {
+    automation_ = std::make_unique<Automation>(world_);
+    sdl_->reader.Start();
+  }
+  return true;
+}
+
+void SdlApp::UpdateLayout() {
+  SDL_GetWindowSize(sdl_->window, &sdl_->winW, &sdl_->winH);
+  if (SDL_GetRendererOutputSize(sdl_->renderer, &sdl_->outW, &sdl_->outH) != 0) {
+    sdl_->outW = sdl_->winW;
+    sdl_->outH = sdl_->winH;
+  }
+  // The largest area of the game's aspect ratio that fits, centred.
+  const double aspect = static_cast<double>(options_.width) / options_.height;
+  int w = sdl_->outW, h = sdl_->outH;
+  if (static_cast<double>(w) / std::max(1, h) > aspect) {
+    w = static_cast<int>(std::lround(h * aspect));
+  } else {
+    h = static_cast<int>(std::lround(w / aspect));
+  }
+  w = std::max(1, w);
+  h = std::max(1, h);
+  sdl_->area = {(sdl_->outW - w) / 2, (sdl_->outH - h) / 2, w, h};
+  world_.GetSubsystem<RenderSystem>().SetScreenSize(w, h);
+  if (sdl_->textureW != w || sdl_->textureH != h) {
+    if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
+    sdl_->texture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    sdl_->textureW = w;
+    sdl_->textureH = h;
+  }
+}
+
+void SdlApp::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  world_.SendApplicationPause(paused);
+}
+
+void SdlApp::HandleEvents(bool idle) {
+  SDL_Event e;
+  bool have;
+#ifdef __EMSCRIPTEN__
+  (void)idle;
+  have = SDL_PollEvent(&e) != 0;
+#else
+  if (idle) {
+    double wait = std::max(0.0, kIdleInterval - (clock_ - lastFrameAt_));
+    have = SDL_WaitEventTimeout(&e, static_cast<int>(wait * 1000) + 1) != 0;
+  } else {
+    have = SDL_PollEvent(&e) != 0;
+  }
+#endif
+  Input& input = world_.input;
+  while (have) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            UpdateLayout();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            world_.GetSubsystem<RenderSystem>().Invalidate();
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            SetPaused(true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+            SetPaused(false);
+            world_.GetSubsystem<RenderSystem>().Invalidate();
+            break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          input.QueuePress(0, sdl_->ToGame(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+          mouseDown_ = true;
+          lastInputAt_ = clock_;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_) {
+          input.QueueMove(0, sdl_->ToGame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+          lastInputAt_ = clock_;
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+          input.QueueRelease(0, sdl_->ToGame(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+          mouseDown_ = false;
+          lastInputAt_ = clock_;
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Vec2 p = sdl_->ToGame(e.tfinger.x * static_cast<float>(sdl_->winW), e.tfinger.y * static_cast<float>(sdl_->winH));
+        lastInputAt_ = clock_;
+        auto it = sdl_->fingers.find(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+          // The first finger is finger 0, like the mouse, as on a phone.
+          int slot = 0;
+          while (std::any_of(sdl_->fingers.begin(), sdl_->fingers.end(), [&](auto& f) { return f.second == slot; })) ++slot;
+          sdl_->fingers[e.tfinger.fingerId] = slot;
+          input.QueuePress(slot, p);
+        } else if (it != sdl_->fingers.end()) {
+          if (e.type == SDL_FINGERMOTION) {
+            input.QueueMove(it->second, p);
+          } else {
+            input.QueueRelease(it->second, p);
+            sdl_->fingers.erase(it);
+          }
+        }
+        break;
+      }
+      default: break;
+    }
+    have = SDL_PollEvent(&e) != 0;
+  }
+}
+
+void SdlApp::Present(bool upload) {
+  auto& rs = world_.GetSubsystem<RenderSystem>();
+  const Texture& fb = rs.framebuffer();
+  if (upload && sdl_->texture && fb.width() == sdl_->textureW && fb.height() == sdl_->textureH) {
+    SDL_UpdateTexture(sdl_->texture, nullptr, fb.data(), fb.width() * 4);
+  }
+  SDL_SetRenderDrawColor(sdl_->renderer, kBarR, kBarG, kBarB, 255);
+  SDL_RenderClear(sdl_->renderer);
+  if (sdl_->texture) SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &sdl_->area);
+  SDL_RenderPresent(sdl_->renderer);
+}
+
+bool SdlApp::Tick() {
+  auto now = [&] {
+    return static_cast<double>(SDL_GetPerformanceCounter() - sdl_->startCounter) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+  };
+  clock_ = now();
+  double tickStart = clock_;
+  HandleEvents(idle_ || paused_);
+  clock_ = now();
+  if (automation_) {
+    std::string line;
+    while (sdl_->reader.Take(line)) {
+      automation_->Submit(line);
+      lastInputAt_ = clock_;
+    }
+    for (const std::string& reply : automation_->Poll()) {
+      std::fputs(reply.c_str(), stdout);
+      std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+    if (automation_->quitRequested() || (sdl_->reader.closed() && !automation_->busy())) quit_ = true;
+  }
+  if (quit_) {
+    world_.SendApplicationQuit();
+    return false;
+  }
+  if (paused_) return true;
+
+#ifdef __EMSCRIPTEN__
+  // On a still screen the browser calls us often anyway; run the world at the idle rate only.
+  if (idle_ && clock_ - lastFrameAt_ < kIdleInterval) return true;
+#endif
+  double dt = lastFrameAt_ > 0 ? clock_ - lastFrameAt_ : kActiveInterval;
+  lastFrameAt_ = clock_;
+  world_.Frame(dt);
+
+  auto& rs = world_.GetSubsystem<RenderSystem>();
+  if (rs.frameChanged()) Present(true);
+  if (firstFrameMs_ < 0) {
+    firstFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - options_.started).count();
+    Log::Info("first frame on screen after " + std::to_string(static_cast<int>(std::lround(firstFrameMs_))) + " ms");
+  }
+  if (!options_.screenshotFile.empty() && world_.time.unscaledTime >= options_.screenshotAfter) {
+    bool ok = rs.SavePng(options_.screenshotFile);
+    Log::Info((ok ? "screenshot written to " : "screenshot failed: ") + options_.screenshotFile);
+    exitCode_ = ok ? 0 : 1;
+    quit_ = true;
+  }
+  if (options_.quitAfter > 0 && world_.time.unscaledTime >= options_.quitAfter) quit_ = true;
+
+  bool wasIdle = idle_;
+  idle_ = rs.stillFrames() >= kStillFramesBeforeIdle && clock_ - lastInputAt_ > kInputQuietBeforeIdle &&
+          !world_.input.HasQueuedEvents() && world_.input.touchCount() == 0 &&
+          !(automation_ && automation_->busy()) && options_.screenshotFile.empty();
+#ifdef __EMSCRIPTEN__
+  if (idle_ != wasIdle) {
+    if (idle_) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(kIdleInterval * 1000));
+    else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+  }
+#else
+  (void)wasIdle;
+  if (!idle_) {
+    // Vsync paces presented frames; this also paces the frames that draw nothing and
+    // windows (Xvfb) that have no vsync.
+    double spent = now() - tickStart;
+    if (spent < kActiveInterval - 0.001) SDL_Delay(static_cast<Uint32>((kActiveInterval - spent) * 1000));
+  }
+#endif
+  return true;
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+void WebTick(void* app) {
+  if (!static_cast<SdlApp*>(app)->Tick()) emscripten_cancel_main_loop();
+}
+}  // namespace
+#endif
+
+int SdlApp::Run() {
+#ifdef __EMSCRIPTEN__
+  emscripten_set_main_loop_arg(WebTick, this, 0, 1);
+  return 0;
+#else
+  while (Tick()) {
+  }
+  return exitCode_;
+#endif
+}
+
+}  // namespace bg

@@ -1,0 +1,72 @@
+#pragma once
+// The SDL2 backend: a portrait window (or the page's canvas on the web) that shows the game
+// area at its aspect ratio with bars around it, feeds touches and the mouse into the World's
+// input, plays audio, and runs the frame loop. When nothing moves and no input comes, it
+// drops to a few frames a second and draws nothing, so a still screen costs almost no CPU.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/core/world.h"
+
+namespace bg {
+
+class Automation;
+
+struct SdlOptions {
+  int width = 540, height = 960;  // window size in screen points
+  std::string title = "Bubble Grove";
+  std::string screenshotFile;  // with screenshotAfter: write a PNG and quit
+  double screenshotAfter = 1;
+  double quitAfter = 0;        // seconds; 0 runs until the window closes
+  bool automation = false;     // the line protocol on stdin / stdout
+  bool audio = true;
+  bool vsync = true;
+  // When the program started, for the start-to-first-frame figure.
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+class SdlApp {
+ public:
+  explicit SdlApp(SdlOptions options);
+  ~SdlApp();
+  SdlApp(const SdlApp&) = delete;
+  SdlApp& operator=(const SdlApp&) = delete;
+
+  // Opens the window, the renderer and the audio device. False (logged) when no video works.
+  bool Init();
+  World& world() { return world_; }
+  Automation* automation() { return automation_.get(); }
+
+  // Runs until quit (desktop) or hands the loop to the browser (web). Returns the exit code.
+  int Run();
+  // One turn of the loop; false once the app should quit.
+  bool Tick();
+
+  // Milliseconds from start-up to the first frame on screen (negative before it).
+  double firstFrameMs() const { return firstFrameMs_; }
+
+ private:
+  struct Sdl;
+  void HandleEvents(bool idle);
+  void UpdateLayout();
+  void Present(bool upload);
+  void SetPaused(bool paused);
+
+  SdlOptions options_;
+  World world_;
+  std::unique_ptr<Sdl> sdl_;
+  std::unique_ptr<Automation> automation_;
+  bool quit_ = false;
+  bool paused_ = false;
+  bool idle_ = false;
+  int exitCode_ = 0;
+  double firstFrameMs_ = -1;
+  double clock_ = 0;           // seconds since start
+  double lastFrameAt_ = 0;     // when the world last ran a frame
+  double lastInputAt_ = 0;
+  bool mouseDown_ = false;
+};
+
+}  // namespace bg
