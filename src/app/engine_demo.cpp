@@ -74,7 +74,7 @@ class DemoDirector : public Component {
       co_await Wait(0.3);
     }
     co_await WaitUntil([this] { return !world().Find("Ball5"); });
-    report_(At(world(), "all balls landed"));
+    report_(At(world(), "all balls landed and cleared"));
   }
 
   Report report_;
