@@ -30,6 +30,20 @@ CatmullRomPath::CatmullRomPath(std::vector<Vec3> points) {
   points_.back() = points.empty() ? Vec3{} : points.back();  // the path ends where asked
 
   const int segments = segmentCount();
+  const int n = static_cast<int>(points_.size());
+  segments_.reserve(static_cast<size_t>(std::max(segments, 0)));
+  for (int i = 0; i < segments; ++i) {
+    Segment g;
+    g.p1 = points_[static_cast<size_t>(i)];
+    g.p2 = points_[static_cast<size_t>(i + 1)];
+    // Beyond the ends the missing neighbour is the mirror image of the inner one.
+    g.p0 = i > 0 ? points_[static_cast<size_t>(i - 1)] : g.p1 + (g.p1 - g.p2);
+    g.p3 = i + 2 < n ? points_[static_cast<size_t>(i + 2)] : g.p2 + (g.p2 - g.p1);
+    g.t1 = KnotStep(g.p0, g.p1);
+    g.t2 = g.t1 + KnotStep(g.p1, g.p2);
+    g.t3 = g.t2 + KnotStep(g.p2, g.p3);
+    segments_.push_back(g);
+  }
   samples_.reserve(static_cast<size_t>(segments * kSamplesPerSegment + 1));
   samples_.push_back({0.f, 0, 0.f});
   Vec3 previous = points_.front();
@@ -53,17 +67,10 @@ Vec3 CatmullRomPath::PointOnSegment(int i, float u) const {
   if (u <= 0.f) return points_[static_cast<size_t>(i)];
   if (u >= 1.f) return points_[static_cast<size_t>(i + 1)];
 
-  const Vec3 p1 = points_[static_cast<size_t>(i)];
-  const Vec3 p2 = points_[static_cast<size_t>(i + 1)];
-  // Beyond the ends the missing neighbour is the mirror image of the inner one.
-  const Vec3 p0 = i > 0 ? points_[static_cast<size_t>(i - 1)] : p1 + (p1 - p2);
-  const Vec3 p3 = i + 2 < n ? points_[static_cast<size_t>(i + 2)] : p2 + (p2 - p1);
-
+  const Segment& g = segments_[static_cast<size_t>(i)];
+  const Vec3 &p0 = g.p0, &p1 = g.p1, &p2 = g.p2, &p3 = g.p3;
   // Barry and Goldman's pyramid; stable for uneven spacing.
-  const float t0 = 0;
-  const float t1 = t0 + KnotStep(p0, p1);
-  const float t2 = t1 + KnotStep(p1, p2);
-  const float t3 = t2 + KnotStep(p2, p3);
+  const float t0 = 0, t1 = g.t1, t2 = g.t2, t3 = g.t3;
   const float t = t1 + (t2 - t1) * u;
   const Vec3 a1 = Mix(p0, t0, p1, t1, t);
   const Vec3 a2 = Mix(p1, t1, p2, t2, t);

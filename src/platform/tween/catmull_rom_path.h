@@ -29,12 +29,18 @@ class CatmullRomPath {
   Vec3 PointOnSegment(int i, float u) const;
 
  private:
+  // Control points and knots of one segment, worked out once.
+  struct Segment {
+    Vec3 p0, p1, p2, p3;
+    float t1, t2, t3;  // t0 is 0
+  };
   struct Sample {
     float distance;  // from the start, along the curve
     int segment;
     float u;
   };
   std::vector<Vec3> points_;
+  std::vector<Segment> segments_;
   std::vector<Sample> samples_;
   float length_ = 0;
 };

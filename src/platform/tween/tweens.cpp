@@ -276,12 +276,9 @@ class TweenEngine {
     } else if (c->started || c->position > 0) {
       refusal = "has already started";
     } else if (seq->locked || seq->parent != 0) {
+      // A nested sequence is frozen, which also rules out a sequence inside itself.
       refusal = seq->locked ? "was added while its sequence runs its timeline"
                             : "was added to a sequence that is itself nested";
-    } else {
-      for (uint32_t p = seqIndex; p != 0; p = slots_[p].parent) {
-        if (p == childIndex) refusal = "contains the sequence it was added to";
-      }
     }
     if (refusal) {
       Log::Warning(std::string("tween not added to the sequence: it ") + refusal);
@@ -421,6 +418,10 @@ class TweenEngine {
       done = true;
       k = loops - 1;
       inCycle = cycle;
+    } else if (local < cycle) {  // the first loop: most tweens never have another
+      done = false;
+      k = 0;
+      inCycle = local;
     } else {
       done = false;
       k = static_cast<int64_t>(std::floor(local / cycle));

@@ -217,7 +217,7 @@ TEST(TweenTest, PathStartsWhereTheObjectIsPassesEveryPointAndEndsOnTheLast) {
   const Vec3 secondary{-1.2f, -3.4f, 0};
   const Vec3 primary{0.9f, -3.4f, 0};
   const Vec3 hop = secondary + Vec3{1.5f, 0.5f, 0};
-  // The design lists the start as the first point; leaving it out must give the same path.
+  // The dealing code names the start as the first point; leaving it out gives the same path.
   for (bool listStart : {true, false}) {
     SCOPED_TRACE(listStart);
     Scene s(1.0 / 240);
@@ -461,6 +461,18 @@ TEST(TweenTest, TimeScaleZeroFreezesScaledTweensButNotUnscaledOnes) {
     s.Run(1);
     EXPECT_EQ(completions, c.unscaled || c.timeScale > 0 ? 1 : 0);
   }
+
+  // A popup's sequence on unscaled time drives its tweens on that clock while the game is paused.
+  Scene s;
+  s.w.time.timeScale = 0;
+  int callbacks = 0;
+  s.tweens.NewSequence()
+      .Append(s.tweens.Scale(s.obj, 2.f, 0.25f))
+      .AppendCallback([&] { ++callbacks; })
+      .SetUpdate(true);
+  s.Run(0.25);
+  EXPECT_EQ(s.obj.transform().localScale, Vec3(2, 2, 2));
+  EXPECT_EQ(callbacks, 1);
 }
 
 TEST(TweenTest, CallbacksMayStartAndKillTweensWhileTheyRun) {
