@@ -1,0 +1,130 @@
+// The player record: its JSON form, loading, saving, and what happens to a damaged one.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "account/data_manager.h"
+#include "account/player_data.h"
+#include "level/game_configuration.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/log.h"
+#include "platform/storage/preferences.h"
+
+namespace bg {
+namespace {
+
+TEST(PlayerData, JsonFormIsCompactInMemberOrder) {
+  PlayerData d{250, 12, {3, 0, 1, 3, 2}};
+  EXPECT_EQ(d.ToJson(), R"({"coin":250,"nextLevel":12,"boosterList":[3,0,1,3,2]})");
+  auto back = PlayerData::FromJson(d.ToJson());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, d);
+  // Members are matched by name; white space and order do not matter when reading.
+  auto loose = PlayerData::FromJson(R"( { "boosterList": [1,2,3,4,5], "nextLevel": 4, "coin": 9 } )");
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(*loose, (PlayerData{9, 4, {1, 2, 3, 4, 5}}));
+}
+
+TEST(PlayerData, RecordsThatCannotBeUsedAreRefused) {
+  for (const char* bad : {"", "{", "[]", "null", R"({"coin":1,"boosterList":[1,1,1,1,1]})",
+                          R"({"coin":1,"nextLevel":0,"boosterList":[1,1,1,1,1]})",
+                          R"({"coin":1,"nextLevel":"2","boosterList":[1,1,1,1,1]})",
+                          R"({"coin":1,"nextLevel":2,"boosterList":[1,1,1,1]})",
+                          R"({"coin":1,"nextLevel":2,"boosterList":[1,1,"x",1,1]})",
+                          R"({"coin":1.5,"nextLevel":2,"boosterList":[1,1,1,1,1]})"}) {
+    std::string error;
+    EXPECT_FALSE(PlayerData::FromJson(bad, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+class DataManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::SetStore(&prefs_);
+    config_.InitialCoins = 250;
+    oldSink_ = Log::SetSink([this](LogLevel, std::string_view line) { log_.emplace_back(line); });
+  }
+  void TearDown() override {
+    Log::SetSink(oldSink_);
+    Preferences::SetStore(nullptr);
+  }
+  DataManager& Start() {
+    return app_.world().CreateObject("DataManager").AddComponent<DataManager>(config_);
+  }
+
+  MemoryPreferences prefs_;
+  GameConfiguration config_;
+  HeadlessApp app_;
+  Log::Sink oldSink_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(DataManagerTest, AFreshInstallStartsAtLevelOneWithThreeOfEachBooster) {
+  DataManager& dm = Start();
+  EXPECT_EQ(DataManager::Instance, &dm);
+  EXPECT_EQ(dm.GetNextLevel(), 1);
+  EXPECT_EQ(dm.playerData().coin, 250);
+  for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+    EXPECT_EQ(dm.GetBoosterValue(static_cast<PurchasableBoosterBubbleType>(i)), 3);
+  }
+  EXPECT_FALSE(prefs_.HasKey("PlayerData"));  // written at the first save only
+  // A second manager (from a later scene) leaves the first in charge.
+  DataManager& second = Start();
+  EXPECT_EQ(DataManager::Instance, &dm);
+  EXPECT_NE(&second, &dm);
+}
+
+TEST_F(DataManagerTest, NextLevelAdvancesOnlyFromTheNextLevel) {
+  prefs_.SetString("PlayerData", R"({"coin":0,"nextLevel":9,"boosterList":[3,3,3,3,3]})");
+  DataManager& dm = Start();
+  dm.UpdateNextLevel(5);  // a replay
+  EXPECT_EQ(dm.GetNextLevel(), 9);
+  dm.UpdateNextLevel(9);
+  EXPECT_EQ(dm.GetNextLevel(), 10);
+  EXPECT_EQ(prefs_.GetString("PlayerData", ""), R"({"coin":0,"nextLevel":9,"boosterList":[3,3,3,3,3]})")
+      << "the caller saves";
+  dm.SavePlayerData();
+  EXPECT_EQ(prefs_.GetString("PlayerData", ""), R"({"coin":0,"nextLevel":10,"boosterList":[3,3,3,3,3]})");
+}
+
+TEST_F(DataManagerTest, BoosterChangesAreSavedAtOnce) {
+  DataManager& dm = Start();
+  dm.UpdateBoosterValue(PurchasableBoosterBubbleType::CircleBomb, 0);
+  dm.LoadPlayerData();
+  EXPECT_EQ(dm.GetBoosterValue(PurchasableBoosterBubbleType::CircleBomb), 0);
+  EXPECT_EQ(dm.GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 3);
+  EXPECT_EQ(dm.GetBoosterValue(static_cast<PurchasableBoosterBubbleType>(7)), 0);  // no such booster
+}
+
+TEST_F(DataManagerTest, ADamagedRecordIsKeptAsideAndReported) {
+  const std::string damaged = R"({"coin":120,"nextLevel":31,"boosterList":[2,0,)";
+  prefs_.SetString("PlayerData", damaged);
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.GetNextLevel(), 1);
+  EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
+  ASSERT_FALSE(log_.empty());
+  EXPECT_NE(log_.back().find("PlayerData_damaged"), std::string::npos) << log_.back();
+  // Playing on saves a new record; the damaged text stays where it was put.
+  dm.UpdateNextLevel(1);
+  dm.SavePlayerData();
+  EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
+  // A second damaged record does not overwrite the first.
+  prefs_.SetString("PlayerData", "garbage");
+  dm.LoadPlayerData();
+  EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
+  EXPECT_EQ(prefs_.GetString("PlayerData_damaged_2", ""), "garbage");
+}
+
+TEST_F(DataManagerTest, LoginTypeIsAnIntPreference) {
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.LoginType(), LoginType::None);
+  dm.SetLoginType(LoginType::Facebook);
+  EXPECT_EQ(prefs_.GetInt("Login_Type", -1), 1);
+  EXPECT_EQ(dm.LoginType(), LoginType::Facebook);
+}
+
+}  // namespace
+}  // namespace bg
