@@ -4,18 +4,21 @@
 
 #include "platform/core/component.h"
 #include "platform/ui/ui_event.h"
+#include "platform/ui/ui_system.h"
 
 namespace bg {
 
 class UiAnimator;
 
-class AnimatedButton : public Component {
+class AnimatedButton : public Component, public PointerHandler {
  public:
   bool Interactable = true;
   UiEvent<> onClick;
 
-  // From the UI event system; button 0 is the primary (left) pointer button.
+  // A click; button 0 is the primary (left) pointer button.
   void OnPointerClick(int pointerButton = 0);
+  // From the UI event system (touches and the left mouse button arrive as pointer 0).
+  void OnPointerClick(const PointerEvent&) override { OnPointerClick(0); }
   // Plays "Pressed" and fires onClick 0.1 s later; nothing when the button is not active.
   void Press();
 

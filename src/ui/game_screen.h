@@ -16,6 +16,8 @@
 // and before building again on the same screen: ClearLevel().
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "level/bubble_factory.h"
 #include "level/bubble_pool.h"
@@ -25,9 +27,18 @@
 #include "level/level_utils.h"
 #include "level/object_pool.h"
 #include "platform/core/resources.h"
+#include "platform/core/routine.h"
+#include "platform/tween/tween.h"
 #include "ui/base_screen.h"
 
 namespace bg {
+
+class GameLogic;
+class GameScroll;
+class Shooter;
+class PlayerBubbles;
+class Fox;
+class Bubble;
 
 class GameScreen : public BaseScreen {
  public:
@@ -79,6 +90,53 @@ class GameScreen : public BaseScreen {
   float totalWidth() const { return totalWidth_; }
   float totalHeight() const { return totalHeight_; }
   ScreenLayoutInfo layoutInfo() const { return {tileWidth_, tileHeight_, totalWidth_, totalHeight_}; }
+
+  // --- play loop (implemented in src/ui/game_screen_play.cpp) ----------------------------
+  // The input lock, whether a shot is allowed, boosters, the landing shakes and the verdicts
+  // of the play loop. Until the end-of-level popups exist, asking for one records its path in
+  // RequestedPopups.
+  Ref<bg::GameScroll> GameScroll;
+  Ref<bg::Shooter> Shooter;
+  Ref<bg::PlayerBubbles> PlayerBubbles;
+  Ref<bg::Fox> fox;
+  TemplateBuilder LevelCompletedAnimationTemplate;
+  bool IsInputLocked = false;
+  std::vector<std::string> RequestedPopups;
+
+  // The play logic behind GameLogic.
+  bg::GameLogic* PlayLogic() const;
+  // The level in "last_selected_level" (LevelNum when none), built and handed to the play
+  // loop; false when it could not be loaded.
+  bool InitializeLevel();
+  // Builds level n and hands it to the shot queue, the play logic and scrolling.
+  bool InitializeLevel(int levelNum);
+  void OnGameRestarted();
+  void OnNextLevelPlay();
+  void OnGameContinued();
+
+  void LockInput() { IsInputLocked = true; }
+  // Refused while a void chain runs: the chain releases the input itself when it ends.
+  void UnlockInput();
+  bool CanPlayerShoot() const;
+  // False when the booster could not be applied now (the caller keeps it in stock).
+  bool ApplyBooster(PurchasableBoosterBubbleType type);
+  void OnPauseButtonPressed();
+
+  void MoveNeighbours(Bubble& shot, int row, float strength);
+  Sequence ShakeBubble(Bubble& bubble, Vec3 offsetDir, float strength);
+
+  void OpenWinPopupAsync();
+  void OpenOutOfBubblesPopupAsync();
+  void OpenLosePopupAsync();
+  void OpenLevelCompletedAnimation();
+  void CloseLevelCompletedAnimation();
+  bool IsLevelCompletedAnimationShown() const { return static_cast<bool>(levelCompletedAnimation_); }
+
+ private:
+  Routine OpenPopupLater(std::string path, float delay);
+  Routine DestroyLater(ObjRef object, float delay);
+  ObjRef levelCompletedAnimation_;
+  // --- end of the play-loop block ---------------------------------------------------------
 
  private:
   float tileWidth_ = 1, tileHeight_ = 1;

@@ -1,0 +1,92 @@
+#include "economy/header_widgets.h"
+
+#include <cstdio>
+
+#include "economy/buy_coins_popup.h"
+#include "economy/buy_lives_popup.h"
+#include "platform/core/world.h"
+#include "ui/base_screen.h"
+#include "ui/ui_kit.h"
+
+namespace bg {
+
+void BuyCoinsWidget::Start() {
+  if (!coinsSystem->GameConfig) coinsSystem->GameConfig = GameConfig;
+  coinsSystem->InitialiseBalance();
+  OnCoinsChanged(CoinsSystem::Balance());
+  subscription_ = coinsSystem->Subscribe([this](int coins) { OnCoinsChanged(coins); });
+}
+
+void BuyCoinsWidget::OnDestroy() {
+  if (subscription_) coinsSystem->Unsubscribe(subscription_);
+}
+
+void BuyCoinsWidget::OnCoinsChanged(int coins) {
+  if (Text* t = numCoinsText.get()) t->text = ui::GroupDigits(coins);
+}
+
+void BuyCoinsWidget::OnBuyButtonPressed() {
+  BaseScreen* screen = BaseScreen::Current(world());
+  if (!screen || screen->IsPopupOpen<BuyCoinsPopup>()) return;
+  screen->OpenPopup("Popups/BuyCoinsPopup");
+}
+
+std::string BuyLivesWidget::FormatCountdown(TimeSpan remaining) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", remaining.Minutes(), remaining.Seconds());
+  return text;
+}
+
+void BuyLivesWidget::Start() {
+  if (!freeLivesChecker) freeLivesChecker = Ref<CheckForFreeLives>(CheckForFreeLives::Find(world()));
+  const int lives = LivesSystem::Lives();
+  ShowLives(lives);
+  SetButtonSprite(lives == ConfigOrShared(GameConfig).MaxLives);
+  if (CheckForFreeLives* checker = freeLivesChecker.get()) {
+    subscription_ = checker->Subscribe([this](TimeSpan r, int l) { OnLivesCountdownUpdated(r, l); },
+                                       [this](int l) { OnLivesCountdownFinished(l); });
+  }
+}
+
+void BuyLivesWidget::OnDestroy() {
+  if (CheckForFreeLives* checker = freeLivesChecker.get(); checker && subscription_) {
+    checker->Unsubscribe(subscription_);
+  }
+}
+
+void BuyLivesWidget::ShowLives(int lives) {
+  if (Text* t = numLivesText.get()) t->text = std::to_string(lives);
+  if (Image* image = lifeImage.get()) {
+    const Sprite& s = lives == 0 ? disabledLifeSprite : enabledLifeSprite;
+    if (s) image->sprite = s;
+    image->color.a = lives == 0 ? 0.6f : 1.f;
+  }
+}
+
+void BuyLivesWidget::SetButtonSprite(bool full) {
+  Image* image = buttonImage.get();
+  if (!image) return;
+  const Sprite& s = full ? disabledButtonSprite : enabledButtonSprite;
+  if (s) image->sprite = s;
+}
+
+void BuyLivesWidget::OnLivesCountdownUpdated(TimeSpan remaining, int lives) {
+  if (Text* t = timeToNextLifeText.get()) t->text = FormatCountdown(remaining);
+  ShowLives(lives);
+  SetButtonSprite(lives == ConfigOrShared(GameConfig).MaxLives);
+}
+
+void BuyLivesWidget::OnLivesCountdownFinished(int lives) {
+  if (Text* t = timeToNextLifeText.get()) t->text = "Full";
+  ShowLives(lives);
+  SetButtonSprite(true);
+}
+
+void BuyLivesWidget::OnBuyButtonPressed() {
+  if (LivesSystem::Lives() >= ConfigOrShared(GameConfig).MaxLives) return;
+  BaseScreen* screen = BaseScreen::Current(world());
+  if (!screen || screen->IsPopupOpen<BuyLivesPopup>()) return;
+  screen->OpenPopup("Popups/BuyLivesPopup");
+}
+
+}  // namespace bg
