@@ -7,8 +7,10 @@ BG_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libsdl2-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libstb-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick fonts-dejavu-core
+  xvfb xdotool imagemagick fonts-dejavu-core fonts-quicksand
 )
+# The desktop and browser checks are driven from Node.
+if ! command -v node >/dev/null 2>&1; then BG_PACKAGES+=(nodejs npm); fi
 if [ -n "${BG_EXTRA_PACKAGES:-}" ]; then
   # shellcheck disable=SC2206
   BG_PACKAGES+=(${BG_EXTRA_PACKAGES})

@@ -173,7 +173,7 @@ void SdlApp::UpdateLayout() {
     sdl_->outH = sdl_->winH;
   }
   // The largest area of the game's aspect ratio that fits, centred.
-  const double aspect = static_cast<double>(options_.width) / options_.height;
+  const double aspect = static_cast<double>(options_.gameWidth) / options_.gameHeight;
   int w = sdl_->outW, h = sdl_->outH;
   if (static_cast<double>(w) / std::max(1, h) > aspect) {
     w = static_cast<int>(std::lround(h * aspect));

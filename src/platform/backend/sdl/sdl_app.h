@@ -16,6 +16,8 @@ class Automation;
 
 struct SdlOptions {
   int width = 540, height = 960;  // window size in screen points
+  // The game area's shape; a window of another shape shows bars beside or above it.
+  int gameWidth = 540, gameHeight = 960;
   std::string title = "Bubble Grove";
   std::string screenshotFile;  // with screenshotAfter: write a PNG and quit
   double screenshotAfter = 1;
