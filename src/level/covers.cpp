@@ -8,16 +8,15 @@
 #include "platform/physics/collider_2d.h"
 #include "platform/physics/physics_2d.h"
 #include "platform/physics/rigidbody_2d.h"
+#include "platform/render/animation.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/tween/tweens.h"
 
 namespace bg {
 
 void SendAnimatorTrigger(GameObject* object, std::string_view trigger) {
-  // Animators come with the presentation layer; until an object has one, only the visual step
-  // is skipped.
-  (void)object;
-  (void)trigger;
+  Animator* animator = object ? object->GetComponent<Animator>() : nullptr;
+  if (animator) animator->SetTrigger(std::string(trigger));
 }
 
 // --- CloudCover

@@ -13,6 +13,7 @@
 #include "level/level_info.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/physics/rigidbody_2d.h"
+#include "platform/render/animation.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
 
@@ -115,7 +116,16 @@ TEST_F(BubbleScene, FallingBubblesGoBackToTheirPoolTwoSecondsLater) {
   EXPECT_EQ(greens->QueuedCount(), 0u);
 }
 
-TEST(Bubble, OnlyIronCannotBeDestroyed) {
+TEST_F(BubbleScene, ColourBubblesMayBlinkEveryFiveSeconds) {
+  Bubble& b = Make(ColorBubbleType::Pink, {0, 0});
+  auto& animator = b.transform().GetChild(0).gameObject().AddComponent<Animator>();
+  app_.RunFor(4.9);
+  EXPECT_FALSE(animator.IsTriggerSet("Blink"));
+  // Each check blinks with a chance of one half: twenty checks all missing would be a fault.
+  EXPECT_TRUE(app_.RunUntil([&] { return animator.IsTriggerSet("Blink"); }, 100.0));
+}
+
+TEST(BubbleKinds, OnlyIronCannotBeDestroyed) {
   struct Case {
     BlockerBubbleType type;
     bool breaks;

@@ -99,7 +99,7 @@ TEST(ObjectPool, AutoKillReturnsAfterItsDelay) {
   EXPECT_TRUE(fx->activeSelf());  // the delay starts over each time it is handed out
 }
 
-class Factory : public testing::Test {
+class BubbleFactoryTest : public testing::Test {
  protected:
   void SetUp() override {
     Preferences::SetStore(&prefs_);
@@ -125,7 +125,7 @@ class Factory : public testing::Test {
   LevelInfo info_;
 };
 
-TEST_F(Factory, DrawsAndStoresTheColourOrderWhenNoneIsStored) {
+TEST_F(BubbleFactoryTest, DrawsAndStoresTheColourOrderWhenNoneIsStored) {
   app_.world().random.Seed(3);
   factory_->PreLevelInitialize(info_);
   std::vector<int> shuffled;
@@ -137,7 +137,7 @@ TEST_F(Factory, DrawsAndStoresTheColourOrderWhenNoneIsStored) {
   EXPECT_EQ(bubblePool_->GetColorBubblePool(info_.AvailableColors[0])->QueuedCount(), 30u);
 }
 
-TEST_F(Factory, UsesAStoredOrderAndLeavesTheDefinitionAlone) {
+TEST_F(BubbleFactoryTest, UsesAStoredOrderAndLeavesTheDefinitionAlone) {
   prefs_.SetInt("num_available_colors", 2);
   prefs_.SetInt("available_colors_0", ToIndex(ColorBubbleType::Yellow));
   // "available_colors_1" missing: reads as Black
@@ -146,7 +146,7 @@ TEST_F(Factory, UsesAStoredOrderAndLeavesTheDefinitionAlone) {
   EXPECT_EQ(factory_->RandomizedColors, (std::vector{ColorBubbleType::Yellow, ColorBubbleType::Black}));
 }
 
-TEST_F(Factory, ADamagedStoredOrderIsDrawnAgain) {
+TEST_F(BubbleFactoryTest, ADamagedStoredOrderIsDrawnAgain) {
   for (int bad : {0, -3, 11}) {
     prefs_.SetInt("num_available_colors", bad);
     factory_->Reset();
@@ -160,7 +160,7 @@ TEST_F(Factory, ADamagedStoredOrderIsDrawnAgain) {
   EXPECT_EQ(StoredOrder().size(), 3u);
 }
 
-TEST_F(Factory, RandomTilesWrapAroundTheColourOrder) {
+TEST_F(BubbleFactoryTest, RandomTilesWrapAroundTheColourOrder) {
   prefs_.SetInt("num_available_colors", 3);
   prefs_.SetInt("available_colors_0", ToIndex(ColorBubbleType::Pink));
   prefs_.SetInt("available_colors_1", ToIndex(ColorBubbleType::Orange));
@@ -179,7 +179,7 @@ TEST_F(Factory, RandomTilesWrapAroundTheColourOrder) {
   EXPECT_EQ(factory_->CreateBubble(nullptr), nullptr);
 }
 
-TEST_F(Factory, ACoveredBubbleGivesItsCoverBackAndComesBackBare) {
+TEST_F(BubbleFactoryTest, ACoveredBubbleGivesItsCoverBackAndComesBackBare) {
   // No colour order drawn, so no pool is warmed up and the queue holds only what comes back.
   BubbleTileInfo iced(ColorBubbleType::Red, CoverType::Ice);
   GameObject* o = factory_->CreateBubble(&iced);
@@ -194,7 +194,7 @@ TEST_F(Factory, ACoveredBubbleGivesItsCoverBackAndComesBackBare) {
   EXPECT_EQ(again->GetComponent<ColorBubble>()->CoverType, CoverType::None);  // ...bare
 }
 
-TEST_F(Factory, DealsOnlyColoursStillOnTheGrid) {
+TEST_F(BubbleFactoryTest, DealsOnlyColoursStillOnTheGrid) {
   factory_->PreLevelInitialize(info_);
   Level level(2, 3);
   BubbleTileInfo red(ColorBubbleType::Red, CoverType::None), blue(ColorBubbleType::Blue, CoverType::None);
