@@ -1,0 +1,59 @@
+#pragma once
+// Keeps the lowest occupied row of a tall level at a steady height: after each shot the whole
+// field (bubbles, top line, leaves) moves up or down by whole rows, 0.5 s after the last
+// request and in 0.1 s. Once the top row would come down to the pivot line (83 % of the screen
+// height) the field is pinned there for the rest of the level. Every scroll ends by releasing
+// the input lock, so a scroll request is also where the player gets the next shot.
+
+#include <memory>
+
+#include "level/game_logic_interface.h"
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/routine.h"
+
+namespace bg {
+
+class GameScreen;
+class Level;
+
+class GameScroll final : public Component {
+ public:
+  Ref<GameScreen> gameScreen;
+
+  void SetGameInfo(std::shared_ptr<Level> level, float tileHeight,
+                   std::shared_ptr<TilePositions> positions, ObjRef topLine,
+                   std::shared_ptr<LeafList> leaves);
+  void PerformScroll();
+  void Reset() { isScrollDisabled_ = false; }
+
+  void UpdateScroll();
+  void ScrollLevel(int rows);
+  void FixBubblePositions(float tentativeY);
+
+  // World y of the pivot line (the screen point at 83 % of its height).
+  float TopPivotHeight() const;
+  bool IsScrollDisabled() const { return isScrollDisabled_; }
+  bool IsScrollPending() const { return scrollRoutine_ != 0; }
+  int PrevLevelGround() const { return prevLevelGround_; }
+  static constexpr float RequestDelay = 0.5f;
+
+ protected:
+  void OnDisable() override { scrollRoutine_ = 0; }
+
+ private:
+  Routine ScrollRoutine();
+  void Unlock();
+  void MoveStoredPositions(float dy);
+
+  int prevLevelGround_ = -1;
+  bool isScrollDisabled_ = false;
+  RoutineId scrollRoutine_ = 0;
+  std::shared_ptr<Level> level_;
+  float tileHeight_ = 0;
+  std::shared_ptr<TilePositions> tilePositions_;
+  ObjRef topLine_;
+  std::shared_ptr<LeafList> leaves_;
+};
+
+}  // namespace bg

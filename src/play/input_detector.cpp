@@ -1,0 +1,62 @@
+#include "play/input_detector.h"
+
+#include "platform/core/world.h"
+#include "platform/physics/collider_2d.h"
+#include "platform/physics/physics_2d.h"
+#include "platform/render/camera.h"
+#include "platform/ui/ui_system.h"
+#include "play/player_bubbles.h"
+#include "play/shooter.h"
+#include "ui/game_screen.h"
+
+namespace bg {
+
+namespace {
+bool IsOrUnder(GameObject* object, GameObject* target) {
+  for (GameObject* o = object; o && target; o = o->parent()) {
+    if (o == target) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void InputDetector::Update() {
+  const Input& input = world().input;
+  if (input.touchCount() > 0) {
+    const Touch& t = input.GetTouch(0);
+    if (t.phase == TouchPhase::Began) HandlePress(t.position);
+  } else if (input.GetMouseButtonDown(0)) {
+    HandlePress(input.mousePosition());
+  }
+}
+
+void InputDetector::HandlePress(Vec2 screenPoint) {
+  if (gameScreen && gameScreen->popupCount() > 0) return;
+
+  // The interface under the pointer first, topmost first.
+  if (auto* ui = world().FindSubsystem<UiSystem>()) {
+    std::vector<RaycastHit> hits = ui->RaycastAll(screenPoint);
+    if (!hits.empty()) {
+      GameObject* top = hits.front().gameObject;
+      if (IsOrUnder(top, swapBubblesIcon.get()) || IsOrUnder(top, energyOrb.get())) {
+        if (shooter) {
+          shooter->SetInputEnabled(false);
+          shooter->HideDots();
+        }
+        if (playerBubbles) playerBubbles->ProcessInput(top);
+        return;
+      }
+    }
+  }
+
+  // Then the game body under the pointer (a tap on the next bubble swaps).
+  GameObject* body = nullptr;
+  if (Camera* camera = Camera::main(world())) {
+    Vec3 w = camera->ScreenToWorldPoint(Vec3(screenPoint.x, screenPoint.y, 0));
+    if (Collider2D* c = Physics2D::Of(world()).OverlapPoint(w.xy())) body = &c->gameObject();
+  }
+  if (shooter) shooter->SetInputEnabled(true);
+  if (body && playerBubbles) playerBubbles->ProcessInput(body);
+}
+
+}  // namespace bg

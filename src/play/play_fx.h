@@ -1,0 +1,30 @@
+#pragma once
+// Small shared steps of the play loop's visuals and sounds: animator triggers and states on
+// objects that may have no animator (headless, or a template without one), and sound effects
+// by clip name. A missing animator or sound system skips only that step.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace bg {
+
+class GameObject;
+
+struct PlayFx {
+  // Sets the trigger on the object's animator when the object is active and has one.
+  static void Trigger(GameObject* object, std::string_view trigger);
+  // The first animator among the object's children (the object itself excluded) that is on.
+  static void TriggerInChildren(GameObject* object, std::string_view trigger);
+  // Jumps the object's animator to a state, when it has one.
+  static void PlayState(GameObject* object, std::string_view state);
+
+  // Plays a sound effect by clip name ("Bubble", "Explode", "Stone"...) through the sound
+  // player; tests and tools can listen to every request (SetSoundSink), sound on or off.
+  static void PlaySound(std::string_view name);
+  using SoundSink = std::function<void(std::string_view)>;
+  // Returns the previous sink; an empty sink drops sounds.
+  static SoundSink SetSoundSink(SoundSink sink);
+};
+
+}  // namespace bg
