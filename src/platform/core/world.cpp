@@ -230,7 +230,7 @@ void World::DestroyNow(GameObject& object) {
     ObjectRegistry::Remove(o->id_);
   }
   for (GameObject* o : subtree) {
-    for (Subsystem* s : orderedSubsystems_) s->ObjectDestroyed(*o);
+    for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->ObjectDestroyed(*o);
   }
   for (GameObject* o : subtree) {
     auto it = objectIndex_.find(o);
@@ -300,10 +300,17 @@ void World::LoadSceneImmediate(const std::string& name) {
 
 // ---------------------------------------------------------------- subsystems
 
+// A subsystem may be created from inside another one's phase (the first tween started from a
+// trigger contact): the phase loops index the list, and a newcomer joins at the end of the
+// current phase's list, taking its place in the order from the next frame on.
 void World::AddSubsystem(std::type_index type, std::unique_ptr<Subsystem> subsystem) {
   Subsystem* raw = subsystem.get();
   subsystems_.emplace(type, std::move(subsystem));
   orderedSubsystems_.push_back(raw);
+  if (inPhase_) {
+    orderDirty_ = true;
+    return;
+  }
   std::stable_sort(orderedSubsystems_.begin(), orderedSubsystems_.end(),
                    [](Subsystem* a, Subsystem* b) { return a->Order() < b->Order(); });
 }
@@ -318,6 +325,12 @@ void World::Frame(double unscaledDeltaSeconds) {
   time.unscaledTime += dt;
   time.time += dt * time.timeScale;
 
+  if (orderDirty_) {
+    std::stable_sort(orderedSubsystems_.begin(), orderedSubsystems_.end(),
+                     [](Subsystem* a, Subsystem* b) { return a->Order() < b->Order(); });
+    orderDirty_ = false;
+  }
+  inPhase_ = true;
   input.BeginFrame();
   RunStarts();
 
@@ -344,7 +357,9 @@ void World::Frame(double unscaledDeltaSeconds) {
       time.inFixedStep = true;
       time.deltaTime = time.fixedDeltaTime;
       each(&Hooks::Fixed);
-      for (Subsystem* s : orderedSubsystems_) s->FixedStep(*this, time.fixedDeltaTime);
+      for (size_t i = 0; i < orderedSubsystems_.size(); ++i) {
+        orderedSubsystems_[i]->FixedStep(*this, time.fixedDeltaTime);
+      }
       time.inFixedStep = false;
       time.deltaTime = frameDelta;
       RunStarts();
@@ -355,12 +370,13 @@ void World::Frame(double unscaledDeltaSeconds) {
 
   each(&Hooks::Update);
   routines_.ResumeTimed(time.frameCount);
-  for (Subsystem* s : orderedSubsystems_) s->Update(*this);
+  for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->Update(*this);
   each(&Hooks::Late);
-  for (Subsystem* s : orderedSubsystems_) s->Render(*this);
+  for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->Render(*this);
   routines_.ResumeEndOfFrame(time.frameCount);
 
   FlushDestroys();
+  inPhase_ = false;
   if (!pendingScene_.empty()) {
     std::string scene;
     scene.swap(pendingScene_);

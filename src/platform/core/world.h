@@ -166,6 +166,8 @@ class World {
 
   std::unordered_map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
   std::vector<Subsystem*> orderedSubsystems_;
+  bool inPhase_ = false;     // inside Frame: re-sorting waits for the next frame
+  bool orderDirty_ = false;
 
   RoutineScheduler routines_;
   double fixedAccumulator_ = 0;

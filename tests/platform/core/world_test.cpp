@@ -98,10 +98,12 @@ TEST(WorldTest, DestroyDuringUpdateIsDeferredToTheEndOfTheFrame) {
   app.Step();  // starts
   log.clear();
 
+  int bUpdates = 0;
+  rb.onUpdate = [&](Recorder&) { ++bUpdates; };
   ra.onUpdate = [&](Recorder&) { w.Destroy(b); };
   app.Step();
   // b still received its Update in the frame it was destroyed, then went away at the end.
-  EXPECT_EQ(rb.updates, 2);
+  EXPECT_EQ(bUpdates, 1);
   EXPECT_EQ(log, (Log_{"b:OnDisable", "bc:OnDisable", "b:OnDestroy", "bc:OnDestroy"}));
   EXPECT_FALSE(bRef);
   EXPECT_FALSE(childRef);
@@ -258,6 +260,35 @@ TEST(WorldTest, FixedStepsFollowGameTimeWithACatchUpCap) {
   w.time.maximumDeltaTime = 10;
   w.Frame(5.0);  // a long hitch runs at most the cap of steps
   EXPECT_EQ(s.steps, 10 + w.time.maxFixedStepsPerFrame);
+}
+
+}  // namespace
+}  // namespace bg
+
+namespace bg {
+namespace {
+
+struct LateComer : Subsystem {
+  explicit LateComer(World&) {}
+  int updates = 0;
+  void Update(World&) override { ++updates; }
+  int Order() const override { return -1; }
+};
+struct Spawner : Subsystem {
+  explicit Spawner(World&) {}
+  void Update(World& w) override { w.GetSubsystem<LateComer>(); }
+};
+
+TEST(WorldTest, ASubsystemCreatedDuringAnotherOnesPhaseJoinsSafely) {
+  HeadlessApp app;
+  World& w = app.world();
+  w.GetSubsystem<Spawner>();
+  app.Step();  // Spawner creates LateComer from inside the update phase
+  LateComer* late = w.FindSubsystem<LateComer>();
+  ASSERT_NE(late, nullptr);
+  int before = late->updates;
+  app.Step(2);
+  EXPECT_EQ(late->updates, before + 2);
 }
 
 }  // namespace
