@@ -15,6 +15,7 @@
 //   SendGameInfo()       GameLogic.SetGameInfo with the values below
 // and before building again on the same screen: ClearLevel().
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "level/object_pool.h"
 #include "platform/core/resources.h"
 #include "platform/core/routine.h"
+#include "platform/render/texture.h"
 #include "platform/tween/tween.h"
 #include "ui/base_screen.h"
 
@@ -39,6 +41,13 @@ class Shooter;
 class PlayerBubbles;
 class Fox;
 class Bubble;
+class CheckForFreeLives;
+class GameUi;
+class LevelGoalsWidget;
+class InGameBoostersWidget;
+class WinPopup;
+class Image;
+struct GameConfiguration;
 
 class GameScreen : public BaseScreen {
  public:
@@ -92,9 +101,9 @@ class GameScreen : public BaseScreen {
   ScreenLayoutInfo layoutInfo() const { return {tileWidth_, tileHeight_, totalWidth_, totalHeight_}; }
 
   // --- play loop (implemented in src/ui/game_screen_play.cpp) ----------------------------
-  // The input lock, whether a shot is allowed, boosters, the landing shakes and the verdicts
-  // of the play loop. Until the end-of-level popups exist, asking for one records its path in
-  // RequestedPopups.
+  // The input lock, whether a shot is allowed, boosters and the landing shakes. The level
+  // start and the verdicts declared here are defined with the level flow
+  // (game_screen_flow.cpp).
   Ref<bg::GameScroll> GameScroll;
   Ref<bg::Shooter> Shooter;
   Ref<bg::PlayerBubbles> PlayerBubbles;
@@ -133,10 +142,50 @@ class GameScreen : public BaseScreen {
   bool IsLevelCompletedAnimationShown() const { return static_cast<bool>(levelCompletedAnimation_); }
 
  private:
-  Routine OpenPopupLater(std::string path, float delay);
   Routine DestroyLater(ObjRef object, float delay);
   ObjRef levelCompletedAnimation_;
+
+ public:
   // --- end of the play-loop block ---------------------------------------------------------
+
+  // --- level flow and popups (src/ui/game_screen_flow.cpp) --------------------------------
+  // Scene start (first level, goals popup, tutorials), the verdict popups with stars and best
+  // score, restart and next level in place, pause, the top canvas and the lives it costs.
+  // Scene start runs only on a screen built as the game scene (RunsSceneStart), so a test
+  // can drive a bare screen by hand.
+  bool RunsSceneStart = false;
+  const GameConfiguration* GameConfig = nullptr;  // the shared record when empty
+  Ref<CheckForFreeLives> FreeLivesChecker;
+  Ref<bg::GameUi> GameUi;
+  Ref<bg::LevelGoalsWidget> LevelGoalsWidget;
+  Ref<InGameBoostersWidget> inGameBoostersWidget;
+  Ref<Image> BackgroundImage;
+  // The background picture of a level, by the level's background name.
+  std::function<Sprite(const std::string&)> BackgroundSprites;
+  ObjRef TopCanvas;  // drawn above popups while some of them are open
+
+  void OpenWinPopup();
+  void OpenLosePopup();
+  void OpenCoinsPopup();
+  void OpenTopCanvas();
+  void CloseTopCanvas();
+  void PenalizePlayer();
+  // The level whose definition exists nearest at or below n (the last shipped level once every
+  // level is won), or 0 when there is none.
+  static int PlayableLevel(int n);
+
+ protected:
+  void Start() override;
+
+ private:
+  Routine TutorialRoutine();
+  Routine WinPopupRoutine();
+  Routine OutOfBubblesPopupRoutine();
+  Routine LosePopupRoutine();
+  Routine InterstitialRoutine();
+  void OnWinPopupOpened(WinPopup& popup);
+  void ShowBackground();
+  // --- end of the level-flow block ---------------------------------------------------------
 
  private:
   float tileWidth_ = 1, tileHeight_ = 1;

@@ -1,0 +1,230 @@
+#include "ui/end_game_popups.h"
+
+#include "account/preference_keys.h"
+#include "economy/store_services.h"
+#include "level/game_state.h"
+#include "platform/core/world.h"
+#include "platform/storage/preferences.h"
+#include "play/game_logic.h"
+#include "ui/alert_popup.h"
+#include "ui/animated_button.h"
+#include "ui/game_screen.h"
+#include "ui/level_widgets.h"
+#include "ui/sound_player.h"
+#include "ui/transition.h"
+#include "ui/ui_kit.h"
+
+namespace bg {
+
+namespace PK = PreferenceKeys;
+
+// --- win and lose
+
+void EndGamePopup::Start() {
+  Popup::Start();
+  if (Preferences::GetInt(PK::SoundEnabled, 0) == 1 && !jingle.empty()) {
+    jinglePlayed_ = true;
+    SoundPlayer::PlaySoundFx(jingle);
+  }
+}
+
+GameScreen* EndGamePopup::Screen() const { return dynamic_cast<GameScreen*>(ParentScreen.get()); }
+
+void EndGamePopup::SetScore(int score) {
+  if (Text* t = scoreText.get()) t->text = std::to_string(score);
+}
+
+void EndGamePopup::SetGoals(const std::vector<std::unique_ptr<LevelGoal>>& goals, const GameState& gameState,
+                            const LevelGoalsWidget& goalsWidget) {
+  GameObject* group = goalGroup.get();
+  if (!group || !endGameGoalWidgetTemplate) return;
+  const auto& counters = goalsWidget.goalWidgets;
+  for (size_t i = 0; i < goals.size(); ++i) {
+    EndGameGoalWidget& line = endGameGoalWidgetTemplate(world(), &group->transform());
+    const bool completed = goals[i]->IsComplete(gameState);
+    const LevelGoalWidget* counter = nullptr;
+    if (i < counters.size()) {
+      if (GameObject* o = counters[i].get()) counter = o->GetComponent<LevelGoalWidget>();
+    }
+    line.Initialize(completed, counter);
+  }
+  // Side by side, centred.
+  const float n = static_cast<float>(group->children().size());
+  for (size_t i = 0; i < group->children().size(); ++i) {
+    RectTransform::Of(*group->children()[i]).anchoredPosition = {(static_cast<float>(i) - (n - 1) / 2) * 96, 0};
+  }
+}
+
+void EndGamePopup::OnCloseButtonPressed() {
+  if (!Screen()) return;
+  if (auto* t = gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
+}
+
+void EndGamePopup::OnReplayButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen) return;
+  if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
+    if (GameLogic* logic = screen->PlayLogic()) logic->RestartGame();
+    screen->CloseTopCanvas();
+    Close();
+  } else {
+    screen->OpenPopup("Popups/BuyLivesPopup");
+  }
+}
+
+void EndGamePopup::OnNextButtonPresed() {
+  GameScreen* screen = Screen();
+  if (!screen) return;
+  if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
+    if (GameLogic* logic = screen->PlayLogic()) logic->NextLevelStart();
+    screen->CloseTopCanvas();
+    Close();
+  } else {
+    screen->OpenPopup("Popups/BuyLivesPopup");
+  }
+}
+
+void WinPopup::SetStars(int stars) {
+  stars_ = stars;
+  struct Star {
+    Image* image;
+    GameObject* particles;
+  };
+  const Star all[] = {{star1.get(), star1Particles.get()},
+                      {star2.get(), star2Particles.get()},
+                      {star3.get(), star3Particles.get()}};
+  const int unearnedFrom = stars == 0 ? 0 : stars == 1 ? 1 : stars == 2 ? 2 : 3;
+  for (int i = unearnedFrom; i < 3; ++i) {
+    if (all[i].image && disabledStarSprite) all[i].image->sprite = disabledStarSprite;
+    if (all[i].particles) all[i].particles->SetActive(false);
+  }
+}
+
+// --- out of shots
+
+void OutOfBubblesPopup::SetInfo(GameScreen* screen) {
+  gameScreen = Ref<GameScreen>(screen);
+  const GameConfiguration& config = ConfigOrShared(GameConfig);
+  if (Text* t = numBubblesText.get()) t->text = "+ " + std::to_string(config.NumExtraBubbles);
+  const std::string price = std::to_string(config.ExtraBubblesCost);
+  if (Text* t = priceText.get()) t->text = price;
+  if (Text* t = priceBorderText.get()) t->text = price;
+}
+
+void OutOfBubblesPopup::OnBuyButtonPressed() {
+  GameScreen* screen = gameScreen.get();
+  if (!screen) return;
+  const GameConfiguration& config = ConfigOrShared(GameConfig);
+  if (Preferences::GetInt(PK::NumCoins, 0) < config.ExtraBubblesCost) {
+    screen->OpenCoinsPopup();  // this offer stays under the shop
+    return;
+  }
+  // The purchase reports would go to analytics here; with no analytics service they are dropped.
+  coinsSystem->SpendCoins(config.ExtraBubblesCost);
+  if (GameLogic* logic = screen->PlayLogic()) logic->ContinueGame(config.NumExtraBubbles);
+  Close();
+}
+
+void OutOfBubblesPopup::WatchAdButtonPresed() {
+  if (AdManager::RewardedAdLoaded()) {
+    if (AnimatedButton* b = WatchAdButton.get()) b->Interactable = false;
+    AdManager* ads = AdManager::Instance();
+    ads->SetRewardNumber(2);
+    ads->ShowVideoAd();
+    Close();
+    return;
+  }
+  if (GameScreen* screen = gameScreen.get()) {
+    screen->OpenPopup<AlertPopup>("Popups/AlertPopup",
+                                  [](AlertPopup& alert) { alert.SetText("Ad could not Load.\nPlease try again later."); });
+  }
+  OnQuitButtonPressed();
+}
+
+void OutOfBubblesPopup::OnQuitButtonPressed() {
+  Ref<GameScreen> screen = gameScreen;
+  Close();
+  if (GameScreen* s = screen.get()) s->OpenLosePopupAsync();
+}
+
+// --- pause
+
+void IconToggle::SwapSprite() {
+  if (GameObject* mark = offMark.get()) mark->SetActive(!mark->activeSelf());
+}
+
+void IconToggle::SetEnabled(bool enabled) {
+  if (GameObject* mark = offMark.get()) mark->SetActive(!enabled);
+}
+
+GameScreen* PausePopup::Screen() const { return dynamic_cast<GameScreen*>(ParentScreen.get()); }
+
+void PausePopup::Start() {
+  Popup::Start();
+  auto swapIfOff = [](AnimatedButton* button, const char* key) {
+    if (!button || Preferences::GetInt(key, 0) != 0) return;
+    if (auto* toggle = button->gameObject().GetComponent<IconToggle>()) toggle->SwapSprite();
+  };
+  swapIfOff(musicButton.get(), kMusicEnabledKey);
+  swapIfOff(soundButton.get(), kSoundEnabledKey);
+}
+
+void PausePopup::OnContinueButtonPressed() {
+  if (GameScreen* screen = Screen()) screen->UnlockInput();
+  Close();
+}
+
+void PausePopup::OnMusicButtonPressed() {
+  const int v = Preferences::GetInt(kMusicEnabledKey, 0);
+  SoundPlayer::SetMusicEnabled(v == 0);
+  Preferences::SetInt(kMusicEnabledKey, 1 - v);
+}
+
+void PausePopup::OnSoundButtonPressed() {
+  const int v = Preferences::GetInt(kSoundEnabledKey, 0);
+  SoundPlayer::SetSoundEnabled(v == 0);
+  Preferences::SetInt(kSoundEnabledKey, 1 - v);
+}
+
+void PausePopup::OnRestartButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen) return;
+  Ref<PausePopup> self(this);
+  Ref<GameScreen> screenRef(screen);
+  screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
+    Ref<ConfirmationPopup> confirmRef(confirm);
+    auto accepted = std::make_shared<bool>(false);  // a second tap must not cost a second life
+    confirm.SetInfo("Do you really want to restart the game?", "(You will lose a life)",
+                    [self, screenRef, confirmRef, accepted] {
+                      GameScreen* s = screenRef.get();
+                      if (!s || *accepted) return;
+                      *accepted = true;
+                      s->UnlockInput();
+                      s->PenalizePlayer();
+                      if (GameLogic* logic = s->PlayLogic()) logic->RestartGame();
+                      if (ConfirmationPopup* c = confirmRef.get()) c->Close();
+                      if (PausePopup* p = self.get()) p->Close();
+                    });
+  });
+}
+
+void PausePopup::OnQuitButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen) return;
+  Ref<PausePopup> self(this);
+  Ref<GameScreen> screenRef(screen);
+  screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
+    auto accepted = std::make_shared<bool>(false);  // a second tap must not cost a second life
+    confirm.SetInfo("Do you really want to quit the game?", "(You will lose a life)", [self, screenRef, accepted] {
+      if (*accepted) return;
+      *accepted = true;
+      if (GameScreen* s = screenRef.get()) s->PenalizePlayer();
+      // Neither popup is closed first: the scene change takes them away.
+      if (PausePopup* p = self.get()) {
+        if (auto* t = p->gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
+      }
+    });
+  });
+}
+
+}  // namespace bg

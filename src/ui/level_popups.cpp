@@ -1,0 +1,232 @@
+#include "ui/level_popups.h"
+
+#include "account/preference_keys.h"
+#include "economy/booster_stock.h"
+#include "economy/buy_coins_popup.h"
+#include "economy/buy_lives_popup.h"
+#include "level/file_utils.h"
+#include "level/level_info.h"
+#include "level/list_shuffle.h"
+#include "platform/core/world.h"
+#include "platform/storage/preferences.h"
+#include "play/game_logic.h"
+#include "services/game_data.h"
+#include "ui/game_screen.h"
+#include "ui/level_widgets.h"
+#include "ui/sound_player.h"
+#include "ui/transition.h"
+
+namespace bg {
+
+namespace PK = PreferenceKeys;
+
+const BoosterText* GetBoosterText(int type) {
+  static constexpr BoosterText kTexts[] = {
+      {"Super aim", "Lengthens your shooting line"},
+      {"Rainbow bubble", "Matches with any bubble"},
+      {"Horizontal bomb", "Destroys the entire row touched"},
+      {"Circle bomb", "Destroys the circle around the touched row"},
+      {"Color bomb", "Destroy the entire game bubble of same color"},
+  };
+  if (type < 0 || type > 4) return nullptr;
+  return &kTexts[type];
+}
+
+void ShowTopCanvasWhileOpen(Popup& popup) {
+  Ref<Popup> self(popup);
+  popup.OnOpen.AddListener([self] {
+    if (Popup* p = self.get()) {
+      if (auto* screen = dynamic_cast<GameScreen*>(p->ParentScreen.get())) screen->OpenTopCanvas();
+    }
+  });
+  popup.OnClose.AddListener([self] {
+    if (Popup* p = self.get()) {
+      if (auto* screen = dynamic_cast<GameScreen*>(p->ParentScreen.get())) screen->CloseTopCanvas();
+    }
+  });
+}
+
+// --- goal lists
+
+static const Sprite* At(const std::vector<Sprite>& sprites, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= sprites.size()) return nullptr;
+  return &sprites[static_cast<size_t>(index)];
+}
+
+void GoalListPopup::ShowGoals(const LevelInfo& level, const std::vector<ColorBubbleType>& colours) {
+  GameObject* group = goalGroup.get();
+  if (!group || !goalTemplate) return;
+  for (const auto& goal : level.Goals) {
+    GoalItem& item = goalTemplate(world(), &group->transform());
+    const Sprite* sprite = nullptr;
+    int amount = 0;
+    if (auto* g = dynamic_cast<const CollectBubblesGoal*>(goal.get())) {
+      sprite = At(ColorBubbleSprites, ToIndex(g->Type));
+      amount = g->Amount;
+    } else if (auto* r = dynamic_cast<const CollectRandomBubblesGoal*>(goal.get())) {
+      const size_t at = static_cast<size_t>(ToIndex(r->Type));
+      if (at < colours.size()) sprite = At(ColorBubbleSprites, ToIndex(colours[at]));
+      amount = r->Amount;
+    } else if (auto* c = dynamic_cast<const CollectCollectablesGoal*>(goal.get())) {
+      sprite = At(CollectableBubbleSprites, ToIndex(c->Type));
+      amount = c->Amount;
+    } else if (auto* l = dynamic_cast<const CollectLeavesGoal*>(goal.get())) {
+      sprite = &LeafSprite;
+      amount = l->Amount;
+    } else {
+      continue;  // an unknown kind of goal: the entry stays empty
+    }
+    item.Initialize(sprite ? *sprite : Sprite{}, amount);
+  }
+}
+
+// --- start popup
+
+void StartGamePopup::LoadLevelData(int levelNum) {
+  numLevel = levelNum;
+  std::unique_ptr<LevelInfo> level = FileUtils::LoadLevel(levelNum);
+  if (!level) return;
+  if (Text* t = levelText.get()) t->text = "Level " + std::to_string(levelNum);
+  if (Text* t = numBubblesText.get()) t->text = std::to_string(level->NumBubbles);
+  const int stars = Preferences::GetInt(PK::LevelStarsKey(levelNum), 0);
+  Image* images[] = {star1Image.get(), star2Image.get(), star3Image.get()};
+  const int lit = stars == 3 ? 3 : stars == 2 ? 2 : stars == 1 ? 1 : 0;
+  for (int i = 0; i < lit; ++i) {
+    if (images[i] && enabledStarSprite) images[i]->sprite = enabledStarSprite;
+  }
+  // The level's random colour order is drawn here, so the goal icons match the level.
+  std::vector<ColorBubbleType> colours = level->AvailableColors;
+  ListShuffle::Shuffle(colours);
+  Preferences::SetInt(PK::NumAvailableColors, static_cast<int>(colours.size()));
+  for (size_t i = 0; i < colours.size(); ++i) {
+    Preferences::SetInt(PK::AvailableColorKey(static_cast<int>(i)), ToIndex(colours[i]));
+  }
+  ShowGoals(*level, colours);
+}
+
+void StartGamePopup::OnPlayButtonPressed() {
+  if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
+    Preferences::SetInt(PK::LastSelectedLevel, numLevel);
+    if (auto* t = gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
+    return;
+  }
+  GameObject* levelScreen = world().Find("LevelScreen");
+  if (auto* screen = levelScreen ? levelScreen->GetComponent<BaseScreen>() : nullptr) {
+    screen->OpenPopup("Popups/BuyLivesPopup");
+  }
+}
+
+// --- goals popup
+
+void LevelGoalsPopup::SetGoals(const LevelInfo& levelInfo) {
+  const int count = Preferences::GetInt(PK::NumAvailableColors, 0);
+  std::vector<ColorBubbleType> colours;
+  for (int i = 0; i < count; ++i) {
+    colours.push_back(static_cast<ColorBubbleType>(Preferences::GetInt(PK::AvailableColorKey(i), 0)));
+  }
+  Preferences::DeleteKey(PK::NumAvailableColors);
+  for (int i = 0; i < count; ++i) Preferences::DeleteKey(PK::AvailableColorKey(i));
+  ShowGoals(levelInfo, colours);
+}
+
+void LevelGoalsPopup::Start() {
+  Popup::Start();
+  StartRoutine(CloseAndStart());
+}
+
+Routine LevelGoalsPopup::CloseAndStart() {
+  co_await Wait(kShowSeconds);
+  Ref<BaseScreen> parent = ParentScreen;
+  Close();
+  if (auto* screen = dynamic_cast<GameScreen*>(parent.get())) {
+    if (GameLogic* logic = screen->PlayLogic()) logic->StartGame();
+  }
+}
+
+// --- booster shop
+
+void BuyBoostersPopup::Awake() {
+  Popup::Awake();
+  ShowTopCanvasWhileOpen(*this);
+}
+
+void BuyBoostersPopup::Initialize(PurchasableBoosterBubbleType bubbleType, InGameBoosterButton* button) {
+  boosterBubbleType = bubbleType;
+  boosterButton = Ref<InGameBoosterButton>(button);
+  const int index = ToIndex(bubbleType);
+  if (Image* image = boosterImage.get(); image && index >= 0 && static_cast<size_t>(index) < boosterSprites.size()) {
+    image->sprite = boosterSprites[static_cast<size_t>(index)];
+    image->SetNativeSize();
+  }
+  const BoosterText* text = GetBoosterText(index);
+  if (!text) return;
+  if (Text* t = boosterNameText.get()) t->text = text->name;
+  if (Text* t = boosterDescriptionText.get()) t->text = text->description;
+  const int price = GameData::Instance().boosterPrice.PriceOf(bubbleType);
+  if (Text* t = x1_BoosterPriceText.get()) t->text = std::to_string(price);
+  if (Text* t = x3_BoosterPriceText.get()) t->text = std::to_string(3 * price - 10);
+}
+
+int BuyBoostersPopup::GetBoosterCost(PurchasableBoosterBubbleType bubbleType, int boosterCount) {
+  const int price = GameData::Instance().boosterPrice.PriceOf(bubbleType);
+  return boosterCount == 3 ? 3 * price - 10 : price;
+}
+
+int BuyBoostersPopup::GetBoosterAmount(PurchasableBoosterBubbleType bubbleType, int /*boosterCount*/) {
+  return GameData::Instance().boosterPrice.AmountOf(bubbleType);
+}
+
+void BuyBoostersPopup::OnBuyButtonPressed(int boosterCount) {
+  const int owned = GetBoosterStock(boosterBubbleType);
+  Ref<BaseScreen> parent = ParentScreen;
+  Close();
+  auto* screen = dynamic_cast<GameScreen*>(parent.get());
+  if (!screen) return;
+  const int cost = GetBoosterCost(boosterBubbleType, boosterCount);
+  const int coins = Preferences::GetInt(PK::NumCoins, 0);
+  if (cost > coins) {
+    // The coin shop first; whenever it closes, the booster offer comes back.
+    const auto type = boosterBubbleType;
+    Ref<InGameBoosterButton> button = boosterButton;
+    screen->OpenPopup<BuyCoinsPopup>("Popups/BuyCoinsPopup", [parent, type, button](BuyCoinsPopup& shop) {
+      shop.OnClose.AddListener([parent, type, button] {
+        if (BaseScreen* s = parent.get()) {
+          s->OpenPopup<BuyBoostersPopup>("Popups/BuyBoostersPopup",
+                                         [type, button](BuyBoostersPopup& p) { p.Initialize(type, button.get()); });
+        }
+      });
+    });
+    return;
+  }
+  coinsSystem->SpendCoins(cost);
+  SoundPlayer::PlaySoundFx("CoinsPopButton");
+  SetBoosterStock(boosterBubbleType, owned + boosterCount);
+  if (InGameBoosterButton* button = boosterButton.get()) button->UpdateAmount(owned + boosterCount);
+}
+
+// --- booster introduction and tutorial
+
+void BoosterTutorialIntroPopup::Awake() {
+  Popup::Awake();
+  ShowTopCanvasWhileOpen(*this);
+}
+
+void BoosterTutorialIntroPopup::Initialize(int number) {
+  if (Image* image = boosterImage.get(); image && number >= 0 && static_cast<size_t>(number) < boosterSprites.size()) {
+    image->sprite = boosterSprites[static_cast<size_t>(number)];
+    image->SetNativeSize();
+  }
+  if (const BoosterText* text = GetBoosterText(number)) {
+    if (Text* t = boosterNameText.get()) t->text = text->name;
+    if (Text* t = boosterDescriptionText.get()) t->text = text->description;
+  }
+}
+
+void TutorialPopup::StartTutorial(int number) {
+  current_ = number;
+  for (size_t i = 0; i < tutorials.size(); ++i) {
+    if (GameObject* page = tutorials[i].get()) page->SetActive(static_cast<int>(i) == number);
+  }
+}
+
+}  // namespace bg

@@ -1,0 +1,115 @@
+#pragma once
+// The popups around the start of a level and the use of boosters: the start popup of the map,
+// the goals popup that starts the level when it goes away, the booster shop of the booster bar,
+// the introduction of a new booster and the first level's tutorial.
+
+#include <string>
+#include <vector>
+
+#include "economy/coins_system.h"
+#include "level/bubble_types.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/graphic.h"
+#include "ui/popup.h"
+
+namespace bg {
+
+class InGameBoosterButton;
+class GoalItem;
+struct LevelInfo;
+
+// Names and descriptions of the five boosters, by PurchasableBoosterBubbleType.
+struct BoosterText {
+  const char* name;
+  const char* description;
+};
+const BoosterText* GetBoosterText(int type);
+
+// Shared by the start and goals popups: the goal icons of a level with their amounts.
+class GoalListPopup : public Popup {
+ public:
+  std::vector<Sprite> ColorBubbleSprites;        // by ColorBubbleType
+  std::vector<Sprite> CollectableBubbleSprites;  // by CollectableBubbleType
+  Sprite LeafSprite;
+  ObjRef goalGroup;
+  std::function<GoalItem&(World&, Transform*)> goalTemplate;
+
+ protected:
+  // One entry per goal; a random-colour goal shows the colour at its place in `colours`.
+  void ShowGoals(const LevelInfo& level, const std::vector<ColorBubbleType>& colours);
+};
+
+class StartGamePopup : public GoalListPopup {
+ public:
+  Ref<Text> levelText, numBubblesText;
+  Sprite enabledStarSprite;
+  Ref<Image> star1Image, star2Image, star3Image;
+  ObjRef playButton;
+  int numLevel = 0;
+
+  void LoadLevelData(int levelNum);
+  void OnPlayButtonPressed();
+  void OnCloseButtonPressed() { Close(); }
+};
+
+class LevelGoalsPopup : public GoalListPopup {
+ public:
+  void SetGoals(const LevelInfo& levelInfo);
+  // Seconds the goals stay up before the level starts.
+  static constexpr float kShowSeconds = 1.5f;
+
+ protected:
+  void Start() override;
+
+ private:
+  Routine CloseAndStart();
+};
+
+class BuyBoostersPopup : public Popup {
+ public:
+  bg::CoinsSystem* coinsSystem = &CoinsSystem::Instance();
+  std::vector<Sprite> boosterSprites;
+  Ref<Image> boosterImage;
+  Ref<Text> boosterNameText, boosterDescriptionText, x1_BoosterPriceText, x3_BoosterPriceText;
+  PurchasableBoosterBubbleType boosterBubbleType = PurchasableBoosterBubbleType::SuperAim;
+  Ref<InGameBoosterButton> boosterButton;
+
+  void Initialize(PurchasableBoosterBubbleType bubbleType, InGameBoosterButton* button);
+  void OnBuyButtonPressed(int boosterCount);
+  void OnCloseButtonPressed() { Close(); }
+  static int GetBoosterCost(PurchasableBoosterBubbleType bubbleType, int boosterCount);
+  static int GetBoosterAmount(PurchasableBoosterBubbleType bubbleType, int boosterCount);
+
+ protected:
+  void Awake() override;
+};
+
+class BoosterTutorialIntroPopup : public Popup {
+ public:
+  std::vector<Sprite> boosterSprites;
+  Ref<Image> boosterImage;
+  Ref<Text> boosterNameText, boosterDescriptionText;
+  PurchasableBoosterBubbleType boosterBubbleType = PurchasableBoosterBubbleType::SuperAim;  // not used
+
+  void Initialize(int number);
+  void OnCloseButtonPressed() { Close(); }
+
+ protected:
+  void Awake() override;
+};
+
+class TutorialPopup : public Popup {
+ public:
+  std::vector<ObjRef> tutorials;  // the pages
+  void StartTutorial(int number);
+  void OnCloseButtonPressed() { Close(); }
+  int currentPage() const { return current_; }
+
+ private:
+  int current_ = -1;
+};
+
+// Shows and hides the game screen's top canvas while a popup is open, when its screen is one.
+void ShowTopCanvasWhileOpen(Popup& popup);
+
+}  // namespace bg

@@ -1,0 +1,53 @@
+#include "ui/settings_popup.h"
+
+#include <cmath>
+
+#include "account/preference_keys.h"
+#include "platform/storage/preferences.h"
+#include "platform/ui/slider.h"
+#include "ui/animated_button.h"
+#include "ui/sound_player.h"
+
+namespace bg {
+
+namespace PK = PreferenceKeys;
+
+void SettingsPopup::Start() {
+  Popup::Start();
+  if (Slider* s = soundSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::SoundEnabled, 0)));
+  if (Slider* s = musicSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::MusicEnabled, 0)));
+  StartRoutine(ShowLoginState());
+}
+
+Routine SettingsPopup::ShowLoginState() {
+  for (int i = 0; i < 3; ++i) co_await EndOfFrame();
+  const bool loggedIn = false;  // no Facebook login in this build
+  if (GameObject* o = fbLogoutButton.get()) o->SetActive(loggedIn);
+  if (GameObject* o = fbLoginButton.get()) o->SetActive(!loggedIn);
+}
+
+void SettingsPopup::OnSoundSliderValueChanged() {
+  const int v = soundSlider ? static_cast<int>(std::lround(soundSlider->value())) : 0;
+  currentSound = v;
+  SoundPlayer::SetSoundEnabled(v == 1);
+  Preferences::SetInt(PK::SoundEnabled, v);
+}
+
+void SettingsPopup::OnMusicSliderValueChanged() {
+  const int v = musicSlider ? static_cast<int>(std::lround(musicSlider->value())) : 0;
+  currentMusic = v;
+  SoundPlayer::SetMusicEnabled(v == 1);
+  Preferences::SetInt(PK::MusicEnabled, v);
+}
+
+void SettingsPopup::OnResetProgressButtonPressed() {
+  Preferences::SetInt(PK::LastSelectedLevel, 0);
+  Preferences::SetInt(PK::NextLevel, 0);
+  for (int level = 1; level <= 30; ++level) Preferences::DeleteKey(PK::LevelStarsKey(level));
+  if (Image* image = resetProgressImage.get(); image && resetProgressDisabledSprite) {
+    image->sprite = resetProgressDisabledSprite;
+  }
+  if (AnimatedButton* b = resetProgressButton.get()) b->Interactable = false;
+}
+
+}  // namespace bg
