@@ -8,159 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
-#include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "level/bubble.h"
-#include "level/level.h"
+#include "level/level_checker.h"
 #include "level/level_format.h"
-#include "level/level_info.h"
-#include "level/level_utils.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-using namespace bg;
-
-// The level each bought booster first appears in (its introduction popup shows there); from
-// then on every level offers it.
-struct BoosterIntro {
-  PurchasableBoosterBubbleType type;
-  int level;
-};
-constexpr BoosterIntro kBoosterIntros[] = {
-    {PurchasableBoosterBubbleType::SuperAim, 5},   {PurchasableBoosterBubbleType::RainbowBubble, 8},
-    {PurchasableBoosterBubbleType::HorizontalBomb, 11}, {PurchasableBoosterBubbleType::CircleBomb, 14},
-    {PurchasableBoosterBubbleType::ColorBomb, 21},
-};
-
-class Checker {
- public:
-  int faults = 0;
-
-  void Fault(const std::string& file, const std::string& what) {
-    std::printf("%s: %s\n", file.c_str(), what.c_str());
-    ++faults;
-  }
-
-  void CheckLevel(const std::string& file, const LevelInfo& level, const std::string& text);
-};
-
-std::string RowField(size_t r) { return "rows[" + std::to_string(r) + "]"; }
-
-void Checker::CheckLevel(const std::string& file, const LevelInfo& level, const std::string& text) {
-  // Shots and stars.
-  if (level.NumBubbles <= 0) Fault(file, "shots: must be at least 1");
-  if (level.Star1Score <= 0) Fault(file, "stars[0]: must be positive");
-  if (!(level.Star1Score < level.Star2Score && level.Star2Score < level.Star3Score)) {
-    Fault(file, "stars: must rise (" + std::to_string(level.Star1Score) + ", " + std::to_string(level.Star2Score) +
-                    ", " + std::to_string(level.Star3Score) + ")");
-  }
-
-  // Colours.
-  const auto& colors = level.AvailableColors;
-  std::set<ColorBubbleType> colorSet(colors.begin(), colors.end());
-  if (colors.empty()) Fault(file, "colors: must name at least one colour");
-  if (colorSet.size() != colors.size()) Fault(file, "colors: a colour is listed twice");
-  const int numColors = static_cast<int>(colors.size());
-
-  // Rows: exact widths (extra tiles would be silently ignored by the game).
-  for (size_t r = 0; r < level.Tiles.size(); ++r) {
-    size_t width = static_cast<size_t>(level.Columns - static_cast<int>(r % 2));
-    size_t have = level.Tiles[r].Tiles.size();
-    if (have != width) {
-      Fault(file, RowField(r) + ": " + std::to_string(have) + " tiles, the row has " + std::to_string(width) + " slots");
-    }
-  }
-  if (static_cast<int>(level.Tiles.size()) != level.Rows) Fault(file, "rows: count does not match the grid");
-
-  // Tiles: random kinds within the colours, fixed colours among them; count what is there.
-  int fish = 0, topRowBreakable = 0, bubbles = 0;
-  for (size_t r = 0; r < level.Tiles.size(); ++r) {
-    const auto& tiles = level.Tiles[r].Tiles;
-    for (size_t c = 0; c < tiles.size(); ++c) {
-      const TileInfo* t = tiles[c].get();
-      if (!t) continue;
-      ++bubbles;
-      std::string at = RowField(r) + "[" + std::to_string(c) + "]";
-      if (auto* rt = dynamic_cast<const RandomBubbleTileInfo*>(t); rt && ToIndex(rt->Type) >= numColors) {
-        Fault(file, at + ": " + std::string(ToString(rt->Type)) + " needs more than the " + std::to_string(numColors) +
-                        " colours listed");
-      }
-      if (auto* bt = dynamic_cast<const BubbleTileInfo*>(t); bt && !colorSet.count(bt->Type)) {
-        Fault(file, at + ": " + std::string(ToString(bt->Type)) + " is not in colors");
-      }
-      if (dynamic_cast<const CollectableTileInfo*>(t)) ++fish;
-      auto* blocker = dynamic_cast<const BlockerTileInfo*>(t);
-      if (r == 0 && !(blocker && blocker->BubbleType == BlockerBubbleType::IronBubble)) ++topRowBreakable;
-    }
-  }
-  if (bubbles == 0) Fault(file, "rows: the level has no bubbles");
-
-  // Goals.
-  if (level.Goals.empty()) Fault(file, "goals: a level needs at least one goal (with none it is won at once)");
-  for (size_t i = 0; i < level.Goals.size(); ++i) {
-    std::string at = "goals[" + std::to_string(i) + "]";
-    const LevelGoal* g = level.Goals[i].get();
-    int amount = 0;
-    if (auto* cb = dynamic_cast<const CollectBubblesGoal*>(g)) {
-      amount = cb->Amount;
-      if (!colorSet.count(cb->Type)) Fault(file, at + ": " + std::string(ToString(cb->Type)) + " is not in colors");
-    } else if (auto* cr = dynamic_cast<const CollectRandomBubblesGoal*>(g)) {
-      amount = cr->Amount;
-      if (ToIndex(cr->Type) >= numColors) {
-        Fault(file, at + ": " + std::string(ToString(cr->Type)) + " needs more than the " + std::to_string(numColors) +
-                        " colours listed");
-      }
-    } else if (auto* cc = dynamic_cast<const CollectCollectablesGoal*>(g)) {
-      amount = cc->Amount;
-      if (amount > fish) Fault(file, at + ": asks for " + std::to_string(amount) + " fish, the level has " + std::to_string(fish));
-    } else if (auto* cl = dynamic_cast<const CollectLeavesGoal*>(g)) {
-      amount = cl->Amount;
-      if (amount > topRowBreakable) {
-        Fault(file, at + ": asks for " + std::to_string(amount) + " leaves, only " + std::to_string(topRowBreakable) +
-                        " top-row bubbles can free one");
-      }
-    }
-    if (amount <= 0) Fault(file, at + ": the amount must be positive");
-  }
-
-  // Booster plan.
-  for (const auto& intro : kBoosterIntros) {
-    bool expected = level.Number >= intro.level;
-    if (level.IsBoosterAvailable(intro.type) != expected) {
-      Fault(file, std::string("boosters: ") + std::string(ToString(intro.type)) + (expected ? " must be offered from level " : " must not be offered before level ") + std::to_string(intro.level));
-    }
-  }
-
-  // Every bubble must hang from the top row when the level starts.
-  Level grid(level.Rows, level.Columns);
-  std::vector<std::unique_ptr<Bubble>> made;
-  for (int r = 0; r < level.Rows; ++r) {
-    for (int c = 0; c < grid.WidthOfRow(r); ++c) {
-      if (!level.GetTile(r, c)) continue;
-      auto b = std::make_unique<BlockerBubble>();
-      b->Row = r;
-      b->Column = c;
-      grid.Tiles[static_cast<size_t>(r)][static_cast<size_t>(c)] = b.get();
-      made.push_back(std::move(b));
-    }
-  }
-  for (const BubbleList& island : LevelUtils::FindFloatingIslands(grid)) {
-    const Bubble* first = island.front();
-    Fault(file, RowField(static_cast<size_t>(first->Row)) + "[" + std::to_string(first->Column) + "]: a group of " +
-                    std::to_string(island.size()) + " does not hang from the top row");
-  }
-
-  // The file's own text should not carry tabs (they break the row alignment authors rely on).
-  if (text.find('\t') != std::string::npos) Fault(file, "(file): contains tab characters");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -173,24 +27,29 @@ int main(int argc, char** argv) {
     std::printf("%s: not a folder\n", dir.string().c_str());
     return 1;
   }
-  Checker check;
+  int faults = 0;
+  auto fault = [&](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    ++faults;
+  };
   std::map<int, fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (!entry.is_regular_file()) continue;
     fs::path p = entry.path();
     std::string stem = p.stem().string();
     bool numeric = !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-    if (p.extension() != ".json" || !numeric || stem[0] == '0') {
-      check.Fault(p.string(), "(file): level files are named by their number, such as 7.json");
+    if (p.extension() != ".json" || !numeric || stem[0] == '0' || stem.size() > 6) {
+      fault(p.string() + ": (file): level files are named by their number, such as 7.json");
       continue;
     }
     files[std::stoi(stem)] = p;
   }
-  if (files.empty()) check.Fault(dir.string(), "no level files");
+  if (files.empty()) fault(dir.string() + ": no level files");
   int expected = 1;
   for (const auto& [number, path] : files) {
     if (number != expected) {
-      check.Fault(path.string(), "(file): levels must be numbered without gaps; level " + std::to_string(expected) + " is missing");
+      fault(path.string() + ": (file): levels are numbered without gaps; level " + std::to_string(expected) +
+            " is missing");
       expected = number;
     }
     ++expected;
@@ -199,16 +58,15 @@ int main(int argc, char** argv) {
     buffer << in.rdbuf();
     std::string text = buffer.str();
     std::string error;
-    auto level = ParseLevel(text, path.string(), number, error);
+    auto level = bg::ParseLevel(text, path.string(), number, error);
     if (!level) {
-      std::printf("%s\n", error.c_str());
-      ++check.faults;
+      fault(error);
       continue;
     }
-    check.CheckLevel(path.string(), *level, text);
+    for (const auto& line : bg::CheckLevelContent(*level, path.string(), text)) fault(line);
   }
-  if (check.faults > 0) {
-    std::printf("level_check: %d fault(s) in %zu level(s)\n", check.faults, files.size());
+  if (faults > 0) {
+    std::printf("level_check: %d fault(s) in %zu level(s)\n", faults, files.size());
     return 1;
   }
   std::printf("level_check: %zu levels, no faults\n", files.size());
