@@ -41,7 +41,7 @@ const state = async g => (await g.send('state')).state;
 // First run: press the button, flip the music switch, look at the screen.
 {
   const g = start(['--no-audio']);
-  await g.send('wait 30');
+  await g.send('wait 60');  // the panel has slid in
   const s0 = await state(g);
   check(s0.scene === 'demo', `scene is "demo" (got "${s0.scene}")`);
   check(s0.screen.width === 540 && s0.screen.height === 960, 'screen is 540 x 960');

@@ -24,6 +24,11 @@
 
 namespace bg {
 
+#ifdef __EMSCRIPTEN__
+Automation*& WebAutomation();  // web_automation.cpp
+extern "C" void bg_web_library_deps();  // web/library_bg.js
+#endif
+
 namespace {
 
 constexpr double kIdleInterval = 0.1;    // seconds between frames on a still screen
@@ -102,6 +107,10 @@ SdlApp::SdlApp(SdlOptions options) : options_(std::move(options)), sdl_(std::mak
 }
 
 SdlApp::~SdlApp() {
+  if (automation_) Automation::RemoveProvider("view");
+#ifdef __EMSCRIPTEN__
+  if (WebAutomation() == automation_.get()) WebAutomation() = nullptr;
+#endif
   if (sdl_->audio) {
     SDL_CloseAudioDevice(sdl_->audio);
     Audio::SetDeviceAttached(false);
@@ -113,6 +122,9 @@ SdlApp::~SdlApp() {
 }
 
 bool SdlApp::Init() {
+#ifdef __EMSCRIPTEN__
+  bg_web_library_deps();
+#endif
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -161,7 +173,20 @@ bool SdlApp::Init() {
   UpdateLayout();
   if (options_.automation) {
     automation_ = std::make_unique<Automation>(world_);
+    // Where the game area is in the window (points; CSS pixels on the web), for drivers
+    // that click the real window rather than queue taps.
+    Sdl* sdl = sdl_.get();
+    Automation::AddProvider("view", [sdl](World&, nlohmann::json& s) {
+      float kx = static_cast<float>(sdl->winW) / static_cast<float>(std::max(1, sdl->outW));
+      float ky = static_cast<float>(sdl->winH) / static_cast<float>(std::max(1, sdl->outH));
+      s["view"] = {{"x", sdl->area.x * kx}, {"y", sdl->area.y * ky}, {"width", sdl->area.w * kx},
+                   {"height", sdl->area.h * ky}, {"windowWidth", sdl->winW}, {"windowHeight", sdl->winH}};
+    });
+#ifdef __EMSCRIPTEN__
+    WebAutomation() = automation_.get();
+#else
     sdl_->reader.Start();
+#endif
   }
   return true;
 }
@@ -307,7 +332,7 @@ bool SdlApp::Tick() {
            static_cast<double>(SDL_GetPerformanceFrequency());
   };
   clock_ = now();
-  double tickStart = clock_;
+  [[maybe_unused]] double tickStart = clock_;
   HandleEvents(idle_ || paused_);
   clock_ = now();
   if (automation_) {

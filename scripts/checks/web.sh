@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The web build in Debian's Chromium (Playwright, no downloaded browser): builds the web
+# version (its C libraries are built once and cached outside the clone), serves it on
+# 127.0.0.1 and drives it through the automation channel. Usage: web.sh BUILD_DIR
+set -euo pipefail
+build="${1:?build dir}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+need=()
+for p in chromium tcl dpkg-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq >/dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+site="$build/web/site"
+BG_WEB_BUILD_DIR="$build/web/cmake" bash "$root/scripts/web/build.sh" "$site" \
+  -DBG_WEB_GAME="${BG_WEB_GAME:-ON}" >"$build/web-build.log" 2>&1 || {
+  tail -40 "$build/web-build.log" >&2; echo "web: the web build failed" >&2; exit 1; }
+wasm=$(gzip -9 -c "$site/app.wasm" | wc -c)
+js=$(gzip -9 -c "$site/app.js" | wc -c)
+echo "web bundle: app.wasm + app.js = $(( (wasm + js) / 1024 )) KiB gzipped"
+
+cd "$root/tests/web"
+if [ ! -d node_modules/playwright-core ]; then
+  npm ci --no-audit --no-fund --loglevel=error >/dev/null
+fi
+mkdir -p "$build/screenshots"
+node browser_test.mjs "$site" "$build/screenshots"

@@ -1,0 +1,26 @@
+// The automation channel of the web build: the page (or a browser test) calls
+//   Module.ccall('bg_automation', 'string', ['string'], ['state'])
+// with the same commands as the desktop's line protocol (waits are the caller's business).
+#ifdef __EMSCRIPTEN__
+
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/backend/automation/automation.h"
+
+namespace bg {
+Automation*& WebAutomation() {
+  static Automation* automation = nullptr;
+  return automation;
+}
+}  // namespace bg
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bg_automation(const char* command) {
+  static std::string reply;
+  bg::Automation* a = bg::WebAutomation();
+  reply = a ? a->Execute(command ? command : "") : std::string(R"j({"ok":false,"error":"automation is off (add ?automation=1)"})j");
+  return reply.c_str();
+}
+
+#endif

@@ -1,0 +1,127 @@
+// The web build in Debian's Chromium: loads the page, taps the canvas where the game says its
+// button is, checks the game's state through the automation channel, reloads to check the
+// count was kept in browser storage, and saves screenshots. Usage:
+//   node browser_test.mjs SITE_DIR SCREENSHOT_DIR
+// Prints "N passed, M failed".
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { serve } from '../../scripts/web/serve.mjs';
+
+const [site, shots] = process.argv.slice(2);
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
+}
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch {}
+  }
+  return '/usr/bin/chromium';
+}
+
+const server = await serve(site);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({
+  executablePath: chromiumPath(),
+  headless: true,
+  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         '--no-first-run'],
+});
+const console_ = [];
+try {
+  // A phone held upright.
+  const context = await browser.newContext({ viewport: { width: 405, height: 720 }, hasTouch: true, isMobile: true });
+  const page = await context.newPage();
+  page.on('console', m => console_.push(m.text()));
+  page.on('pageerror', e => console_.push(`page error: ${e.message}`));
+
+  const load = async () => {
+    const started = Date.now();
+    await page.goto(`${url}?automation=1`);
+    await page.waitForFunction(() => {
+      try { return window.bgAutomation && window.bgAutomation('state').state.demo !== undefined; } catch { return false; }
+    }, null, { timeout: 30000 });
+    return Date.now() - started;
+  };
+  const state = () => page.evaluate(() => window.bgAutomation('state').state);
+  const until = async (pred, ms = 5000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const s = await state();
+      if (pred(s) || Date.now() > end) return s;
+      await page.waitForTimeout(50);
+    }
+  };
+
+  const loadMs = await load();
+  console.log(`page to first state: ${loadMs} ms`);
+  // The window follows the canvas's size once the page has laid it out.
+  let s = await until(st => st.view.windowWidth === 405 && st.view.windowHeight === 720);
+  check(s.scene === 'demo', `scene is "demo" (got "${s.scene}")`);
+  const canvas = await page.locator('#canvas').boundingBox();
+  check(canvas && canvas.width === 405 && canvas.height === 720, 'the canvas fills the phone screen');
+  check(Math.abs(s.view.width / s.view.height - 540 / 960) < 0.01 && s.view.height > 700,
+        `the game area keeps its portrait shape (${Math.round(s.view.width)} x ${Math.round(s.view.height)})`);
+  check(s.demo.presses === 0, 'a fresh browser profile starts with no presses');
+
+  // Tap the button with a finger, where the game reports it.
+  const toPage = (r) => ({
+    x: s.view.x + (r[0] + r[2] / 2) * s.view.width / s.screen.width,
+    y: s.view.y + (r[1] + r[3] / 2) * s.view.height / s.screen.height,
+  });
+  // The panel slides in at start; tap once the button has stopped where it is reported.
+  let button = s.objects.find(o => o.name === 'PopButton');
+  for (let i = 0; i < 50; i++) {
+    await page.waitForTimeout(100);
+    s = await state();
+    const now = s.objects.find(o => o.name === 'PopButton');
+    if (now.rect.join() === button.rect.join()) break;
+    button = now;
+  }
+  const at = toPage(button.rect);
+  await page.touchscreen.tap(at.x, at.y);
+  s = await until(st => st.demo.presses === 1);
+  check(s.demo.presses === 1, `a tap on the canvas presses the button (${s.demo.presses})`);
+  // And with the mouse.
+  await page.mouse.click(at.x, at.y);
+  s = await until(st => st.demo.presses === 2);
+  check(s.demo.presses === 2, `a click presses it too (${s.demo.presses})`);
+  check(console_.some(l => l.includes('demo: button pressed 2 times')), "the game's log reaches the console");
+  // Over the channel: a tap away from the button does nothing.
+  const reply = await page.evaluate(() => window.bgAutomation('tap 20 500'));
+  check(reply.ok === true, 'tap over the exported function');
+  await page.waitForTimeout(300);
+  check((await state()).demo.presses === 2, 'a tap beside the button is not a press');
+  s = await until(st => st.demo.moving === 0, 8000);
+  check(s.demo.moving === 0, 'the bubbles come to rest');
+  await page.screenshot({ path: `${shots}/browser-demo.png` });
+
+  // The count is kept in browser storage.
+  await load();
+  s = await state();
+  check(s.demo.presses === 2, `the press count is kept across page loads (${s.demo.presses})`);
+  const stored = await page.evaluate(() => localStorage.getItem('bg.demo_presses'));
+  check(stored === 'i:2', `stored as "${stored}"`);
+
+  // A damaged stored value reads as the default and is kept aside, not lost.
+  await page.evaluate(() => localStorage.setItem('bg.demo_presses', 'garbage'));
+  await load();
+  s = await state();
+  check(s.demo.presses === 0, 'a damaged value reads as missing');
+  const aside = await page.evaluate(() => localStorage.getItem('bg.damaged.demo_presses'));
+  check(aside === 'garbage', 'and is kept aside');
+
+  // Automation is off in normal play.
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && window.Module.calledRun, null, { timeout: 30000 });
+  const off = await page.evaluate(() => window.bgAutomation('state'));
+  check(off.ok === false, 'automation is off without ?automation=1');
+  const errors = console_.filter(l => /page error|Aborted|exception/i.test(l));
+  check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
