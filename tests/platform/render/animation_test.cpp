@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/world.h"
+#include "platform/render/animation.h"
+#include "platform/render/sprite_renderer.h"
+
+namespace bg {
+namespace {
+
+std::shared_ptr<AnimationClip> ScaleClip(std::string name, float to, float length, bool loop) {
+  auto c = std::make_shared<AnimationClip>();
+  c->name = std::move(name);
+  c->length = length;
+  c->loop = loop;
+  c->tracks.push_back({"", AnimatedProperty::Scale, AnimationCurve::Linear(0, 1, length, to), {}});
+  return c;
+}
+
+class AnimatorTest : public ::testing::Test {
+ protected:
+  AnimatorTest() : animator(world.CreateObject("Button").AddComponent<Animator>()) {
+    auto ctrl = std::make_shared<AnimatorController>();
+    ctrl->AddState("Idle", ScaleClip("Idle", 1, 1, true));
+    ctrl->AddState("Pressed", ScaleClip("Pressed", 2, 0.5f, false), "Idle");
+    ctrl->AddState("Hidden", ScaleClip("Hidden", 0, 0.25f, false));
+    ctrl->AddTransition("", "Press", "Pressed");
+    ctrl->AddTransition("Idle", "Hide", "Hidden");
+    animator.controller = ctrl;
+  }
+  World world;
+  Animator& animator;
+};
+
+TEST_F(AnimatorTest, TriggersMoveBetweenStatesAndClipsPlay) {
+  animator.Step(0);
+  EXPECT_EQ(animator.currentState(), "Idle");
+  std::vector<std::string> entered;
+  animator.onStateEntered.AddListener([&](const std::string& s) { entered.push_back(s); });
+  animator.SetTrigger("Press");
+  animator.Step(0.25f);
+  EXPECT_EQ(animator.currentState(), "Pressed");
+  EXPECT_FALSE(animator.IsTriggerSet("Press")) << "a transition uses its trigger up";
+  animator.Step(0.25f);
+  EXPECT_NEAR(animator.transform().localScale.x, 1.5f, 1e-4f);
+  animator.Step(0.3f);
+  EXPECT_EQ(animator.currentState(), "Idle") << "a clip that ends goes on to its next state";
+  EXPECT_EQ(entered, (std::vector<std::string>{"Pressed", "Idle"}));
+}
+
+TEST_F(AnimatorTest, TriggersWaitForAStateThatUsesThem) {
+  animator.Play("Pressed");
+  animator.SetTrigger("Hide");  // only Idle goes to Hidden
+  animator.Step(0.1f);
+  EXPECT_EQ(animator.currentState(), "Pressed");
+  EXPECT_TRUE(animator.IsTriggerSet("Hide"));
+  animator.Step(0.5f);  // back to Idle, where the trigger is taken
+  animator.Step(0.01f);
+  EXPECT_EQ(animator.currentState(), "Hidden");
+  EXPECT_FALSE(animator.Play("NoSuchState"));
+  EXPECT_EQ(animator.currentState(), "Hidden");
+}
+
+TEST(AnimationCurveTest, InterpolatesAndHoldsOutside) {
+  AnimationCurve c({{0, 0, 0, 0}, {1, 10, 0, 0}});
+  EXPECT_EQ(c.Evaluate(-1), 0);
+  EXPECT_NEAR(c.Evaluate(0.5f), 5, 1e-4f);
+  EXPECT_LT(c.Evaluate(0.25f), 2.5f) << "flat tangents ease in";
+  EXPECT_EQ(c.Evaluate(2), 10);
+  EXPECT_EQ(AnimationCurve().Evaluate(1), 0);
+}
+
+TEST(AnimationClipTest, FrameSequencesSwapSprites) {
+  World world;
+  auto& sr = world.CreateObject("Sparkle").AddComponent<SpriteRenderer>();
+  std::vector<Sprite> frames;
+  for (int i = 0; i < 3; ++i) frames.push_back(Sprite::FromTexture(std::make_shared<Texture>(i + 1, 1)));
+  auto ctrl = std::make_shared<AnimatorController>();
+  ctrl->AddState("Play", AnimationClip::Frames("Play", frames, 10, true));
+  auto& anim = sr.gameObject().AddComponent<Animator>();
+  anim.controller = ctrl;
+  anim.Step(0);
+  EXPECT_EQ(sr.sprite.texture, frames[0].texture);
+  anim.Step(0.15f);
+  EXPECT_EQ(sr.sprite.texture, frames[1].texture);
+  anim.Step(0.2f);  // 0.35 s into a 0.3 s loop
+  EXPECT_EQ(sr.sprite.texture, frames[0].texture);
+}
+
+}  // namespace
+}  // namespace bg
