@@ -4,8 +4,16 @@
 
 namespace bg {
 
-ShotTracer::Result ShotTracer::Trace(const Setup& setup, std::span<const Circle> circles) {
+ShotTracer::Field::Field(std::vector<Circle> circles) : circles_(std::move(circles)) {
+  std::stable_sort(circles_.begin(), circles_.end(),
+                   [](const Circle& a, const Circle& b) { return a.center.y < b.center.y; });
+  for (const Circle& c : circles_) maxRadius_ = std::max(maxRadius_, c.radius);
+}
+
+ShotTracer::Result ShotTracer::Trace(const Setup& setup, const Field& field) {
   Result result;
+  const std::vector<Circle>& circles = field.circles();
+  const float reachMax = field.maxRadius() + setup.shotRadius;
   Vec3 p = setup.start;
   Vec3 dir = Vec3(setup.direction.Normalized());
   const float move = setup.speed * setup.step;
@@ -20,15 +28,22 @@ ShotTracer::Result ShotTracer::Trace(const Setup& setup, std::span<const Circle>
       ++result.bounces;
     }
 
-    // Contacts of this step: the oldest touched collider is told first.
+    // Contacts of this step: the first in delivery order is the one that stops the shot.
     int best = -1;
-    for (size_t i = 0; i < circles.size(); ++i) {
-      const Circle& c = circles[i];
-      float reach = c.radius + setup.shotRadius;
-      Vec2 d = p.xy() - c.center;
-      if (d.SqrLength() < reach * reach) {
-        if (best < 0 || c.order < circles[static_cast<size_t>(best)].order) {
-          best = static_cast<int>(i);
+    float bestDistance = 0;
+    auto first = std::lower_bound(circles.begin(), circles.end(), p.y - reachMax,
+                                  [](const Circle& c, float y) { return c.center.y < y; });
+    for (auto it = first; it != circles.end() && it->center.y <= p.y + reachMax; ++it) {
+      float reach = it->radius + setup.shotRadius;
+      Vec2 d = p.xy() - it->center;
+      float d2 = d.SqrLength();
+      if (d2 < reach * reach) {
+        int i = static_cast<int>(it - circles.begin());
+        const Circle* b = best < 0 ? nullptr : &circles[static_cast<size_t>(best)];
+        // Without a known delivery order, the deepest touch is taken as the first.
+        if (!b || it->order < b->order || (it->order == b->order && d2 < bestDistance)) {
+          best = i;
+          bestDistance = d2;
         }
       }
     }

@@ -5,7 +5,6 @@
 // picks its shots with it; the scenario tests check that it agrees with the real flight.
 
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "level/level.h"
@@ -24,7 +23,7 @@ struct ShotTracer {
     int row = 0;
     int column = 0;
     // Contacts that begin in the same physics step are delivered oldest collider first; lower
-    // goes first here.
+    // goes first here (equal orders: the deepest touch first).
     uint64_t order = 0;
   };
 
@@ -46,17 +45,31 @@ struct ShotTracer {
     int maxSteps = 2000;
   };
 
+  // The grid bubbles of one moment, kept sorted by height so each step looks only at the
+  // bubbles within reach.
+  class Field {
+   public:
+    Field() = default;
+    explicit Field(std::vector<Circle> circles);
+    const std::vector<Circle>& circles() const { return circles_; }
+    float maxRadius() const { return maxRadius_; }
+
+   private:
+    std::vector<Circle> circles_;
+    float maxRadius_ = 0;
+  };
+
   enum class Hit { None, Bubble, Top };
 
   struct Result {
     Hit hit = Hit::None;
-    int circle = -1;   // index of the touched circle for Hit::Bubble
+    int circle = -1;   // index (in the field's order) of the touched circle for Hit::Bubble
     Vec3 position;     // the shot's position in the step it stopped
     int steps = 0;     // physics steps flown
     int bounces = 0;   // side bounces on the way
   };
 
-  static Result Trace(const Setup& setup, std::span<const Circle> circles);
+  static Result Trace(const Setup& setup, const Field& field);
 
   // Where a shot that stopped at `shotPosition` against the slot (row, column) settles: the
   // nearest free slot among that slot and its neighbours in rows 0 and below; the first of

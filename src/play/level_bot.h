@@ -1,0 +1,66 @@
+#pragma once
+// The level bot: plays a level headless through the real game code. For each shot it traces
+// where every aim would land (the same flight as the real one, bounces included), scores what
+// the landing would do on a model of the grid (pops, drops, goal progress), swaps or uses the
+// energy orb when that scores better, then fires with a scripted finger through the real
+// shooter and waits until the game accepts the next shot. After every shot it checks the play
+// loop's invariants and records every one that breaks.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/bubble_types.h"
+#include "play/shot_tracer.h"
+
+namespace bg {
+
+class HeadlessApp;
+struct PlayScene;
+
+struct BotRun {
+  int level = 0;
+  uint64_t seed = 0;
+  bool won = false;
+  int shotsUsed = 0;  // bubbles fired from the shooter (energy bubbles are free)
+  int score = 0;
+  int stars = 0;      // by the level's thresholds, for a won level
+  int swaps = 0;
+  int energyShots = 0;
+  std::vector<std::string> failures;  // broken invariants, each once with the shot it broke at
+  bool ok() const { return failures.empty(); }
+};
+
+class LevelBot {
+ public:
+  struct Options {
+    double frameSeconds = 0.02;  // one physics step per frame
+    bool useSwap = true;
+    bool useEnergy = true;
+    int aimSteps = 240;  // aims tried per decision, evenly spread over the allowed angles
+  };
+
+  // Plays level `level` with world seed `seed` from the first shot to its verdict.
+  static BotRun Play(int level, uint64_t seed, const Options& options);
+  static BotRun Play(int level, uint64_t seed) { return Play(level, seed, Options{}); }
+
+  // --- the parts, for tests
+
+  // The grid bubbles as the flight sees them, and the flight of the bubble now at the shooter.
+  static ShotTracer::Field CaptureField(const PlayScene& scene);
+  static ShotTracer::Setup CaptureSetup(const PlayScene& scene, Vec2 direction);
+
+  struct Landing {
+    int row = -1, column = -1;  // -1: the shot would not be seated
+    ShotTracer::Result flight;
+  };
+  // Where the bubble now at the shooter settles when fired along `direction`.
+  static Landing Predict(const PlayScene& scene, const ShotTracer::Field& field, Vec2 direction);
+
+  // A screen point that aims along `angleDegrees` (measured from the right, counter-clockwise),
+  // inside the screen, and the exact direction the shooter will take from it.
+  static Vec2 AimPoint(const PlayScene& scene, float angleDegrees, Vec2* direction = nullptr);
+};
+
+}  // namespace bg

@@ -1,0 +1,137 @@
+#pragma once
+// A level played on the headless backend through the real play loop: the scene of PlayScene,
+// level files from the shipped content or written by the test, scripted touches, and a record
+// of the sounds asked for with their times.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level/bubble.h"
+#include "level/level.h"
+#include "level/level_info.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/storage/content.h"
+#include "platform/storage/preferences.h"
+#include "play/game_logic.h"
+#include "play/game_scroll.h"
+#include "play/play_fx.h"
+#include "play/play_scene.h"
+#include "play/player_bubbles.h"
+#include "play/shooter.h"
+#include "ui/game_screen.h"
+
+namespace bg::testing_play {
+
+class PlayFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::SetStore(&prefs_);
+    oldSink_ = PlayFx::SetSoundSink([this](std::string_view name) {
+      sounds_.emplace_back(std::string(name), Now());
+    });
+    auto config = std::make_shared<GameConfiguration>();
+    config->DefaultBubbleScore = 10;
+    scene_ = PlayScene::Build(app_.world(), config);
+  }
+
+  void TearDown() override {
+    PlayFx::SetSoundSink(std::move(oldSink_));
+    Preferences::SetStore(nullptr);
+    if (!contentDir_.empty()) {
+      SetContentRoot({});
+      std::filesystem::remove_all(contentDir_);
+    }
+  }
+
+  // A level of our own, as a level file: `rows` in the tile codes of content/README.md.
+  void WriteLevel(int number, const std::vector<std::string>& rows, const std::string& goals,
+                  int shots = 30, const std::string& colors = R"("Red", "Blue", "Green", "Yellow")",
+                  int columns = 10) {
+    if (contentDir_.empty()) {
+      contentDir_ = std::filesystem::temp_directory_path() /
+                    ("bg_play_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+      std::filesystem::create_directories(contentDir_ / "levels");
+      SetContentRoot(contentDir_);
+    }
+    std::ofstream f(contentDir_ / "levels" / (std::to_string(number) + ".json"));
+    f << "{\"number\": " << number << ", \"columns\": " << columns << ", \"shots\": " << shots
+      << ", \"stars\": [100, 200, 300], \"colors\": [" << colors << "], \"boosters\": [], \"goals\": ["
+      << goals << "], \"rows\": [";
+    for (size_t i = 0; i < rows.size(); ++i) f << (i ? ", " : "") << '"' << rows[i] << '"';
+    f << "]}";
+  }
+
+  // Builds and starts the level, then runs until the first shot is allowed.
+  void Start(int number) {
+    ASSERT_TRUE(scene_.StartLevel(number));
+    ASSERT_TRUE(WaitUntilCanShoot(1.0));
+  }
+
+  double Now() { return app_.world().time.time; }
+  Level& level() { return *scene_.logic->GetLevel(); }
+  GameScreen& screen() { return *scene_.screen; }
+  GameLogic& logic() { return *scene_.logic; }
+  PlayerBubbles& bubbles() { return *scene_.bubbles; }
+  Shooter& shooter() { return *scene_.shooter; }
+
+  bool WaitUntilCanShoot(double seconds) {
+    return app_.RunUntil([this] { return screen().CanPlayerShoot(); }, seconds);
+  }
+
+  Vec2 ToScreen(Vec2 world) {
+    Vec3 s = scene_.camera->WorldToScreenPoint(Vec3(world.x, world.y, 0));
+    return {s.x, s.y};
+  }
+  Vec2 SlotPosition(int row, int column) {
+    return LevelUtils::CalculatePosition(logic().LayoutInfo(), row, column);
+  }
+
+  // A finger pressed above the shooter, moved to the target and lifted.
+  void Aim(Vec2 worldTarget) {
+    Vec2 start = ToScreen(shooter().transform().position().xy() + Vec2(0, 1.5f));
+    Vec2 target = ToScreen(worldTarget);
+    app_.Press(start);
+    app_.Step();
+    app_.Move(target);
+    app_.Step();
+    app_.Release(target);
+    app_.Step();
+  }
+
+  // The first moment after now at which `pred` holds, stepping frames (or -1).
+  double TimeWhen(const std::function<bool()>& pred, double maxSeconds = 5) {
+    return app_.RunUntil(pred, maxSeconds) ? Now() : -1;
+  }
+
+  double SoundTime(const std::string& name, int nth = 0) const {
+    for (const auto& [n, t] : sounds_) {
+      if (n == name && nth-- == 0) return t;
+    }
+    return -1;
+  }
+  int SoundCount(const std::string& name) const {
+    int count = 0;
+    for (const auto& s : sounds_) count += s.first == name ? 1 : 0;
+    return count;
+  }
+
+  MemoryPreferences prefs_;
+  HeadlessApp app_;
+  PlayScene scene_;
+  std::vector<std::pair<std::string, double>> sounds_;
+  PlayFx::SoundSink oldSink_;
+  std::filesystem::path contentDir_;
+  static inline int counter_ = 0;
+};
+
+}  // namespace bg::testing_play

@@ -1,0 +1,112 @@
+// bot: plays shipped levels headless through the real game and reports how it went.
+//
+//   bot --level 7 [--seeds 5]      one level, seeds 1..5
+//   bot --all [--seeds 3] [--json] every level in content/levels
+//
+// --json prints {"runs":[{"level":N,"seed":S,"won":true,"shots_used":U,"score":P,"stars":K}, ...]}
+// on stdout. Broken invariants go to stderr and make the exit status 1.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "level/file_utils.h"
+#include "platform/core/log.h"
+#include "play/level_bot.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy]\n");
+  return 2;
+}
+
+bool ParseInt(const char* text, long long& out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  out = std::strtoll(text, &end, 10);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long level = 0, seeds = 1, firstSeed = 1;
+  bool all = false, json = false;
+  bg::LevelBot::Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--level" && i + 1 < argc) {
+      if (!ParseInt(argv[++i], level) || level < 1) return Usage();
+    } else if (a == "--all") {
+      all = true;
+    } else if (a == "--seeds" && i + 1 < argc) {
+      if (!ParseInt(argv[++i], seeds) || seeds < 1) return Usage();
+    } else if (a == "--first-seed" && i + 1 < argc) {
+      if (!ParseInt(argv[++i], firstSeed) || firstSeed < 0) return Usage();
+    } else if (a == "--json") {
+      json = true;
+    } else if (a == "--no-swap") {
+      options.useSwap = false;
+    } else if (a == "--no-energy") {
+      options.useEnergy = false;
+    } else {
+      return Usage();
+    }
+  }
+  if (all == (level > 0)) return Usage();
+
+  std::vector<int> levels;
+  if (all) {
+    for (int n = 1; bg::FileUtils::FileExists(bg::FileUtils::LevelPath(n)); ++n) levels.push_back(n);
+    if (levels.empty()) {
+      std::fprintf(stderr, "bot: no level files found\n");
+      return 1;
+    }
+  } else {
+    if (!bg::FileUtils::FileExists(bg::FileUtils::LevelPath(static_cast<int>(level)))) {
+      std::fprintf(stderr, "bot: level %lld does not exist\n", level);
+      return 1;
+    }
+    levels.push_back(static_cast<int>(level));
+  }
+
+  bg::Log::SetMinimumLevel(bg::LogLevel::Error);
+  bool broken = false;
+  std::string out = "{\"runs\":[";
+  bool firstRun = true;
+  for (int n : levels) {
+    int wins = 0, shots = 0, score = 0, stars = 0;
+    for (long long s = firstSeed; s < firstSeed + seeds; ++s) {
+      bg::BotRun run = bg::LevelBot::Play(n, static_cast<uint64_t>(s), options);
+      for (const std::string& f : run.failures) {
+        std::fprintf(stderr, "bot: level %d seed %lld: INVARIANT BROKEN: %s\n", n, s, f.c_str());
+        broken = true;
+      }
+      wins += run.won ? 1 : 0;
+      shots += run.shotsUsed;
+      score += run.score;
+      stars += run.stars;
+      if (json) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s{\"level\":%d,\"seed\":%llu,\"won\":%s,\"shots_used\":%d,\"score\":%d,\"stars\":%d}",
+                      firstRun ? "" : ",", n, static_cast<unsigned long long>(s), run.won ? "true" : "false",
+                      run.shotsUsed, run.score, run.stars);
+        out += line;
+        firstRun = false;
+      }
+    }
+    if (!json) {
+      std::printf("level %2d: won %lld/%lld  shots %5.1f  score %6.0f  stars %.2f\n", n,
+                  static_cast<long long>(wins), seeds, static_cast<double>(shots) / static_cast<double>(seeds),
+                  static_cast<double>(score) / static_cast<double>(seeds),
+                  static_cast<double>(stars) / static_cast<double>(seeds));
+      std::fflush(stdout);
+    }
+  }
+  if (json) std::printf("%s]}\n", out.c_str());
+  return broken ? 1 : 0;
+}
