@@ -51,6 +51,7 @@ Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)>
     co_return;
   }
   popup->ParentScreen = Ref<BaseScreen>(this);
+  popup->resourcePath = path;
   if (onOpened) onOpened(*popup);
   CurrentPopups.push_back(ObjRef(*instance));
 }

@@ -2,6 +2,8 @@
 // A dialog opened by path on a screen's popup stack ("Popups/WinPopup"). The popup's root
 // object carries one component derived from Popup; Close is the one way a popup closes.
 
+#include <string>
+
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui_event.h"
@@ -18,6 +20,8 @@ class Popup : public Component {
   // Fired when the popup first becomes active, and when it starts closing.
   UiEvent<> OnOpen;
   UiEvent<> OnClose;
+  // The path the popup was opened by ("Popups/WinPopup"); empty for one placed by hand.
+  std::string resourcePath;
 
   // Fires OnClose, takes the popup off its screen's stack, plays "Close" when there is an
   // animation controller and destroys the popup 0.5 s later (at once without one). A popup that

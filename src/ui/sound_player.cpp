@@ -6,6 +6,8 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
+#include "platform/audio/audio.h"
+#include "ui/sound_clips.h"
 
 namespace bg {
 
@@ -20,7 +22,9 @@ const std::vector<std::string>& SoundSystem::SoundNames() {
   static const std::vector<std::string> names = {
       "Bubble", "Explode", "Bomb",    "BombHorizontal", "ColorBomb",     "Sticky",
       "Stone",  "Void",    "Ice",     "Cloud",          "Leaf",          "Shoot",
-      "Energy", "ReadyGo", "LevelComplete", "StarProgressBar", "ReachedGoal", "CoinsPopButton"};
+      "Energy", "ReadyGo", "LevelComplete", "StarProgressBar", "ReachedGoal", "CoinsPopButton",
+      // The jingles of the win and lose popups.
+      "WinJingle", "LoseJingle"};
   return names;
 }
 
@@ -39,6 +43,8 @@ void SoundSystem::PlaySoundFx(std::string_view soundName) {
   ++played_;
   last_ = std::string(soundName);
   if (OnPlayed) OnPlayed(soundName);
+  // The mixer gives every effect its own voice, so effects started together all play out.
+  if (const AudioClip* clip = SoundClips::Find(soundName)) Audio::Mixer().PostPlay(clip, 0.8f, 0);
 }
 
 void SoundSystem::SetSoundEnabled(bool soundEnabled) {
@@ -79,9 +85,17 @@ void SoundPlayer::SetMusicEnabled(bool enabled) {
 void BackgroundMusic::Awake() {
   if (Preferences::HasKey(kMusicEnabledKey) && Preferences::GetInt(kMusicEnabledKey, 1) == 0) {
     SetMuted(true);
+  } else {
+    SetMuted(false);
   }
+  Audio::PlayMusic();
 }
 
-void BackgroundMusic::SetMuted(bool muted) { muted_ = muted; }
+void BackgroundMusic::OnDestroy() { Audio::StopMusic(); }
+
+void BackgroundMusic::SetMuted(bool muted) {
+  muted_ = muted;
+  Audio::SetMusicMuted(muted);
+}
 
 }  // namespace bg

@@ -59,6 +59,7 @@ class BackgroundMusic : public Component {
 
  protected:
   void Awake() override;
+  void OnDestroy() override;
 
  private:
   bool muted_ = false;

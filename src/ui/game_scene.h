@@ -1,0 +1,24 @@
+#pragma once
+// The game scene: the play field of the play loop with everything a player sees around it:
+// the level's background, the score bar with its stars, the goal counters, the pause button,
+// the booster bar, the shooter with the fox, the energy orb and the swap icon, floating scores,
+// praise banners, the level-complete banner, the popups, sound and music.
+
+#include <string>
+
+namespace bg {
+
+class World;
+
+inline constexpr const char* kGameSceneName = "game";
+
+// Registers the popup templates (once) and the "game" scene, and reports the game's state over
+// the automation channel ("popups" and "game").
+void RegisterGameScene(World& world);
+// Builds the scene now (the scene builder registered above).
+void BuildGameScene(World& world);
+// The level the game scene opens on: the player's next level, or the last shipped level once
+// every level is won. Written to "last_selected_level" by the scene until the level map exists.
+int LevelToOpen();
+
+}  // namespace bg

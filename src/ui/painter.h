@@ -1,0 +1,113 @@
+#pragma once
+// The shape painter behind the pictures drawn in code: every shape is a signed distance (in
+// pixels, negative inside) with a colour, and coverage comes from the distance, so every edge
+// is anti-aliased. Coordinates are texture pixels with y down. Internal to the UI code.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "platform/core/math.h"
+#include "platform/render/raster.h"
+#include "platform/render/texture.h"
+
+namespace bg::paint {
+
+inline float Smoothstep(float e0, float e1, float x) {
+  float t = Clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+inline Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, Clamp01(t)); }
+inline Color Shade(Color c, float k) { return {std::min(1.f, c.r * k), std::min(1.f, c.g * k), std::min(1.f, c.b * k), c.a}; }
+inline Color Tint(Color c, float t) { return Mix(c, Color{1, 1, 1, c.a}, t); }
+inline Color Rgb(uint32_t rgb) { return Color::FromRgba((rgb << 8) | 0xffu); }
+
+class Painter {
+ public:
+  Painter(int w, int h) : tex_(std::make_shared<Texture>(std::max(1, w), std::max(1, h))) {}
+
+  using Sdf = std::function<float(float, float)>;
+  using Shader = std::function<Color(float, float, float)>;
+
+  void Fill(const Sdf& sdf, const Shader& shade) {
+    for (int y = 0; y < tex_->height(); ++y) {
+      for (int x = 0; x < tex_->width(); ++x) {
+        float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        float d = sdf(px, py);
+        float cov = Clamp01(0.5f - d);
+        if (cov <= 0) continue;
+        Color c = shade(px, py, d);
+        c.a *= cov;
+        if (c.a <= 0) continue;
+        tex_->Set(x, y, BlendOver(PremultipliedPixel(c), tex_->At(x, y)));
+      }
+    }
+  }
+  void Fill(const Sdf& sdf, Color c) {
+    Fill(sdf, [c](float, float, float) { return c; });
+  }
+  int w() const { return tex_->width(); }
+  int h() const { return tex_->height(); }
+  TexturePtr texture() { return tex_; }
+
+ private:
+  std::shared_ptr<Texture> tex_;
+};
+
+inline float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+inline float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
+  float qx = std::fabs(x - cx) - hw + r, qy = std::fabs(y - cy) - hh + r;
+  float mx = std::max(qx, 0.f), my = std::max(qy, 0.f);
+  return std::hypot(mx, my) + std::min(std::max(qx, qy), 0.f) - r;
+}
+inline float Segment(float x, float y, float ax, float ay, float bx, float by, float r) {
+  float pax = x - ax, pay = y - ay, bax = bx - ax, bay = by - ay;
+  float h = Clamp01((pax * bax + pay * bay) / (bax * bax + bay * bay));
+  return std::hypot(pax - bax * h, pay - bay * h) - r;
+}
+template <size_t N>
+float Polygon(float x, float y, const std::array<Vec2, N>& v) {
+  float d = (x - v[0].x) * (x - v[0].x) + (y - v[0].y) * (y - v[0].y);
+  float s = 1;
+  for (size_t i = 0, j = N - 1; i < N; j = i, ++i) {
+    float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
+    float wx = x - v[i].x, wy = y - v[i].y;
+    float t = Clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
+    float bx = wx - ex * t, by = wy - ey * t;
+    d = std::min(d, bx * bx + by * by);
+    bool c1 = y >= v[i].y, c2 = y < v[j].y, c3 = ex * wy > ey * wx;
+    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+  }
+  return s * std::sqrt(d);
+}
+inline std::array<Vec2, 10> StarPoints(float cx, float cy, float outer, float inner) {
+  std::array<Vec2, 10> p{};
+  for (int i = 0; i < 10; ++i) {
+    float r = i % 2 == 0 ? outer : inner;
+    float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
+    p[static_cast<size_t>(i)] = {cx + r * std::cos(a), cy + r * std::sin(a)};
+  }
+  return p;
+}
+
+// A glossy sphere lit from the upper left, like the bubbles of the field.
+inline void GlossyBall(Painter& p, float cx, float cy, float r, Color base) {
+  p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r); },
+         [=](float x, float y, float) {
+           float nx = (x - cx) / r, ny = (y - cy) / r;
+           float rr = std::sqrt(nx * nx + ny * ny);
+           float light = Clamp01(0.55f - 0.45f * (nx * 0.6f + ny * 0.8f));
+           Color c = Mix(Shade(base, 0.62f), Tint(base, 0.25f), light);
+           c = Mix(c, Shade(base, 0.5f), Smoothstep(0.82f, 1.0f, rr) * 0.8f);
+           float hx = nx + 0.35f, hy = ny + 0.42f;
+           float spot = 1 - Smoothstep(0.0f, 0.32f, std::sqrt(hx * hx * 0.8f + hy * hy * 1.6f));
+           c = Mix(c, Color::White(), spot * 0.85f);
+           float rx = nx - 0.45f, ry = ny - 0.5f;
+           c = Mix(c, Tint(base, 0.5f), (1 - Smoothstep(0.0f, 0.35f, std::hypot(rx, ry))) * 0.35f);
+           return c;
+         });
+}
+
+}  // namespace bg::paint
