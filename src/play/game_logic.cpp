@@ -23,6 +23,7 @@
 #include "play/player_bubbles.h"
 #include "play/score_text.h"
 #include "play/shot_tracer.h"
+#include "play/update_visibility.h"
 #include "ui/game_screen.h"
 
 namespace bg {
@@ -225,6 +226,7 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
     if (playerBubbles) playerBubbles->OnSpecialBubbleShot();
   } else if (shot->kind() == BubbleKind::PurchasableBooster) {
     auto* booster = static_cast<PurchasableBoosterBubble*>(shot);
+    if (booster->Type == PurchasableBoosterBubbleType::ColorBomb) UpdateVisibility::RefreshGrid(world(), *level_);
     Bubble* touched = didBubbleCollideWithTop_ ? LastPresentBubbleOfTopRow() : lastTouchedBubble_.get();
     DestroyTiles(booster->Resolve(*level_, shot, touched), false, false);
     DestroyBubble(shot, true);
@@ -404,6 +406,7 @@ void GameLogic::DestroyBubble(Bubble* bubble, bool transformVoids) {
 
   if (inGrid && bubble->kind() == BubbleKind::Booster) {
     auto* booster = static_cast<BoosterBubble*>(bubble);
+    if (booster->Type == BoosterBubbleType::ColorBomb) UpdateVisibility::RefreshGrid(world(), *level_);
     BubbleList area;
     for (Bubble* b : booster->Resolve(*level_, lastShotBubble_.get())) {
       if (!Contains(currentExplodingBubbles_, b)) area.push_back(b);
@@ -559,7 +562,9 @@ bool GameLogic::ResolveTouchedBoosterBubbles(Bubble* shot) {
   bool fired = false;
   for (Bubble* n : LevelUtils::GetNeighbours(*level_, *shot)) {
     if (n->kind() != BubbleKind::Booster) continue;
-    DestroyTiles(static_cast<BoosterBubble*>(n)->Resolve(*level_, shot), false, false);
+    auto* booster = static_cast<BoosterBubble*>(n);
+    if (booster->Type == BoosterBubbleType::ColorBomb) UpdateVisibility::RefreshGrid(world(), *level_);
+    DestroyTiles(booster->Resolve(*level_, shot), false, false);
     fired = true;
   }
   if (fired) DestroyBubble(shot, true);

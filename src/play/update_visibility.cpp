@@ -1,6 +1,7 @@
 #include "play/update_visibility.h"
 
 #include "level/bubble.h"
+#include "level/level.h"
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
@@ -9,6 +10,35 @@
 namespace bg {
 
 // ------------------------------------------------------------------------------- visibility
+
+namespace {
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.x <= b.x + b.width && a.x + a.width >= b.x && a.y <= b.y + b.height && a.y + a.height >= b.y;
+}
+}  // namespace
+
+void UpdateVisibility::RefreshGrid(World& world, const Level& level) {
+  Camera* camera = Camera::main(world);
+  if (!camera) return;
+  const Rect view = camera->WorldRect();
+  for (const auto& row : level.Tiles) {
+    for (Bubble* b : row) {
+      ColorBubble* colour = b ? b->AsColor() : nullptr;
+      if (!colour) continue;
+      Rect box;
+      SpriteRenderer* sr = colour->transform().childCount() > 0
+                               ? colour->transform().GetChild(0).gameObject().GetComponent<SpriteRenderer>()
+                               : nullptr;
+      if (sr) {
+        box = sr->bounds();
+      } else {
+        Vec3 p = colour->Position();
+        box = {p.x, p.y, 0, 0};
+      }
+      colour->SetVisible(Overlaps(box, view));
+    }
+  }
+}
 
 void UpdateVisibility::OnEnable() { Refresh(); }
 
@@ -25,8 +55,7 @@ void UpdateVisibility::Refresh() {
       Vec3 p = transform().position();
       box = {p.x, p.y, 0, 0};
     }
-    visible = box.x <= view.x + view.width && box.x + box.width >= view.x &&
-              box.y <= view.y + view.height && box.y + box.height >= view.y;
+    visible = Overlaps(box, view);
   }
   Visible = visible;
   if (GameObject* parent = gameObject().parent()) {

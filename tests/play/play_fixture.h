@@ -24,6 +24,7 @@
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
+#include "play/level_bot.h"
 #include "play/play_fx.h"
 #include "play/play_scene.h"
 #include "play/player_bubbles.h"
@@ -125,8 +126,66 @@ class PlayFixture : public ::testing::Test {
     return count;
   }
 
+  // Fires the bubble at the shooter, through the shooter, along an aim that the tracer says
+  // settles it in (row, column); returns the shot once it stopped (null when no aim gets there).
+  Bubble* ShootInto(int row, int column) {
+    ShotTracer::Field field = LevelBot::CaptureField(scene_);
+    std::vector<float> hits;
+    for (float a = 30.5f; a <= 149.5f; a += 0.1f) {
+      Vec2 dir;
+      LevelBot::AimPoint(scene_, a, &dir);
+      LevelBot::Landing l = LevelBot::Predict(scene_, field, dir);
+      if (l.row == row && l.column == column) hits.push_back(a);
+    }
+    if (hits.empty()) return nullptr;
+    // The middle of the longest run of aims that get there.
+    size_t bestStart = 0, bestLen = 0;
+    for (size_t i = 0; i < hits.size();) {
+      size_t j = i + 1;
+      while (j < hits.size() && hits[j] - hits[j - 1] < 0.15f) ++j;
+      if (j - i > bestLen) {
+        bestLen = j - i;
+        bestStart = i;
+      }
+      i = j;
+    }
+    return ShootAlong(hits[bestStart + bestLen / 2]);
+  }
+
+  // Fires along an angle (degrees from the right) with a scripted finger; returns the shot once
+  // it has stopped.
+  Bubble* ShootAlong(float angle) {
+    Bubble* bubble = bubbles().CurrentBubble();
+    if (!bubble) return nullptr;
+    Vec2 point = LevelBot::AimPoint(scene_, angle);
+    app_.Press(point);
+    app_.Step();
+    app_.Move(point);
+    app_.Step();
+    app_.Release(point);
+    app_.Step();
+    if (!bubble->IsShooting()) return nullptr;
+    shotStopped_ = -1;
+    app_.RunUntil([&] { return !bubble->IsShooting(); }, 3.0);
+    shotStopped_ = Now();
+    return bubble;
+  }
+
+  // Runs until the last shot has done everything and the next one is allowed (or a verdict).
+  bool Settle(double seconds = 6) {
+    return app_.RunUntil(
+        [&] {
+          return (screen().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsScrollPending()) ||
+                 logic().GameWon || logic().GameLost;
+        },
+        seconds);
+  }
+
+  int Score() { return logic().GameState.Score; }
+
   MemoryPreferences prefs_;
-  HeadlessApp app_;
+  HeadlessApp app_{0.005};
+  double shotStopped_ = -1;
   PlayScene scene_;
   std::vector<std::pair<std::string, double>> sounds_;
   PlayFx::SoundSink oldSink_;
