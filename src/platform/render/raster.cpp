@@ -77,6 +77,35 @@ inline uint32_t Lerp2(uint32_t p, uint32_t q, uint32_t f) {  // f: 0..256
   return rb | ag;
 }
 
+// Source over destination for a row: four pixels at a time with the compiler's vector types
+// (SSE2 on desktops, SIMD128 or scalar code on the web), the rest one by one. It has no
+// branch on alpha: an opaque source pixel and a clear one both come out exact.
+typedef uint32_t U32x4 __attribute__((vector_size(16)));
+
+inline U32x4 BlendOver4(U32x4 s, U32x4 d) {
+  const U32x4 mask = {0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu};
+  const U32x4 round = {0x00800080u, 0x00800080u, 0x00800080u, 0x00800080u};
+  const U32x4 high = {0xff00ff00u, 0xff00ff00u, 0xff00ff00u, 0xff00ff00u};
+  U32x4 ia = 255u - (s >> 24);
+  U32x4 rb = (d & mask) * ia + round;
+  rb = ((rb + ((rb >> 8) & mask)) >> 8) & mask;
+  U32x4 ag = ((d >> 8) & mask) * ia + round;
+  ag = (ag + ((ag >> 8) & mask)) & high;
+  return s + rb + ag;
+}
+
+void BlendRow(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    U32x4 vs, vd;
+    __builtin_memcpy(&vs, s + i, sizeof vs);
+    __builtin_memcpy(&vd, d + i, sizeof vd);
+    vd = BlendOver4(vs, vd);
+    __builtin_memcpy(d + i, &vd, sizeof vd);
+  }
+  for (; i < n; ++i) d[i] = BlendOver(s[i], d[i]);
+}
+
 struct Sampler {
   const Texture& src;
   IntRect rect;
@@ -131,15 +160,17 @@ void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
     int ox = static_cast<int>(std::lround(m.tx)), oy = static_cast<int>(std::lround(m.ty));
     IntRect area = IntRect::Intersect({ox, oy, srcRect.width, srcRect.height}, clip);
     if (area.Empty()) return;
+    uint32_t tinted[256];
     for (int y = area.y; y < area.y + area.height; ++y) {
       const uint32_t* s = src.Row(srcRect.y + y - oy) + srcRect.x + (area.x - ox);
       uint32_t* d = dst.Row(y) + area.x;
       if (tint.white) {
-        for (int i = 0; i < area.width; ++i) Put(d + i, s[i]);
+        BlendRow(d, s, area.width);
       } else {
-        for (int i = 0; i < area.width; ++i) {
-          uint32_t p = s[i];
-          if (p) Put(d + i, ApplyTint(p, tint));
+        for (int start = 0; start < area.width; start += 256) {
+          int n = std::min(256, area.width - start);
+          for (int i = 0; i < n; ++i) tinted[i] = ApplyTint(s[start + i], tint);
+          BlendRow(d + start, tinted, n);
         }
       }
     }
@@ -164,6 +195,60 @@ void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
   Affine2D inv = m.Inverse();
   const float fw = static_cast<float>(srcRect.width), fh = static_cast<float>(srcRect.height);
   constexpr float kFix = 65536.f;
+
+  if (axisAligned && !o.radial.enabled) {
+    // Scaled (or mirrored) but not turned: the source column steps by a constant per pixel,
+    // so it is kept in fixed point and the bounds are found once per row.
+    const float lo = o.clampEdges ? 0.f : -1.f;
+    const float hiU = o.clampEdges ? fw : fw + 1, hiV = o.clampEdges ? fh : fh + 1;
+    const auto du = static_cast<int32_t>(std::lround(inv.a * kFix));
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      float v = inv.d * (static_cast<float>(y) + 0.5f) + inv.ty;
+      if (v < lo || v >= hiV) continue;
+      auto fv = static_cast<int32_t>(std::floor((v - 0.5f) * kFix));
+      // Columns whose centres fall inside the source.
+      float u0 = inv.a * (static_cast<float>(area.x) + 0.5f) + inv.tx;
+      int x0 = area.x, x1 = area.x + area.width;
+      if (inv.a != 0) {
+        float ea = (lo - u0) / inv.a, eb = (hiU - u0) / inv.a;  // pixel offsets of the edges
+        float first = std::min(ea, eb), last = std::max(ea, eb);
+        x0 = std::max(x0, area.x + static_cast<int>(std::ceil(first)));
+        x1 = std::min(x1, area.x + static_cast<int>(std::ceil(last)));
+      }
+      if (x1 <= x0) continue;
+      auto fu = static_cast<int32_t>(std::floor((u0 + inv.a * static_cast<float>(x0 - area.x) - 0.5f) * kFix));
+      uint32_t* drow = dst.Row(y);
+      // The two source rows of this destination row (null: outside, reads as clear).
+      int sy = fv >> 16;
+      auto fy = static_cast<uint32_t>(fv & 0xffff) >> 8;
+      auto rowAt = [&](int r) -> const uint32_t* {
+        if (o.clampEdges) r = std::clamp(r, 0, srcRect.height - 1);
+        else if (r < 0 || r >= srcRect.height) return nullptr;
+        return src.Row(srcRect.y + r) + srcRect.x;
+      };
+      const uint32_t* r0 = rowAt(sy);
+      const uint32_t* r1 = rowAt(sy + 1);
+      const int w = srcRect.width;
+      for (int x = x0; x < x1; ++x, fu += du) {
+        int sx = fu >> 16;
+        auto fx = static_cast<uint32_t>(fu & 0xffff) >> 8;
+        int xa = sx, xb = sx + 1;
+        bool ina = true, inb = true;
+        if (o.clampEdges) {
+          xa = std::clamp(xa, 0, w - 1);
+          xb = std::clamp(xb, 0, w - 1);
+        } else {
+          ina = xa >= 0 && xa < w;
+          inb = xb >= 0 && xb < w;
+        }
+        uint32_t t0 = Lerp2(r0 && ina ? r0[xa] : 0, r0 && inb ? r0[xb] : 0, fx);
+        uint32_t t1 = Lerp2(r1 && ina ? r1[xa] : 0, r1 && inb ? r1[xb] : 0, fx);
+        uint32_t p = Lerp2(t0, t1, fy);
+        if (p) Put(drow + x, ApplyTint(p, tint));
+      }
+    }
+    return;
+  }
   for (int y = area.y; y < area.y + area.height; ++y) {
     float py = static_cast<float>(y) + 0.5f;
     uint32_t* drow = dst.Row(y);

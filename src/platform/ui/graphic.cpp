@@ -66,6 +66,15 @@ void Image::DrawUi(UiDrawContext& ctx) {
   o.tint = c;
   o.clip = ctx.clip;
   if (!sprite) {
+    const Affine2D& m = ctx.localToPixels;
+    if (std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f) {
+      // A plain box on whole pixels: the pixels whose centres are inside it.
+      Vec2 a = m.Apply({r.x, r.y}), b = m.Apply({r.x + r.width, r.y + r.height});
+      int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))), x1 = static_cast<int>(std::lround(std::max(a.x, b.x)));
+      int y0 = static_cast<int>(std::lround(std::min(a.y, b.y))), y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+      FillRect(ctx.target, {x0, y0, x1 - x0, y1 - y0}, c, ctx.clip);
+      return;
+    }
     o.clampEdges = true;
     Blit(ctx.target, WhitePixel(), {0, 0, 1, 1}, MapOnto(ctx.localToPixels, r, 1, 1), o);
     return;
