@@ -97,6 +97,36 @@ class UiFollow final : public Component {
   }
 };
 
+// Lends the scene's tuning record to the shared coin balance while the scene lives.
+class SharedConfigLease final : public Component {
+ public:
+  const GameConfiguration* config = nullptr;
+
+ protected:
+  void OnDestroy() override {
+    if (CoinsSystem::Instance().GameConfig == config) CoinsSystem::Instance().GameConfig = nullptr;
+  }
+};
+
+// "Level 7" over the score, following restarts and next levels.
+class LevelLabel final : public Component {
+ public:
+  Ref<GameScreen> screen;
+
+ protected:
+  void LateUpdate() override {
+    GameScreen* s = screen.get();
+    const LevelInfo* info = s ? s->levelInfo().get() : nullptr;
+    const int n = info ? info->Number : 0;
+    if (n == shown_) return;
+    shown_ = n;
+    if (auto* t = gameObject().GetComponent<Text>()) t->text = "Level " + std::to_string(n);
+  }
+
+ private:
+  int shown_ = -1;
+};
+
 // Pulses the energy orb while it is full.
 class OrbPulse final : public Component {
  public:
@@ -349,8 +379,12 @@ int LevelToOpen() {
   return playable > 0 ? playable : next;
 }
 
-void BuildGameScene(World& world) {
-  PlayScene play = PlayScene::Build(world);
+void BuildGameScene(World& world) { BuildGameSceneParts(world); }
+
+GameScene BuildGameSceneParts(World& world) {
+  GameScene scene;
+  scene.play = PlayScene::Build(world);
+  PlayScene& play = scene.play;
   GameScreen& screen = *play.screen;
   const GameConfiguration* config = play.config.get();
   // Until the level map exists, the game opens on the player's next level.
@@ -367,6 +401,7 @@ void BuildGameScene(World& world) {
   auto& lives = livesObject.AddComponent<CheckForFreeLives>();
   lives.GameConfig = config;
   CoinsSystem::Instance().GameConfig = config;
+  services.AddComponent<SharedConfigLease>().config = config;
   PlayFx::SetSoundSink([](std::string_view name) { SoundPlayer::PlaySoundFx(name); });
 
   // The background behind the field, among the world's pictures.
@@ -517,12 +552,16 @@ void BuildGameScene(World& world) {
   play.logic->UpdateScore = [uiRef](int score) {
     if (GameUi* g = uiRef.get()) g->UpdateScore(score);
   };
-  // The HUD names the level.
+  // The HUD names the level in play.
   if (Transform* label = canvasObject.transform().Find("TopBar/LevelLabel")) {
-    if (auto* t = label->gameObject().GetComponent<Text>()) {
-      t->text = "Level " + std::to_string(Preferences::GetInt(PK::LastSelectedLevel, 1));
-    }
+    auto& name = label->gameObject().AddComponent<LevelLabel>();
+    name.screen = Ref<GameScreen>(screen);
   }
+  scene.gameUi = hud.gameUi;
+  scene.goals = hud.goals;
+  scene.boosters = hud.boosters;
+  scene.lives = &lives;
+  return scene;
 }
 
 namespace {

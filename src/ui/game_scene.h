@@ -6,16 +6,32 @@
 
 #include <string>
 
+#include "play/play_scene.h"
+
 namespace bg {
 
 class World;
+class GameUi;
+class LevelGoalsWidget;
+class InGameBoostersWidget;
+class CheckForFreeLives;
 
 inline constexpr const char* kGameSceneName = "game";
 
 // Registers the popup templates (once) and the "game" scene, and reports the game's state over
 // the automation channel ("popups" and "game").
 void RegisterGameScene(World& world);
-// Builds the scene now (the scene builder registered above).
+// The scene's parts, for tests that drive it headless.
+struct GameScene {
+  PlayScene play;
+  GameUi* gameUi = nullptr;
+  LevelGoalsWidget* goals = nullptr;
+  InGameBoostersWidget* boosters = nullptr;
+  CheckForFreeLives* lives = nullptr;
+};
+// Builds the scene now (the scene builder registered above); the screen starts the level on
+// the first frame.
+GameScene BuildGameSceneParts(World& world);
 void BuildGameScene(World& world);
 // The level the game scene opens on: the player's next level, or the last shipped level once
 // every level is won. Written to "last_selected_level" by the scene until the level map exists.

@@ -1,0 +1,131 @@
+#pragma once
+// The real game scene on the headless backend, with small levels of the test's own: shots
+// fired through the real shooter, buttons pressed through their click handlers, the virtual
+// clock and an empty preferences store.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "account/data_manager.h"
+#include "account/preference_keys.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/clock.h"
+#include "platform/core/resources.h"
+#include "platform/storage/content.h"
+#include "platform/storage/preferences.h"
+#include "play/game_logic.h"
+#include "play/level_bot.h"
+#include "play/player_bubbles.h"
+#include "ui/animated_button.h"
+#include "ui/base_screen.h"
+#include "ui/game_scene.h"
+#include "ui/game_screen.h"
+#include "ui/popup_templates.h"
+
+namespace bg::test {
+
+namespace PK = PreferenceKeys;
+
+class GameFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::SetStore(&prefs);
+    Clock::SetCurrent(&clock);
+    dir = std::filesystem::temp_directory_path() / ("bg_flow_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir / "levels");
+    SetContentRoot(dir);
+    std::ofstream(dir / "gameconfiguration.json")
+        << R"({"syncDataLevelGap": 3, "defaultBubbleScore": 10, "maxLives": 5, "timeToNextLife": 1200,
+              "livesRefillCost": 100, "initialCoins": 250, "numExtraBubbles": 5, "extraBubblesCost": 90,
+              "rewardedAdCoins": 25,
+              "iapItems": [{"storeId": "coins_pack_1", "numCoins": 500, "coinIcon": "VerySmall"}]})";
+    RegisterPopupTemplates();
+  }
+  void TearDown() override {
+    Resources::ClearTemplates();
+    SetContentRoot({});
+    std::filesystem::remove_all(dir);
+    Clock::SetCurrent(nullptr);
+    Preferences::SetStore(nullptr);
+  }
+
+  // A level of one full row of red bubbles: one shot straight up pops all ten and the shot.
+  void WriteLevel(int number, int shots, int goalAmount, const std::string& stars = "[50, 100, 150]",
+                  const std::string& boosters = "[]") {
+    std::ofstream(dir / "levels" / (std::to_string(number) + ".json"))
+        << "{\"number\": " << number << ", \"columns\": 10, \"shots\": " << shots << ", \"stars\": " << stars
+        << ", \"background\": \"pond\", \"colors\": [\"Red\"], \"boosters\": " << boosters << ", \"goals\": [\""
+        << goalAmount << " Red\"], \"rows\": [\"R R R R R R R R R R\", \" . . . . . . . . .\"]}";
+  }
+
+  // The scene opens on the player's next level; runs until the goals popup has gone and the
+  // first shot is allowed.
+  void Open(int nextLevel) {
+    Preferences::SetString(PK::PlayerData, "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
+                                               ",\"boosterList\":[3,3,3,3,3]}");
+    scene = BuildGameSceneParts(app.world());
+    ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3.0)) << "the level starts";
+  }
+
+  GameScreen& screen() { return *scene.play.screen; }
+  GameLogic& logic() { return *scene.play.logic; }
+  PlayerBubbles& bubbles() { return *scene.play.bubbles; }
+  int LevelNumber() { return screen().levelInfo() ? screen().levelInfo()->Number : 0; }
+  std::vector<std::string> Popups() {
+    std::vector<std::string> paths;
+    for (const ObjRef& r : screen().CurrentPopups) {
+      if (r) paths.push_back(r->GetComponent<Popup>()->resourcePath);
+    }
+    return paths;
+  }
+  bool WaitForPopup(const std::string& path, double seconds = 6) {
+    return app.RunUntil([&] { auto p = Popups(); return !p.empty() && p.back() == path; }, seconds);
+  }
+
+  // Fires (nearly straight up: straight up passes between two bubbles of the row) through the
+  // real shooter, with a scripted finger.
+  void ShootUp() {
+    Vec2 point = LevelBot::AimPoint(scene.play, 85);
+    app.Press(point);
+    app.Step();
+    app.Move(point);
+    app.Step();
+    app.Release(point);
+    app.Step();
+  }
+
+  // Clicks the named button of the top popup (or of the screen when no popup is open), as a
+  // tap does, and lets the click's 0.1 s pass.
+  void Press(const std::string& name) {
+    GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
+    ASSERT_TRUE(root);
+    GameObject* found = Find(*root, name);
+    ASSERT_TRUE(found) << "no button " << name;
+    auto* button = found->GetComponent<AnimatedButton>();
+    ASSERT_TRUE(button) << name << " is not a button";
+    button->OnPointerClick(0);
+    app.RunFor(0.15);
+  }
+  static GameObject* Find(GameObject& o, const std::string& name) {
+    if (o.name() == name && o.activeInHierarchy()) return &o;
+    for (GameObject* c : o.children()) {
+      if (GameObject* f = Find(*c, name)) return f;
+    }
+    return nullptr;
+  }
+
+  MemoryPreferences prefs;
+  ManualClock clock;
+  HeadlessApp app{0.01};
+  GameScene scene;
+  std::filesystem::path dir;
+  static inline int counter = 0;
+};
+
+}  // namespace bg::test

@@ -1,0 +1,250 @@
+#include "game_flow_fixture.h"
+
+#include "economy/buy_coins_popup.h"
+#include "economy/check_for_free_lives.h"
+#include "ui/alert_popup.h"
+#include "play/shooter.h"
+#include "ui/end_game_popups.h"
+#include "ui/level_popups.h"
+#include "ui/level_widgets.h"
+
+namespace bg::test {
+namespace {
+
+TEST_F(GameFlowTest, WinWithShotsLeftPlaysTheEndSequenceThenStoresStarsAndBestScore) {
+  WriteLevel(2, /*shots=*/3, /*goal=*/5);
+  Open(2);
+  ShootUp();
+  ASSERT_TRUE(app.RunUntil([&] { return logic().GameWon; }, 3));
+  EXPECT_TRUE(app.RunUntil([&] { return screen().IsLevelCompletedAnimationShown(); }, 2))
+      << "two shots left: the level-complete banner and the end sequence come first";
+  ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  // Ten row bubbles and the shot; of the two leftover shots only the one at the shooter pops,
+  // as the second tick comes before the next bubble has been dealt: 12 bubbles of 10 points.
+  EXPECT_EQ(logic().GameState.Score, 120);
+  EXPECT_EQ(Preferences::GetInt(PK::LevelStarsKey(2), -1), 2);
+  EXPECT_EQ(Preferences::GetInt(PK::LevelScoreKey(2), -1), 120);
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 3);
+  EXPECT_EQ(screen().TopPopup<WinPopup>()->stars(), 2);
+  app.RunFor(1.0);
+  EXPECT_FALSE(screen().IsLevelCompletedAnimationShown()) << "the banner goes 0.75 s after the popup";
+}
+
+TEST_F(GameFlowTest, WinWithOneShotLeftOpensThePopupAfterHalfASecondWithoutTheBanner) {
+  WriteLevel(2, /*shots=*/2, /*goal=*/5);
+  Open(2);
+  ShootUp();
+  ASSERT_TRUE(app.RunUntil([&] { return logic().GameWon; }, 3));
+  const double wonAt = app.world().time.time;
+  ASSERT_TRUE(WaitForPopup("Popups/WinPopup", 2));
+  EXPECT_NEAR(app.world().time.time - wonAt, 0.5, 0.05);
+  EXPECT_FALSE(screen().IsLevelCompletedAnimationShown());
+  EXPECT_EQ(logic().GameState.Score, 110);
+}
+
+// What a win stores against what was stored before.
+TEST_F(GameFlowTest, StoredStarsAndBestScoreOnlyEverImprove) {
+  struct Case {
+    const char* name;
+    const char* thresholds;
+    int oldStars, oldBest;
+    int shownStars, storedStars, storedBest;
+  };
+  // A win scores 110 here (one shot, none left).
+  const Case cases[] = {
+      {"first win, two stars", "[50, 100, 150]", 0, 0, 2, 2, 110},
+      {"a stored three is never lowered", "[50, 100, 150]", 3, 500, 2, 3, 500},
+      {"three stars replace two", "[50, 80, 100]", 2, 90, 3, 3, 110},
+      {"a win under the second threshold earns one star", "[50, 200, 300]", 0, 0, 1, 1, 110},
+  };
+  app.world().RegisterScene("none", [](World&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.world().LoadSceneImmediate("none");  // clears the previous round's scene
+    prefs.DeleteAll();
+    WriteLevel(2, /*shots=*/1, /*goal=*/5, c.thresholds);
+    if (c.oldStars) Preferences::SetInt(PK::LevelStarsKey(2), c.oldStars);
+    if (c.oldBest) Preferences::SetInt(PK::LevelScoreKey(2), c.oldBest);
+    Open(2);
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+    EXPECT_EQ(screen().TopPopup<WinPopup>()->stars(), c.shownStars);
+    EXPECT_EQ(Preferences::GetInt(PK::LevelStarsKey(2), 0), c.storedStars);
+    EXPECT_EQ(Preferences::GetInt(PK::LevelScoreKey(2), 0), c.storedBest);
+  }
+}
+
+TEST_F(GameFlowTest, NextAndReplayPlayOnInTheSameScene) {
+  WriteLevel(2, 1, 5);
+  WriteLevel(3, 1, 5);
+  Open(2);
+  GameObject* screenObject = &screen().gameObject();
+  ShootUp();
+  ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  Press("NextButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty()) << "no goals popup and no tutorial on a level reached in place";
+  EXPECT_EQ(LevelNumber(), 3);
+  EXPECT_EQ(&screen().gameObject(), screenObject) << "no scene load";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << "the next-level path leaves the chosen level";
+
+  ShootUp();
+  ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  Press("ReplayButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(LevelNumber(), 2) << "replay builds the level in last_selected_level";
+  EXPECT_EQ(logic().GameState.Score, 0);
+  EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(GameFlowTest, ReplayWithNoLivesOffersLivesInstead) {
+  WriteLevel(2, 1, 5);
+  Open(2);
+  ShootUp();
+  ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  Preferences::SetInt(PK::NumLives, 0);
+  Press("ReplayButton");
+  app.RunFor(0.2);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/WinPopup", "Popups/BuyLivesPopup"}));
+  EXPECT_TRUE(logic().GameWon) << "the level is not restarted";
+}
+
+class OutOfShotsTest : public GameFlowTest {
+ protected:
+  void SetUp() override {
+    GameFlowTest::SetUp();
+    WriteLevel(4, /*shots=*/1, /*goal=*/50);  // one shot pops 11 of 50
+    Open(4);
+    ShootUp();
+    ASSERT_TRUE(app.RunUntil([&] { return logic().GameLost; }, 3));
+    ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup", 2));
+  }
+};
+
+TEST_F(OutOfShotsTest, BuyingExtraShotsSpendsCoinsAndPlaysOn) {
+  EXPECT_TRUE(screen().TopCanvas->activeSelf());
+  Preferences::SetInt(PK::NumCoins, 90);  // exactly the price is enough
+  Press("BuyButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 0);
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+  EXPECT_FALSE(screen().TopCanvas->activeSelf());
+  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 2));
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5);
+}
+
+TEST_F(OutOfShotsTest, TooFewCoinsOpensTheShopOverTheOffer) {
+  Preferences::SetInt(PK::NumCoins, 89);
+  Press("BuyButton");
+  app.RunFor(0.2);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/OutOfBubblesPopup", "Popups/BuyCoinsPopup"}));
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 89);
+}
+
+TEST_F(OutOfShotsTest, GivingUpLosesTheLevelAndALife) {
+  Press("CloseButton");
+  EXPECT_TRUE(Popups().empty());
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(scene.lives->isRunningCountdown());
+}
+
+TEST_F(OutOfShotsTest, WatchingAnAdWithNoneLoadedAlertsAndLoses) {
+  Press("WatchAdButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(screen().TopPopup<AlertPopup>()->text(), "Ad could not Load.\nPlease try again later.");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1)) << "the lose popup opens over the alert";
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LosePopup"}));
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+}
+
+TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  Press("PauseButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
+  EXPECT_TRUE(screen().IsInputLocked);
+  Press("ContinueButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(screen().CanPlayerShoot());
+
+  ShootUp();
+  app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3);
+  EXPECT_EQ(bubbles().NumBubblesLeft, 4);
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/ConfirmationPopup"}));
+  Press("YesButton");
+  Press("YesButton");  // a second tap costs nothing more
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5) << "the level starts over";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
+  WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"SuperAim\", \"RainbowBubble\"]");
+  Preferences::SetInt(PK::NumCoins, 250);
+  Open(2);
+  for (auto type : {PurchasableBoosterBubbleType::SuperAim, PurchasableBoosterBubbleType::RainbowBubble}) {
+    DataManager::Instance->UpdateBoosterValue(type, 1);
+  }
+  scene.boosters->Initialize(*screen().GameConfig, *screen().levelInfo());
+  InGameBoosterButton& aim = *scene.boosters->buttons[0];
+  InGameBoosterButton& rainbow = *scene.boosters->buttons[1];
+  EXPECT_FALSE(scene.boosters->buttons[2]->isAvailable) << "not offered in this level";
+  EXPECT_TRUE(scene.boosters->buttons[2]->lockedBackgroundImage->activeSelf());
+
+  // Stock 1: a tap applies the booster and leaves the + badge.
+  Press("BoosterSuperAim");
+  EXPECT_TRUE(scene.play.shooter->IsSuperAimEnabled());
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 0);
+  EXPECT_TRUE(aim.moreImage->activeSelf());
+  EXPECT_FALSE(aim.amountImage->activeSelf());
+  Press("BoosterRainbowBubble");
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 0);
+  EXPECT_TRUE(Popups().empty());
+
+  // Stock 0: the next tap offers the booster for coins. Three cost 3 x 30 - 10.
+  app.RunFor(0.5);
+  Press("BoosterRainbowBubble");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/BuyBoostersPopup"});
+  EXPECT_TRUE(screen().TopCanvas->activeSelf()) << "the coin balance shows over the dark panel";
+  Press("BuyThreeButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_FALSE(screen().TopCanvas->activeSelf());
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 170);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 3);
+  EXPECT_EQ(rainbow.amountText->text, "3");
+  EXPECT_TRUE(rainbow.amountImage->activeSelf());
+}
+
+TEST_F(GameFlowTest, BoosterOfferComesBackAfterTheShopWhenCoinsAreShort) {
+  WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"RainbowBubble\"]");
+  Open(2);
+  DataManager::Instance->UpdateBoosterValue(PurchasableBoosterBubbleType::RainbowBubble, 0);
+  Preferences::SetInt(PK::NumCoins, 29);
+  Press("BoosterRainbowBubble");
+  app.RunFor(0.1);
+  Press("BuyOneButton");
+  app.RunFor(0.2);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/BuyCoinsPopup"});
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 29) << "nothing is spent";
+  Press("CloseButton");
+  app.RunFor(0.2);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/BuyBoostersPopup"});
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 0);
+}
+
+}  // namespace
+}  // namespace bg::test
