@@ -1,0 +1,177 @@
+// Aiming and touches: the guide and its fold, flat aims and drags below the shooter that
+// cancel a press, the recorded aim a later tap fires along, super aim, and the top boundary.
+
+#include "play/aim_guide.h"
+#include "play_fixture.h"
+
+namespace bg::testing_play {
+namespace {
+
+TEST(AimGuide, SteepnessIsStrictlyBetweenTheLimitOnEitherSide) {
+  struct Case {
+    float angle;
+    bool steep;
+  } cases[] = {{29.9f, false}, {30.1f, true}, {90.f, true}, {149.9f, true}, {150.1f, false}, {10.f, false},
+               {-90.f, true}};  // straight down: 90 degrees from the horizontal, like straight up
+  for (const Case& c : cases) {
+    Vec2 dir{std::cos(c.angle * kDeg2Rad), std::sin(c.angle * kDeg2Rad)};
+    EXPECT_EQ(AimGuide::IsSteepEnough(dir, 30.f), c.steep) << c.angle;
+  }
+}
+
+TEST(AimGuide, TheGuideFoldsOnceAtTheSideItReachesAndTheFoldFadesIn) {
+  // From x = 0 towards the right wall at x = 1, 45 degrees: dot i is at 0.3 i along the line;
+  // dot 5 (x = 1.06) is the first past the wall.
+  Vec2 dir = Vec2(1, 1).Normalized();
+  std::vector<AimGuide::Dot> dots = AimGuide::Layout(dir, 8, -1.f, 1.f, 0.8f);
+  ASSERT_EQ(AimGuide::BounceIndex(dir, 8, -1.f, 1.f), 5);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(dots[static_cast<size_t>(i)].folded) << i;
+    EXPECT_FLOAT_EQ(dots[static_cast<size_t>(i)].offset.x, dir.x * 0.3f * static_cast<float>(i));
+  }
+  // Folded, from the dot before the crossing one: mirrored in x = 1, half a slot lower, alpha
+  // 0.2, 0.4, 0.6, 0.8.
+  for (int j = 4; j < 8; ++j) {
+    const AimGuide::Dot& d = dots[static_cast<size_t>(j)];
+    float t = (static_cast<float>(j) + 1.2f) * 0.3f;
+    EXPECT_TRUE(d.folded);
+    EXPECT_NEAR(d.offset.x, 2 * 1.f - dir.x * t, 1e-5);
+    EXPECT_NEAR(d.offset.y, dir.y * t - 0.4f, 1e-5);
+    EXPECT_NEAR(d.alpha, 0.2f * static_cast<float>(j - 3), 1e-5);
+  }
+  // To the left the mirror line is the left side.
+  std::vector<AimGuide::Dot> left = AimGuide::Layout(Vec2(-1, 1).Normalized(), 8, -1.f, 1.f, 0.8f);
+  EXPECT_NEAR(left[7].offset.x, -2.f + (1 / std::sqrt(2.f)) * (7 + 1.2f) * 0.3f, 1e-5);
+  // Straight up never folds.
+  for (const AimGuide::Dot& d : AimGuide::Layout({0, 1}, 14, -1.f, 1.f, 0.8f)) EXPECT_FALSE(d.folded);
+}
+
+TEST(AimGuide, GuideColours) {
+  EXPECT_EQ(AimGuide::GetBubbleColor(ColorBubbleType::Blue), Color::FromRgba(0x67C0F5ff));
+  EXPECT_EQ(AimGuide::GetBubbleColor(ColorBubbleType::Green), (Color{0, 1, 0, 1}));
+  EXPECT_EQ(AimGuide::GetBubbleColor(static_cast<ColorBubbleType>(42)), Color::White());
+}
+
+class AimInput : public PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    WriteLevel(1, {"R B R B R B R B R B", " B R B R B R B R B"}, R"("30 Red")", 20, R"("Red", "Blue")");
+    Start(1);
+  }
+  Vec2 PointAt(float angle, float distance = 3) {
+    Vec2 s = shooter().transform().position().xy();
+    return ToScreen(s + Vec2(std::cos(angle * kDeg2Rad), std::sin(angle * kDeg2Rad)) * distance);
+  }
+  bool Fired(int before) { return bubbles().NumBubblesLeft < before; }
+};
+
+TEST_F(AimInput, AFlatAimCancelsThePressButTheAimStaysForALaterTap) {
+  const int before = bubbles().NumBubblesLeft;
+  app_.Press(PointAt(80));
+  app_.Step();
+  app_.Move(PointAt(70));
+  app_.Step();
+  ASSERT_TRUE(shooter().HasAim());
+  EXPECT_FALSE(shooter().AreDotsHidden());
+  Vec2 recorded = shooter().ShootDir();
+  app_.Move(PointAt(20));  // flatter than 30 degrees
+  app_.Step();
+  EXPECT_TRUE(shooter().AreDotsHidden());
+  EXPECT_FALSE(shooter().IsInputEnabled());
+  app_.Move(PointAt(70));  // steep again: the press stays cancelled
+  app_.Step();
+  EXPECT_TRUE(shooter().AreDotsHidden());
+  app_.Release(PointAt(70));
+  app_.Step();
+  EXPECT_FALSE(Fired(before));
+
+  // A tap with no aiming move fires along the aim recorded before the cancel.
+  app_.Tap(PointAt(120));
+  ASSERT_TRUE(Fired(before));
+  EXPECT_NEAR(bubbles().LastShotDir.x, recorded.x, 1e-6);
+  EXPECT_NEAR(bubbles().LastShotDir.y, recorded.y, 1e-6);
+  ASSERT_TRUE(Settle());
+  // After a shot no aim is recorded: the same tap fires nothing.
+  app_.Tap(PointAt(120));
+  EXPECT_EQ(bubbles().NumBubblesLeft, before - 1);
+}
+
+TEST_F(AimInput, DraggingBelowTheShooterCancelsThePress) {
+  const int before = bubbles().NumBubblesLeft;
+  app_.Press(PointAt(100));
+  app_.Step();
+  app_.Move(PointAt(100));
+  app_.Step();
+  ASSERT_TRUE(shooter().HasAim());
+  app_.Move(PointAt(-60, 1));  // below the pivot line
+  app_.Step();
+  EXPECT_TRUE(shooter().AreDotsHidden());
+  app_.Move(PointAt(100));
+  app_.Step();
+  app_.Release(PointAt(100));
+  app_.Step();
+  EXPECT_FALSE(Fired(before));
+}
+
+TEST_F(AimInput, APressBelowTheShooterStartsNoAim) {
+  app_.Press(PointAt(-90, 1.5f));
+  app_.Step();
+  app_.Move(PointAt(90));
+  app_.Step();
+  EXPECT_FALSE(shooter().IsUserPressing());
+  EXPECT_FALSE(shooter().HasAim());
+}
+
+TEST_F(AimInput, SuperAimGivesTheNextBubbleAThirtyDotGuideAndKeepsIt) {
+  EXPECT_EQ(shooter().Dots().size(), 14u);
+  EXPECT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::SuperAim));
+  EXPECT_EQ(shooter().Dots().size(), 14u) << "from the next bubble on";
+  ASSERT_NE(ShootAlong(90), nullptr);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shooter().Dots().size(), 30u);
+  ASSERT_NE(ShootAlong(60), nullptr);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(shooter().Dots().size(), 30u);
+}
+
+TEST_F(AimInput, TheLongGuideFoldsAtTheWallItAimsAt) {
+  // 14 dots 0.3 apart never reach a side from the middle; the 30 of super aim do.
+  screen().ApplyBooster(PurchasableBoosterBubbleType::SuperAim);
+  ASSERT_NE(ShootAlong(90), nullptr);
+  ASSERT_TRUE(Settle());
+  app_.Press(PointAt(40));
+  app_.Step();
+  app_.Move(PointAt(40));
+  app_.Step();
+  const auto& dots = shooter().Dots();
+  ASSERT_EQ(dots.size(), 30u);
+  float right = scene_.camera->ScreenToWorldPoint(Vec3(540, 0, 0)).x;
+  float furthest = 0;
+  for (const ObjRef& d : dots) furthest = std::max(furthest, d->transform().localPosition.x);
+  EXPECT_LT(furthest, right + 0.3f) << "no dot goes on past the wall";
+  EXPECT_LT(dots.back()->transform().localPosition.x, furthest) << "the last dots come back from it";
+  app_.Release(PointAt(40));
+  app_.Step();
+}
+
+TEST_F(AimInput, AShotUpAnEmptyColumnStopsAtTheTopBoundaryAndSeatsInTheTopRow) {
+  WriteLevel(2, {"R B R B . . R B R B", " B R B . . . B R B"}, R"("30 Red")", 20, R"("Red", "Blue")");
+  ASSERT_TRUE(scene_.StartLevel(2));
+  ASSERT_TRUE(WaitUntilCanShoot(1));
+  // Straight up through the gap in the middle.
+  Vec2 s = shooter().transform().position().xy();
+  Vec2 gap = SlotPosition(0, 5);
+  float angle = std::atan2(gap.y - s.y, gap.x - s.x) * kRad2Deg;
+  Bubble* shot = ShootAlong(angle);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->Row, 0);
+  EXPECT_TRUE(shot->Column == 4 || shot->Column == 5) << shot->Column;
+  EXPECT_TRUE(logic().DidBubbleCollideWithTop());
+  app_.RunFor(0.1);
+  EXPECT_FALSE(logic().DidBubbleCollideWithTop()) << "cleared by the resolution";
+  ASSERT_TRUE(Settle());
+}
+
+}  // namespace
+}  // namespace bg::testing_play
