@@ -300,12 +300,11 @@ class DemoController : public Component {
 };
 
 std::shared_ptr<AnimatorController> TitleAnimation() {
+  // The title rests between bumps, so that a settled screen is really still.
   auto idle = std::make_shared<AnimationClip>();
   idle->name = "Idle";
-  idle->length = 2.4f;
-  idle->loop = true;
-  idle->tracks.push_back({"", AnimatedProperty::Scale,
-                          AnimationCurve({{0, 1, 0, 0}, {1.2f, 1.04f, 0, 0}, {2.4f, 1, 0, 0}}), {}});
+  idle->length = 0.01f;
+  idle->tracks.push_back({"", AnimatedProperty::Scale, AnimationCurve::Constant(0, 0.01f, 1), {}});
   auto bump = std::make_shared<AnimationClip>();
   bump->name = "Bump";
   bump->length = 0.4f;

@@ -2,7 +2,7 @@
 // is built, or headless with --headless.
 //
 //   bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]
-//               [--quit-after SECONDS] [--size WxH] [--no-audio]
+//               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,7 @@ int RunHeadless() {
 void Usage() {
   std::fprintf(stderr,
                "usage: bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]\n"
-               "                   [--quit-after SECONDS] [--size WxH] [--no-audio]\n");
+               "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n");
 }
 
 }  // namespace
@@ -79,6 +79,15 @@ int main(int argc, char** argv) {
       options.automation = true;
     } else if (a == "--no-audio") {
       options.audio = false;
+    } else if (a == "--present") {
+      std::string v = next();
+      if (v == "gpu") options.present = bg::SdlOptions::Present::Gpu;
+      else if (v == "software") options.present = bg::SdlOptions::Present::Software;
+      else if (v == "auto") options.present = bg::SdlOptions::Present::Auto;
+      else {
+        std::fprintf(stderr, "--present wants auto, gpu or software\n");
+        return 2;
+      }
     } else if (a == "--size") {
       int w = 0, h = 0;
       if (std::sscanf(next(), "%dx%d", &w, &h) != 2 || w < 90 || h < 160) {

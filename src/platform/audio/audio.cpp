@@ -1,6 +1,7 @@
 #include "platform/audio/audio.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bg {
@@ -102,7 +103,12 @@ float AudioMixer::MusicSample() {
   const double eighth = beat / 2;
   const double loopLen = beat * 16;
   double t = std::fmod(static_cast<double>(musicSample_) / sr, loopLen);
-  auto freq = [](int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); };
+  static const auto table = [] {
+    std::array<double, 128> f{};
+    for (int i = 0; i < 128; ++i) f[static_cast<size_t>(i)] = 440.0 * std::pow(2.0, (i - 69) / 12.0);
+    return f;
+  }();
+  auto freq = [](int midi) { return table[static_cast<size_t>(std::clamp(midi, 0, 127))]; };
   float out = 0;
   // Melody: each eighth note rings for a while; the previous note overlaps a little.
   int step = static_cast<int>(t / eighth);

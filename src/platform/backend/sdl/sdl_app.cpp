@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -121,10 +122,31 @@ SdlApp::~SdlApp() {
   SDL_Quit();
 }
 
+namespace {
+bool UseGpu(SdlOptions::Present p) {
+  if (p != SdlOptions::Present::Auto) return p == SdlOptions::Present::Gpu;
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+  // Without a render node there is no graphics card: GL would be a software rasteriser.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+}  // namespace
+
 bool SdlApp::Init() {
 #ifdef __EMSCRIPTEN__
   bg_web_library_deps();
 #endif
+  const bool gpu = UseGpu(options_.present);
+  if (!gpu) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  }
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -140,7 +162,8 @@ bool SdlApp::Init() {
     return false;
   }
   SDL_SetWindowMinimumSize(sdl_->window, 180, 320);
-  Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  Uint32 rflags = gpu ? SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0)
+                     : SDL_RENDERER_SOFTWARE;
   sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
   if (!sdl_->renderer) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
   if (!sdl_->renderer) {

@@ -25,6 +25,10 @@ struct SdlOptions {
   bool automation = false;     // the line protocol on stdin / stdout
   bool audio = true;
   bool vsync = true;
+  // How finished frames reach the screen. Auto uses the graphics card (with vsync) when the
+  // machine has one and SDL's plain window framebuffer otherwise: the frames are drawn in
+  // software anyway, and a software GL stack would cost tens of megabytes for nothing.
+  enum class Present { Auto, Gpu, Software } present = Present::Auto;
   // When the program started, for the start-to-first-frame figure.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
