@@ -1,5 +1,6 @@
 #include "ui/game_scene.h"
 
+#include <cmath>
 #include <memory>
 
 #include "account/data_manager.h"
@@ -14,6 +15,9 @@
 #include "platform/core/world.h"
 #include "platform/render/animation.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_system.h"
+#include "level/level.h"
+#include "level/bubble.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
@@ -598,6 +602,36 @@ nlohmann::json GameReport(World& world) {
     g["endSequence"] = pb->IsPlayingEndGameSequence();
   }
   g["canShoot"] = screen->CanPlayerShoot();
+  // The field as a finger sees it: every grid bubble's centre and radius in screen pixels
+  // (top-left origin, like the channel's taps), its slot and its colour ("" for others).
+  Camera* camera = Camera::main(world);
+  const float h = static_cast<float>(world.GetSubsystem<RenderSystem>().screenHeight());
+  auto toScreen = [&](Vec3 p) {
+    Vec3 sp = camera->WorldToScreenPoint(p);
+    return nlohmann::json::array({std::round(sp.x * 10) / 10, std::round((h - sp.y) * 10) / 10});
+  };
+  auto colourOf = [](const Bubble* b) -> std::string {
+    const ColorBubble* c = b ? b->AsColor() : nullptr;
+    return c ? std::string(ToString(c->Type)) : std::string();
+  };
+  if (const Level* level = screen->level().get(); level && camera) {
+    const float radius = camera->pixelsPerUnit() * screen->tileWidth() * 0.5f;
+    g["bubbleRadius"] = std::round(radius * 10) / 10;
+    nlohmann::json grid = nlohmann::json::array();
+    for (int r = 0; r < level->Rows; ++r) {
+      for (int c = 0; c < level->WidthOfRow(r); ++c) {
+        const Bubble* b = level->GetTile(r, c);
+        if (!b || b->IsBeingDestroyed) continue;
+        grid.push_back({{"row", r}, {"column", c}, {"at", toScreen(b->transform().position())}, {"color", colourOf(b)}});
+      }
+    }
+    g["grid"] = grid;
+  }
+  if (PlayerBubbles* pb = screen->PlayerBubbles.get(); pb && camera) {
+    g["current"] = colourOf(pb->CurrentBubble());
+    g["next"] = colourOf(pb->SecondaryBubble());
+    if (Shooter* shooter = screen->Shooter.get()) g["shooter"] = toScreen(shooter->transform().position());
+  }
   g["inputLocked"] = screen->IsInputLocked;
   if (auto* win = screen->TopPopup<WinPopup>()) g["winStars"] = win->stars();
   return g;

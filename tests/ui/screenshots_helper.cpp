@@ -1,0 +1,189 @@
+// Plays the shipped level 1 in the real game scene, headless, and writes the screenshots of
+// docs/screenshots/: the level in play (aiming), the win popup, the out-of-shots popup and the
+// pause popup. Usage: screenshots_helper OUTPUT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "level/bubble.h"
+#include "level/level.h"
+#include "level/level_utils.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/render/render_system.h"
+#include "platform/storage/preferences.h"
+#include "play/game_logic.h"
+#include "play/level_bot.h"
+#include "play/player_bubbles.h"
+#include "ui/animated_button.h"
+#include "ui/game_scene.h"
+#include "ui/game_screen.h"
+
+namespace bg {
+namespace {
+
+GameObject* FindActive(GameObject& o, const std::string& name) {
+  if (o.name() == name && o.activeInHierarchy()) return &o;
+  for (GameObject* c : o.children()) {
+    if (GameObject* f = FindActive(*c, name)) return f;
+  }
+  return nullptr;
+}
+
+bool Click(World& w, const std::string& name) {
+  for (GameObject* root : w.roots()) {
+    if (GameObject* o = FindActive(*root, name)) {
+      if (auto* b = o->GetComponent<AnimatedButton>()) {
+        b->OnPointerClick(0);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The same-colour group a shot of `colour` would make at (row, column).
+int GroupAt(const Level& level, int row, int column, ColorBubbleType colour) {
+  std::set<std::pair<int, int>> seen{{row, column}};
+  std::vector<std::pair<int, int>> open{{row, column}};
+  int size = 1;
+  while (!open.empty()) {
+    auto [r, c] = open.back();
+    open.pop_back();
+    for (auto [nr, nc] : LevelUtils::NeighbourSlots(r, c)) {
+      const Bubble* b = level.GetTile(nr, nc);
+      const ColorBubble* cb = b ? b->AsColor() : nullptr;
+      if (!cb || cb->Type != colour || !seen.insert({nr, nc}).second) continue;
+      ++size;
+      open.push_back({nr, nc});
+    }
+  }
+  return size;
+}
+
+// The aim whose landing makes the biggest group (or, with `worst`, the smallest).
+float ChooseAngle(const PlayScene& scene, bool worst) {
+  const Level* level = scene.logic->GetLevel();
+  const Bubble* shot = scene.bubbles->CurrentBubble();
+  const ColorBubble* colour = shot ? shot->AsColor() : nullptr;
+  ShotTracer::Field field = LevelBot::CaptureField(scene);
+  float best = 90;
+  int bestValue = worst ? 1 << 30 : -1;
+  for (float a = 31; a <= 149; a += 0.5f) {
+    Vec2 dir;
+    LevelBot::AimPoint(scene, a, &dir);
+    LevelBot::Landing l = LevelBot::Predict(scene, field, dir);
+    if (l.row < 0) continue;
+    int value = colour && level ? GroupAt(*level, l.row, l.column, colour->Type) : 0;
+    value = value * 100 + l.row;  // deeper landings break ties
+    if (worst ? value < bestValue : value > bestValue) {
+      bestValue = value;
+      best = a;
+    }
+  }
+  return best;
+}
+
+void Fire(HeadlessApp& app, const PlayScene& scene, float angle, bool hold = false) {
+  Vec2 point = LevelBot::AimPoint(scene, angle);
+  Vec2 start = point;
+  start.y = point.y * 0.6f + 200 * 0.4f;
+  app.Press(start);
+  app.Step();
+  app.Move(point);
+  app.Step();
+  if (hold) return;
+  app.Release(point);
+  app.Step();
+}
+
+struct Session {
+  MemoryPreferences prefs;
+  HeadlessApp app{1.0 / 60.0};
+  GameScene scene;
+  RenderSystem* render = nullptr;
+
+  explicit Session(int nextLevel) {
+    Preferences::SetStore(&prefs);
+    if (nextLevel > 1) {
+      Preferences::SetString("PlayerData", "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
+                                              ",\"boosterList\":[3,3,3,3,3]}");
+    }
+    World& w = app.world();
+    render = &w.GetSubsystem<RenderSystem>();
+    render->SetScreenSize(540, 960);
+    render->SetDrawingEnabled(true);
+    RegisterGameScene(w);
+    scene = BuildGameSceneParts(w);
+  }
+  ~Session() { Preferences::SetStore(nullptr); }
+  GameScreen& screen() { return *scene.play.screen; }
+  bool WaitShoot(double s) { return app.RunUntil([&] { return screen().CanPlayerShoot() || scene.play.logic->GameWon || scene.play.logic->GameLost; }, s); }
+  void Shot(const std::string& file) {
+    render->DrawNow();
+    render->SavePng(file);
+    std::printf("wrote %s\n", file.c_str());
+  }
+};
+
+}  // namespace
+}  // namespace bg
+
+int main(int argc, char** argv) {
+  using namespace bg;
+  const std::string out = argc > 1 ? argv[1] : ".";
+  std::filesystem::create_directories(out);
+  {
+    Session s(1);
+    s.app.RunFor(2.5);  // goals popup gone, tutorial open
+    Click(s.app.world(), "OkButton");
+    s.app.RunFor(0.8);
+    int shots = 0;
+    while (!s.scene.play.logic->GameWon && shots < 60) {
+      if (!s.WaitShoot(8)) break;
+      if (s.scene.play.logic->GameWon || s.scene.play.logic->GameLost) break;
+      const float angle = ChooseAngle(s.scene.play, false);
+      if (shots == 3) {
+        Fire(s.app, s.scene.play, angle, true);
+        s.app.RunFor(0.3);
+        s.Shot(out + "/level-in-play.png");
+        s.app.Release(LevelBot::AimPoint(s.scene.play, angle));
+        s.app.Step();
+      } else {
+        Fire(s.app, s.scene.play, angle);
+      }
+      ++shots;
+      if (shots == 2) {
+        s.WaitShoot(8);
+        Click(s.app.world(), "PauseButton");
+        s.app.RunFor(1.0);
+        s.Shot(out + "/pause-popup.png");
+        Click(s.app.world(), "ContinueButton");
+        s.app.RunFor(0.8);
+      }
+    }
+    std::printf("level 1: %s after %d shots\n", s.scene.play.logic->GameWon ? "won" : "not won", shots);
+    if (s.app.RunUntil([&] { return s.screen().popupCount() > 0; }, 10)) {
+      s.app.RunFor(1.6);
+      s.Shot(out + "/win-popup.png");
+    }
+  }
+  {
+    Session s(2);
+    s.app.RunFor(2.5);
+    int shots = 0;
+    while (!s.scene.play.logic->GameLost && !s.scene.play.logic->GameWon && shots < 80) {
+      if (!s.WaitShoot(8)) break;
+      if (s.scene.play.logic->GameLost || s.scene.play.logic->GameWon) break;
+      Fire(s.app, s.scene.play, ChooseAngle(s.scene.play, true));
+      ++shots;
+    }
+    std::printf("level 2 played badly: %s after %d shots\n", s.scene.play.logic->GameLost ? "out of shots" : "no verdict", shots);
+    if (s.app.RunUntil([&] { return s.screen().popupCount() > 0; }, 5)) {
+      s.app.RunFor(1.2);
+      s.Shot(out + "/out-of-shots-popup.png");
+    }
+  }
+  return 0;
+}
