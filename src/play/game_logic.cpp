@@ -73,6 +73,15 @@ void GameLogic::SetGameInfo(std::shared_ptr<Level> level, std::shared_ptr<LevelI
   totalHeight_ = totalHeight;
   tilePositions_ = std::move(tilePositions);
   leaves_ = std::move(leaves);
+  // Grid bubbles only need to be touched by the shot, the one dynamic body; kinematic ones cost
+  // the physics far less (and a bubble that was a shot comes back from its pool dynamic).
+  if (level_) {
+    for (auto& row : level_->Tiles) {
+      for (Bubble* b : row) {
+        if (b) MakeKinematic(*b);
+      }
+    }
+  }
 }
 
 ScreenLayoutInfo GameLogic::LayoutInfo() const {

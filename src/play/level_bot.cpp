@@ -8,6 +8,7 @@
 #include <string>
 
 #include "level/bubble.h"
+#include "level/game_configuration.h"
 #include "level/level.h"
 #include "level/level_goal.h"
 #include "level/level_info.h"
@@ -371,6 +372,27 @@ double Value(const Outcome& o, const std::vector<GoalNeed>& needs) {
 
 // ------------------------------------------------------------------------------- decisions
 
+// The aims tried, spread evenly over the allowed angles: the screen point a finger presses and
+// the direction the shooter takes from it. The shooter and the camera stay put during a level,
+// so the table is made once.
+struct Aim {
+  Vec2 screen;
+  Vec2 dir;
+};
+
+std::vector<Aim> MakeAims(const PlayScene& scene, int steps) {
+  std::vector<Aim> aims;
+  const float maxAngle = scene.shooter->MaxAngle;
+  const float lo = maxAngle + 0.25f, hi = 180.f - maxAngle - 0.25f;
+  for (int i = 0; i < steps; ++i) {
+    float angle = lo + (hi - lo) * (static_cast<float>(i) + 0.5f) / static_cast<float>(steps);
+    Aim a;
+    a.screen = LevelBot::AimPoint(scene, angle, &a.dir);
+    if (AimGuide::IsSteepEnough(a.dir, maxAngle)) aims.push_back(a);
+  }
+  return aims;
+}
+
 struct Choice {
   bool valid = false;
   double value = -1e9;
@@ -379,18 +401,14 @@ struct Choice {
 };
 
 Choice BestShot(const PlayScene& scene, const ShotTracer::Field& field, const Model& model,
-                const std::vector<GoalNeed>& needs, int colour, bool energy, int aimSteps) {
+                const std::vector<GoalNeed>& needs, int colour, bool energy, const std::vector<Aim>& aims) {
   Choice best;
-  const float maxAngle = scene.shooter->MaxAngle;
-  const float lo = maxAngle + 0.25f, hi = 180.f - maxAngle - 0.25f;
   std::map<std::pair<int, int>, std::pair<double, Vec2>> bySlot;
   std::map<std::pair<int, int>, int> hits;
-  for (int i = 0; i < aimSteps; ++i) {
-    float angle = lo + (hi - lo) * (static_cast<float>(i) + 0.5f) / static_cast<float>(aimSteps);
-    Vec2 dir;
-    Vec2 screen = LevelBot::AimPoint(scene, angle, &dir);
-    if (!AimGuide::IsSteepEnough(dir, maxAngle)) continue;
-    LevelBot::Landing landing = LevelBot::Predict(scene, field, dir);
+  const LevelBot::Moment moment = LevelBot::CaptureMoment(scene);
+  for (const Aim& aim : aims) {
+    const Vec2 screen = aim.screen;
+    LevelBot::Landing landing = LevelBot::Predict(moment, field, aim.dir);
     if (landing.row < 0) continue;
     auto key = std::make_pair(landing.row, landing.column);
     int& count = hits[key];
@@ -499,22 +517,41 @@ ShotTracer::Setup LevelBot::CaptureSetup(const PlayScene& scene, Vec2 direction)
   return s;
 }
 
-LevelBot::Landing LevelBot::Predict(const PlayScene& scene, const ShotTracer::Field& field, Vec2 direction) {
-  Landing landing;
-  landing.flight = ShotTracer::Trace(CaptureSetup(scene, direction), field);
-  const Level* level = scene.logic->GetLevel();
+LevelBot::Moment LevelBot::CaptureMoment(const PlayScene& scene) {
+  Moment m;
+  m.level = scene.logic->GetLevel();
+  m.setup = CaptureSetup(scene, {0, 1});
+  m.layout = scene.logic->LayoutInfo();
+  m.screenMiddleY = LevelUtils::ScreenMiddleY();
+  m.scrolledHeight = Preferences::GetFloat("scrolled_height", 0.f);
   const TilePositions* positions = scene.logic->GetTilePositions();
-  if (!level || !positions) return landing;
+  if (m.level && positions && !positions->empty()) {
+    m.topRow = (*positions)[0];
+    m.topRow.resize(std::min(m.topRow.size(), m.level->Tiles.empty() ? size_t{0} : m.level->Tiles[0].size()));
+  }
+  return m;
+}
+
+LevelBot::Landing LevelBot::Predict(const PlayScene& scene, const ShotTracer::Field& field, Vec2 direction) {
+  return Predict(CaptureMoment(scene), field, direction);
+}
+
+LevelBot::Landing LevelBot::Predict(const Moment& m, const ShotTracer::Field& field, Vec2 direction) {
+  Landing landing;
+  ShotTracer::Setup setup = m.setup;
+  setup.direction = direction;
+  landing.flight = ShotTracer::Trace(setup, field);
+  if (!m.level) return landing;
   std::optional<EmptyTileInfo> slot;
   Vec2 at = landing.flight.position.xy();
   if (landing.flight.hit == ShotTracer::Hit::Bubble) {
     const ShotTracer::Circle& c = field.circles()[static_cast<size_t>(landing.flight.circle)];
-    slot = ShotTracer::ChooseLandingSlot(*level, c.row, c.column, scene.logic->LayoutInfo(), at);
-  } else if (landing.flight.hit == ShotTracer::Hit::Top && !positions->empty()) {
-    std::vector<Vec2> top = (*positions)[0];
-    top.resize(std::min(top.size(), level->Tiles.empty() ? size_t{0} : level->Tiles[0].size()));
-    int column = ShotTracer::ChooseTopColumn(top, at);
-    if (column >= 0) slot = ShotTracer::ChooseLandingSlot(*level, 0, column, scene.logic->LayoutInfo(), at);
+    slot = ShotTracer::ChooseLandingSlot(*m.level, c.row, c.column, m.layout, at, m.screenMiddleY, m.scrolledHeight);
+  } else if (landing.flight.hit == ShotTracer::Hit::Top) {
+    int column = ShotTracer::ChooseTopColumn(m.topRow, at);
+    if (column >= 0) {
+      slot = ShotTracer::ChooseLandingSlot(*m.level, 0, column, m.layout, at, m.screenMiddleY, m.scrolledHeight);
+    }
   }
   if (slot) {
     landing.row = slot->Row;
@@ -554,7 +591,10 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
     World& world = app.world();
     world.random.Seed(seed);
     // Shots in flight are moved once per physics step; a frame holds one step or more.
-    PlayScene scene = PlayScene::Build(world);
+    // The tuning record is read once for all runs of the process.
+    static const std::shared_ptr<GameConfiguration> config =
+        std::make_shared<GameConfiguration>(LoadGameConfiguration());
+    PlayScene scene = PlayScene::Build(world, config);
 
     std::vector<std::string> errors;
     Log::Sink previousSink = Log::SetSink([&errors](LogLevel level, std::string_view line) {
@@ -581,6 +621,7 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
 
       if (!app.RunUntil([&] { return canShoot() || decided(); }, 2.0)) fail("the first shot was never allowed");
       const int maxShots = queue.NumBubblesLeft + 200;
+      const std::vector<Aim> aims = MakeAims(scene, options.aimSteps);
       int shots = 0;
       while (!decided() && run.failures.empty() && shots < maxShots) {
         Bubble* current = queue.CurrentBubble();
@@ -590,10 +631,10 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
         ShotTracer::Field field = CaptureField(scene);
         Model model = Capture(*logic.GetLevel(), logic.GetLeaves());
 
-        Choice here = BestShot(scene, field, model, needs, ColourOf(current), false, options.aimSteps);
+        Choice here = BestShot(scene, field, model, needs, ColourOf(current), false, aims);
         // The energy bubble when the orb is full and it does more.
         if (options.useEnergy && queue.IsEnergyOrbFull() && !queue.IsSpecialBubbleActive) {
-          Choice energy = BestShot(scene, field, model, needs, -1, true, options.aimSteps);
+          Choice energy = BestShot(scene, field, model, needs, -1, true, aims);
           if (energy.valid && energy.value > here.value + 2.0) {
             PlayerBubbles* pb = &queue;
             Vec3 orb = pb->EnergyOrb ? pb->EnergyOrb->transform().position() : Vec3{};
@@ -608,10 +649,11 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
           }
         }
         if (queue.IsSpecialBubbleActive && ColourOf(current) < 0) {
-          here = BestShot(scene, field, model, needs, -1, true, options.aimSteps);
-        } else if (options.useSwap && queue.SecondaryBubble() && !queue.IsSpawning()) {
+          here = BestShot(scene, field, model, needs, -1, true, aims);
+        } else if (options.useSwap && queue.SecondaryBubble() && !queue.IsSpawning() &&
+                   ColourOf(queue.SecondaryBubble()) != ColourOf(current)) {
           Choice other = BestShot(scene, field, model, needs, ColourOf(queue.SecondaryBubble()), false,
-                                  options.aimSteps);
+                                  aims);
           if (other.valid && other.value > here.value + 1.0) {
             Vec3 at = scene.camera->WorldToScreenPoint(queue.SecondaryBubble()->Position());
             app.Tap({at.x, at.y});

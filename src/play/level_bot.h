@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "level/bubble_types.h"
+#include "level/level_utils.h"
 #include "play/shot_tracer.h"
 
 namespace bg {
@@ -57,6 +58,17 @@ class LevelBot {
   };
   // Where the bubble now at the shooter settles when fired along `direction`.
   static Landing Predict(const PlayScene& scene, const ShotTracer::Field& field, Vec2 direction);
+  // What a prediction needs of the moment, taken once for many aims: the flight (its direction
+  // set per aim), the slot layout and the top row.
+  struct Moment {
+    const Level* level = nullptr;
+    ShotTracer::Setup setup;
+    ScreenLayoutInfo layout;
+    float screenMiddleY = 0, scrolledHeight = 0;
+    std::vector<Vec2> topRow;
+  };
+  static Moment CaptureMoment(const PlayScene& scene);
+  static Landing Predict(const Moment& moment, const ShotTracer::Field& field, Vec2 direction);
 
   // A screen point that aims along `angleDegrees` (measured from the right, counter-clockwise),
   // inside the screen, and the exact direction the shooter will take from it.

@@ -44,9 +44,23 @@ GameObject& Anchored(World& w, const char* name, Vec2 fraction, Vec2 offset) {
 
 }  // namespace
 
+void ScreenAnchor::LateUpdate() {
+  Camera* camera = Camera::main(world());
+  if (!camera) return;
+  if (camera->orthographicSize == lastSize_ && camera->transform().position() == lastCamera_ &&
+      camera->pixelWidth() == lastWidth_ && camera->pixelHeight() == lastHeight_) {
+    return;
+  }
+  Apply();
+}
+
 void ScreenAnchor::Apply() {
   Camera* camera = Camera::main(world());
   if (!camera) return;
+  lastSize_ = camera->orthographicSize;
+  lastCamera_ = camera->transform().position();
+  lastWidth_ = camera->pixelWidth();
+  lastHeight_ = camera->pixelHeight();
   Vec3 p = camera->ScreenToWorldPoint(Vec3(ScreenFraction.x * static_cast<float>(camera->pixelWidth()),
                                            ScreenFraction.y * static_cast<float>(camera->pixelHeight()), 0));
   Vec3 now = transform().position();

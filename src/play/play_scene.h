@@ -33,11 +33,17 @@ class ScreenAnchor final : public Component {
  public:
   Vec2 ScreenFraction{0.5f, 0.5f};
   Vec2 WorldOffset;
+  // Places the object now; later frames place it again only when the camera changed.
   void Apply();
 
  protected:
   void OnEnable() override { Apply(); }
-  void LateUpdate() override { Apply(); }
+  void LateUpdate() override;
+
+ private:
+  float lastSize_ = -1;
+  Vec3 lastCamera_;
+  int lastWidth_ = 0, lastHeight_ = 0;
 };
 
 struct PlayScene {

@@ -14,6 +14,8 @@ ShotTracer::Result ShotTracer::Trace(const Setup& setup, const Field& field) {
   Result result;
   const std::vector<Circle>& circles = field.circles();
   const float reachMax = field.maxRadius() + setup.shotRadius;
+  // Below the lowest bubble's reach no contact is possible: the steps there only move.
+  const float lowest = circles.empty() ? 1e30f : circles.front().center.y - reachMax;
   Vec3 p = setup.start;
   Vec3 dir = Vec3(setup.direction.Normalized());
   const float move = setup.speed * setup.step;
@@ -31,8 +33,9 @@ ShotTracer::Result ShotTracer::Trace(const Setup& setup, const Field& field) {
     // Contacts of this step: the first in delivery order is the one that stops the shot.
     int best = -1;
     float bestDistance = 0;
-    auto first = std::lower_bound(circles.begin(), circles.end(), p.y - reachMax,
-                                  [](const Circle& c, float y) { return c.center.y < y; });
+    auto first = p.y < lowest ? circles.end()
+                              : std::lower_bound(circles.begin(), circles.end(), p.y - reachMax,
+                                                 [](const Circle& c, float y) { return c.center.y < y; });
     for (auto it = first; it != circles.end() && it->center.y <= p.y + reachMax; ++it) {
       float reach = it->radius + setup.shotRadius;
       Vec2 d = p.xy() - it->center;
@@ -81,6 +84,26 @@ std::optional<EmptyTileInfo> ShotTracer::ChooseLandingSlot(const Level& level, i
       bestDistance = d;
     }
   }
+  return best;
+}
+
+std::optional<EmptyTileInfo> ShotTracer::ChooseLandingSlot(const Level& level, int row, int column,
+                                                           ScreenLayoutInfo layout, Vec2 shotPosition,
+                                                           float screenMiddleY, float scrolledHeight) {
+  // The candidates of LevelUtils::GetEmptyNeighbours, in its order.
+  std::optional<EmptyTileInfo> best;
+  float bestDistance = 0;
+  auto consider = [&](int r, int c) {
+    if (r < 0 || level.GetTile(r, c) != nullptr || !level.IsValidTile(r, c)) return;
+    Vec2 p = LevelUtils::CalculatePosition(layout, r, c, screenMiddleY, scrolledHeight);
+    float d = Vec2::Distance(p, shotPosition);
+    if (!best || d < bestDistance) {
+      best = EmptyTileInfo{r, c, p};
+      bestDistance = d;
+    }
+  };
+  consider(row, column);
+  for (auto [r, c] : LevelUtils::NeighbourSlots(row, column)) consider(r, c);
   return best;
 }
 

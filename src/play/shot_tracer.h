@@ -77,6 +77,11 @@ struct ShotTracer {
   static std::optional<EmptyTileInfo> ChooseLandingSlot(const Level& level, int row, int column,
                                                         ScreenLayoutInfo layout,
                                                         Vec2 shotPosition);
+  // The same with the screen's middle height and the scroll offset given (the slot positions
+  // of LevelUtils::CalculatePosition), for callers that try many landings on one grid.
+  static std::optional<EmptyTileInfo> ChooseLandingSlot(const Level& level, int row, int column,
+                                                        ScreenLayoutInfo layout, Vec2 shotPosition,
+                                                        float screenMiddleY, float scrolledHeight);
   // The top-row column nearest to a shot that reached the top boundary; the later of equally
   // near columns. -1 for an empty row list.
   static int ChooseTopColumn(const std::vector<Vec2>& topRowPositions, Vec2 shotPosition);

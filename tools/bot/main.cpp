@@ -20,7 +20,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy]\n");
+               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy] [--frame SECONDS]\n");
   return 2;
 }
 
@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
       json = true;
     } else if (a == "--no-swap") {
       options.useSwap = false;
+    } else if (a == "--frame" && i + 1 < argc) {
+      options.frameSeconds = std::atof(argv[++i]);
+      if (options.frameSeconds <= 0 || options.frameSeconds > 0.1) return Usage();
     } else if (a == "--no-energy") {
       options.useEnergy = false;
     } else {
