@@ -391,8 +391,6 @@ GameScene BuildGameSceneParts(World& world) {
   PlayScene& play = scene.play;
   GameScreen& screen = *play.screen;
   const GameConfiguration* config = play.config.get();
-  // Until the level map exists, the game opens on the player's next level.
-  Preferences::SetInt(PK::LastSelectedLevel, LevelToOpen());
 
   World::BuildScope scope(world);
   GameObject& services = world.CreateObject("GameServices");
@@ -545,6 +543,7 @@ GameScene BuildGameSceneParts(World& world) {
 
   // Wiring the screen.
   screen.RunsSceneStart = true;
+  screen.OpensPlayersNextLevel = true;
   screen.GameConfig = config;
   screen.FreeLivesChecker = Ref<CheckForFreeLives>(lives);
   screen.GameUi = Ref<GameUi>(hud.gameUi);

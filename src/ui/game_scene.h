@@ -34,7 +34,8 @@ struct GameScene {
 GameScene BuildGameSceneParts(World& world);
 void BuildGameScene(World& world);
 // The level the game scene opens on: the player's next level, or the last shipped level once
-// every level is won. Written to "last_selected_level" by the scene until the level map exists.
+// every level is won. The screen writes it to "last_selected_level" when it starts, until the
+// level map exists.
 int LevelToOpen();
 
 }  // namespace bg

@@ -154,6 +154,9 @@ class GameScreen : public BaseScreen {
   // Scene start runs only on a screen built as the game scene (RunsSceneStart), so a test
   // can drive a bare screen by hand.
   bool RunsSceneStart = false;
+  // Until the level map exists the scene itself picks the level: the player's next one (the
+  // last shipped level once all are won), written to "last_selected_level" at scene start.
+  bool OpensPlayersNextLevel = false;
   const GameConfiguration* GameConfig = nullptr;  // the shared record when empty
   Ref<CheckForFreeLives> FreeLivesChecker;
   Ref<bg::GameUi> GameUi;

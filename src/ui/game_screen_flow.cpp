@@ -41,6 +41,12 @@ constexpr float kInterstitialDelay = 1.0f;
 void GameScreen::Start() {
   BaseScreen::Start();
   if (!RunsSceneStart) return;
+  if (OpensPlayersNextLevel) {
+    int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : 1;
+    if (next < 1) next = 1;
+    const int playable = PlayableLevel(next);
+    Preferences::SetInt(PK::LastSelectedLevel, playable > 0 ? playable : next);
+  }
   MeasureTileSize();
   InitializeObjectPools();
   if (!InitializeLevel()) {

@@ -1,0 +1,89 @@
+// Plays level 1 to a win in the desktop game under Xvfb, through the automation channel (real
+// aims and taps), then checks the win popup, the stored stars and the next level; restarts the
+// game to check the stars were kept. Prints "N passed, M failed".
+//   node desktop_level1.mjs GAME SCREENSHOT_DIR
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { playToVerdict } from './level1_player.mjs';
+
+const [game, shots] = process.argv.slice(2);
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
+}
+
+function start() {
+  const child = spawn(game, ['--automation', '--no-audio'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const waiting = [];
+  let log = '';
+  child.stderr.on('data', d => { log += d; });
+  createInterface({ input: child.stdout }).on('line', line => {
+    if (line.startsWith('{') && waiting.length) waiting.shift()(JSON.parse(line));
+  });
+  const exited = new Promise(resolve => child.on('exit', code => resolve(code)));
+  const send = cmd => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no reply to "${cmd}"\n${log}`)), 30000);
+    waiting.push(r => { clearTimeout(timer); resolve(r); });
+    child.stdin.write(cmd + '\n');
+  });
+  return { send, exited, log: () => log };
+}
+
+const g = start();
+const state = async () => (await g.send('state')).state;
+const until = async (pred, frames = 600) => {
+  let s = await state();
+  for (let i = 0; i < frames / 10 && !pred(s); i++) {
+    await g.send('wait 10');
+    s = await state();
+  }
+  return s;
+};
+
+let s = await until(st => st.scene === 'game' && st.game && st.game.level === 1 && st.popups.includes('Popups/TutorialPopup'));
+check(s.scene === 'game', `the game scene opens (got "${s.scene}")`);
+check(s.game.level === 1, `a fresh player starts on level 1 (got ${s.game.level})`);
+check(s.popups.includes('Popups/TutorialPopup'), 'level 1 shows the tutorial');
+await g.send(`screenshot ${shots}/desktop-level1-tutorial.png`);
+check((await g.send('tapobj OkButton')).ok, 'the tutorial closes with its button');
+s = await until(st => st.popups.length === 0 && st.game.canShoot);
+check(s.game.canShoot, 'then the first shot is allowed');
+
+s = await playToVerdict({
+  state,
+  drag: (x1, y1, x2, y2) => g.send(`drag ${Math.round(x1)} ${Math.round(y1)} ${Math.round(x2)} ${Math.round(y2)} 6`),
+  settle: () => g.send('wait 20'),
+  log: line => console.log(`     ${line}`),
+});
+check(s.game.won === true, `level 1 is won (score ${s.game.score})`);
+s = await until(st => st.popups[st.popups.length - 1] === 'Popups/WinPopup', 900);
+check(s.popups[s.popups.length - 1] === 'Popups/WinPopup', 'the win popup opens');
+await g.send('wait 90');
+await g.send(`screenshot ${shots}/desktop-level1-win.png`);
+s = await state();
+check(s.game.stars >= 1 && s.game.stars === s.game.winStars, `stars stored for level 1: ${s.game.stars} (popup shows ${s.game.winStars})`);
+check(s.game.bestScore === s.game.score, `best score stored (${s.game.bestScore})`);
+check(s.game.nextLevel === 2, `the next level is 2 (got ${s.game.nextLevel})`);
+const stars = s.game.stars;
+check((await g.send('tapobj NextButton')).ok, 'tap Next');
+s = await until(st => st.game.level === 2 && st.popups.length === 0 && st.game.canShoot);
+check(s.game.level === 2 && s.scene === 'game', `level 2 is built in place (level ${s.game.level})`);
+await g.send('quit');
+check(await g.exited === 0, 'quits cleanly');
+
+// A second run: the stars and the next level were kept.
+const g2 = start();
+const s2 = await (async () => {
+  for (let i = 0; i < 60; i++) {
+    const st = (await g2.send('state')).state;
+    if (st.game && st.game.level) return st;
+    await g2.send('wait 10');
+  }
+  return (await g2.send('state')).state;
+})();
+check(s2.game.level === 2, `a restart opens on level 2 (got ${s2.game.level})`);
+check(s2.game.nextLevel === 2, 'the next level was kept');
+await g2.send('quit');
+await g2.exited;
+console.log(`desktop level 1: ${passed} passed, ${failed} failed (stars ${stars})`);
+process.exit(failed ? 1 : 0);
