@@ -27,7 +27,7 @@ void BuyCoinsWidget::OnCoinsChanged(int coins) {
 
 void BuyCoinsWidget::OnBuyButtonPressed() {
   BaseScreen* screen = BaseScreen::Current(world());
-  if (!screen || screen->IsPopupOpen<BuyCoinsPopup>()) return;
+  if (!screen || screen->IsOpenOrLoading("Popups/BuyCoinsPopup")) return;
   screen->OpenPopup("Popups/BuyCoinsPopup");
 }
 
@@ -85,7 +85,7 @@ void BuyLivesWidget::OnLivesCountdownFinished(int lives) {
 void BuyLivesWidget::OnBuyButtonPressed() {
   if (LivesSystem::Lives() >= ConfigOrShared(GameConfig).MaxLives) return;
   BaseScreen* screen = BaseScreen::Current(world());
-  if (!screen || screen->IsPopupOpen<BuyLivesPopup>()) return;
+  if (!screen || screen->IsOpenOrLoading("Popups/BuyLivesPopup")) return;
   screen->OpenPopup("Popups/BuyLivesPopup");
 }
 

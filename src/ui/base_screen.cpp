@@ -1,5 +1,7 @@
 #include "ui/base_screen.h"
 
+#include <algorithm>
+
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
 #include "platform/tween/tweens.h"
@@ -14,11 +16,13 @@ BaseScreen* BaseScreen::Current(World& world) { return world.FindComponent<BaseS
 void BaseScreen::Start() { SoundPlayer::Initialize(world()); }
 
 Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened) {
-  ++loading_;
+  loadingPaths_.push_back(path);
   // Popups load in the background and are ready on a later frame; a popup opened from a button
   // handler therefore lands on the stack after anything that handler closes.
   co_await NextFrame();
-  --loading_;
+  if (auto it = std::find(loadingPaths_.begin(), loadingPaths_.end(), path); it != loadingPaths_.end()) {
+    loadingPaths_.erase(it);
+  }
 
   GameObject* canvas = Canvas.get();
   Transform* canvasTransform = canvas ? &canvas->transform() : nullptr;
@@ -54,6 +58,16 @@ Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)>
   popup->resourcePath = path;
   if (onOpened) onOpened(*popup);
   CurrentPopups.push_back(ObjRef(*instance));
+}
+
+bool BaseScreen::IsOpenOrLoading(std::string_view path) const {
+  if (std::find(loadingPaths_.begin(), loadingPaths_.end(), path) != loadingPaths_.end()) return true;
+  for (const ObjRef& r : CurrentPopups) {
+    if (GameObject* o = r.get()) {
+      if (auto* p = o->GetComponent<Popup>(); p && p->resourcePath == path) return true;
+    }
+  }
+  return false;
 }
 
 void BaseScreen::CloseCurrentPopup() {

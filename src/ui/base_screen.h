@@ -66,7 +66,10 @@ class BaseScreen : public Component {
     return false;
   }
   // Popups still loading (their panel shows, they are not on the stack yet).
-  int loadingCount() const { return loading_; }
+  int loadingCount() const { return static_cast<int>(loadingPaths_.size()); }
+  // Whether a popup of this path is open or on its way (a second tap in the same frame must not
+  // open a second one).
+  bool IsOpenOrLoading(std::string_view path) const;
 
   // The screen of the loaded scene, if any.
   static BaseScreen* Current(World& world);
@@ -83,7 +86,7 @@ class BaseScreen : public Component {
   Routine OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened);
 
   std::vector<ObjRef> currentPanels_;
-  int loading_ = 0;
+  std::vector<std::string> loadingPaths_;
 };
 
 }  // namespace bg
