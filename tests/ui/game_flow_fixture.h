@@ -69,6 +69,8 @@ class GameFlowTest : public ::testing::Test {
   void Open(int nextLevel) {
     Preferences::SetString(PK::PlayerData, "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
                                                ",\"boosterList\":[3,3,3,3,3]}");
+    // The player record's owner lives across scene loads: it reads the record again.
+    if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
     scene = BuildGameSceneParts(app.world());
     ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3.0)) << "the level starts";
   }

@@ -2,6 +2,7 @@
 
 #include "economy/buy_coins_popup.h"
 #include "economy/check_for_free_lives.h"
+#include "economy/store_services.h"
 #include "ui/alert_popup.h"
 #include "play/shooter.h"
 #include "ui/end_game_popups.h"
@@ -109,6 +110,66 @@ TEST_F(GameFlowTest, ReplayWithNoLivesOffersLivesInstead) {
   app.RunFor(0.2);
   EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/WinPopup", "Popups/BuyLivesPopup"}));
   EXPECT_TRUE(logic().GameWon) << "the level is not restarted";
+}
+
+
+TEST_F(GameFlowTest, TutorialsOpenTwoSecondsInOnTheirLevels) {
+  struct Case {
+    int level;
+    const char* popup;     // nullptr: none
+    const char* booster;   // the introduced booster's name
+  };
+  const Case cases[] = {{1, "Popups/TutorialPopup", nullptr}, {5, "Popups/NewBubbleIntroPopup", "Super aim"},
+                        {8, "Popups/NewBubbleIntroPopup", "Rainbow bubble"}, {21, "Popups/NewBubbleIntroPopup", "Color bomb"},
+                        {2, nullptr, nullptr}};
+  app.world().RegisterScene("none", [](World&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    app.world().LoadSceneImmediate("none");
+    WriteLevel(c.level, 5, 50);
+    Open(c.level);
+    app.RunFor(0.6);  // 2 s after the scene started
+    if (!c.popup) {
+      EXPECT_TRUE(Popups().empty());
+      continue;
+    }
+    ASSERT_EQ(Popups(), std::vector<std::string>{c.popup});
+    if (c.booster) {
+      EXPECT_EQ(screen().TopPopup<BoosterTutorialIntroPopup>()->boosterNameText->text, c.booster);
+    }
+    EXPECT_FALSE(screen().CanPlayerShoot()) << "no shot while it is open";
+  }
+}
+
+// An ad network that only counts what it is asked.
+class CountingAds : public AdManager {
+ public:
+  int interstitials = 0;
+  void SetRewardNumber(int) override {}
+  bool IsRewardedAdLoaded() const override { return false; }
+  void ShowVideoAd() override {}
+  void LoadInterstititalAd() override {}
+  void ShowInterstitialAd() override { ++interstitials; }
+};
+
+TEST_F(GameFlowTest, InterstitialFollowsWinsOfLevelEightTenAndFromTwelve) {
+  CountingAds ads;
+  AdManager::SetInstance(&ads);
+  app.world().RegisterScene("none", [](World&) {});
+  for (auto [level, shown] : {std::pair{9, 0}, std::pair{10, 1}, std::pair{12, 1}}) {
+    SCOPED_TRACE(level);
+    app.world().LoadSceneImmediate("none");
+    ads.interstitials = 0;
+    WriteLevel(level, 1, 5);
+    Open(level);
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+    app.RunFor(0.95);
+    EXPECT_EQ(ads.interstitials, 0) << "not before a second has passed";
+    app.RunFor(0.1);
+    EXPECT_EQ(ads.interstitials, shown);
+  }
+  AdManager::SetInstance(nullptr);
 }
 
 class OutOfShotsTest : public GameFlowTest {
