@@ -95,7 +95,7 @@ try {
     await page.mouse.up();
   };
   s = await playToVerdict({
-    state, drag, settle: () => page.waitForTimeout(250), log: line => console.log(`     ${line}`),
+    state, drag, tap: tapObject, settle: () => page.waitForTimeout(250), log: line => console.log(`     ${line}`),
   });
   check(s.game.won === true, `level 1 is won (score ${s.game.score})`);
   s = await until(st => st.popups[st.popups.length - 1] === 'Popups/WinPopup', 20000);

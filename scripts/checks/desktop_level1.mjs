@@ -52,6 +52,7 @@ check(s.game.canShoot, 'then the first shot is allowed');
 s = await playToVerdict({
   state,
   drag: (x1, y1, x2, y2) => g.send(`drag ${Math.round(x1)} ${Math.round(y1)} ${Math.round(x2)} ${Math.round(y2)} 6`),
+  tap: name => g.send(`tapobj ${name}`),
   settle: () => g.send('wait 20'),
   log: line => console.log(`     ${line}`),
 });

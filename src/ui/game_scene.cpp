@@ -626,6 +626,18 @@ nlohmann::json GameReport(World& world) {
     }
     g["grid"] = grid;
   }
+  // What is left to collect, per goal counter: the colour ("" for fish and leaves) and the count.
+  if (LevelGoalsWidget* goals = screen->LevelGoalsWidget.get()) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ObjRef& r : goals->goalWidgets) {
+      GameObject* o = r.get();
+      if (!o) continue;
+      std::string colour;
+      if (auto* b = o->GetComponent<CollectBubblesGoalWidget>()) colour = std::string(ToString(b->colorBubbleType));
+      if (auto* w = o->GetComponent<LevelGoalWidget>()) list.push_back({{"color", colour}, {"remaining", w->remaining()}});
+    }
+    g["goals"] = list;
+  }
   if (PlayerBubbles* pb = screen->PlayerBubbles.get(); pb && camera) {
     g["current"] = colourOf(pb->CurrentBubble());
     g["next"] = colourOf(pb->SecondaryBubble());
