@@ -3,7 +3,7 @@
 # button, checks the state it reports, restarts it to check the count was kept, and writes
 # screenshots into the build folder. Usage: desktop.sh BUILD_DIR
 set -euo pipefail
-build="${1:?build dir}"
+build="$(cd "${1:?build dir}" && pwd)"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 game="$build/bubblegrove"
 [ -x "$game" ] || { echo "desktop: $game is missing" >&2; exit 1; }

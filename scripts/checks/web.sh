@@ -3,7 +3,7 @@
 # version (its C libraries are built once and cached outside the clone), serves it on
 # 127.0.0.1 and drives it through the automation channel. Usage: web.sh BUILD_DIR
 set -euo pipefail
-build="${1:?build dir}"
+build="$(cd "${1:?build dir}" && pwd)"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 SUDO=""
