@@ -73,6 +73,10 @@ const state = async g => (await g.send('state')).state;
   const r = await g.send(`screenshot ${shot}`);
   const size = r.ok && existsSync(shot) ? pngSize(shot) : null;
   check(size && size[0] === 540 && size[1] === 960, 'screenshot over the channel is a 540 x 960 PNG');
+  const win = `${shots}/desktop-window.png`;
+  const w = await g.send(`windowshot ${win}`);
+  const wsize = w.ok && existsSync(win) ? pngSize(win) : null;
+  check(wsize && wsize[0] === 540 && wsize[1] === 960, 'windowshot writes the window');
   await g.send('quit');
   check(await g.exited === 0, 'quits cleanly');
 }
@@ -96,6 +100,26 @@ const state = async g => (await g.send('state')).state;
   check(r.status === 0 && existsSync(shot), '--screenshot writes a file and quits');
   const size = existsSync(shot) ? pngSize(shot) : null;
   check(size && size[0] === 540 && size[1] === 960, '--screenshot PNG is the game area, without the bars');
+}
+
+// A window wider than the game: bars at the sides, taps still land on the button.
+{
+  const g = start(['--no-audio', '--size', '800x960']);
+  await g.send('wait 60');
+  const s = await state(g);
+  check(s.view.x === 130 && s.view.width === 540, `the game area is centred (${s.view.x}, ${s.view.width})`);
+  // A real mouse click on the window, through X and SDL's events.
+  const b = s.objects.find(o => o.name === 'PopButton');
+  const x = Math.round(s.view.x + (b.rect[0] + b.rect[2] / 2) * s.view.width / s.screen.width);
+  const y = Math.round(s.view.y + (b.rect[1] + b.rect[3] / 2) * s.view.height / s.screen.height);
+  const wid = spawnSync('xdotool', ['search', '--sync', '--name', 'Bubble Grove'], { encoding: 'utf8' }).stdout.trim().split('\n')[0];
+  const click = spawnSync('xdotool', ['mousemove', '--window', wid, String(x), String(y), 'click', '1'], { encoding: 'utf8' });
+  check(click.status === 0, 'xdotool clicks the window');
+  await g.send('wait 10');
+  check((await state(g)).demo.presses === 2, 'a mouse click in the letterboxed window presses the button');
+  await g.send(`windowshot ${shots}/desktop-letterbox.png`);
+  await g.send('quit');
+  await g.exited;
 }
 
 // SDL's dummy driver: no display at all.

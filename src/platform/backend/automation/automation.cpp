@@ -165,6 +165,14 @@ std::string Automation::Execute(std::string_view line) {
       bool ok = world_.GetSubsystem<RenderSystem>().SavePng(file);
       reply = ok ? Reply(true) : Reply(false, "cannot write " + file);
     }
+  } else if (cmd == "windowshot") {
+    std::string file;
+    std::getline(in >> std::ws, file);
+    if (file.empty() || !windowShot) {
+      reply = Reply(false, file.empty() ? "windowshot needs FILE" : "no window here");
+    } else {
+      reply = windowShot(file) ? Reply(true) : Reply(false, "cannot write " + file);
+    }
   } else if (cmd == "quit") {
     quit_ = true;
     reply = Reply(true);

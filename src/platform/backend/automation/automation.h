@@ -9,7 +9,8 @@
 //   drag X1 Y1 X2 Y2 [STEPS]    press, STEPS moves (default 8), release
 //   press X Y | move X Y | release X Y
 //   wait FRAMES                 the next command runs FRAMES frames later
-//   screenshot FILE             writes the screen as a PNG
+//   screenshot FILE             writes the screen (the game area) as a PNG
+//   windowshot FILE             writes the whole window, bars included (windowed backends)
 //   quit
 //
 // Points are screen pixels with the origin at the top left of the game area (as on a page);
@@ -52,6 +53,8 @@ class Automation {
   // Call once per frame, before the frame runs; returns the replies ready now.
   std::vector<std::string> Poll();
   bool quitRequested() const { return quit_; }
+  // Set by a windowed backend: writes the window's picture to a PNG file.
+  std::function<bool(const std::string& file)> windowShot;
   bool busy() const { return !pending_.empty() || waitFrames_ > 0; }
 
   // The screen height used to turn top-left points into the game's bottom-left ones.

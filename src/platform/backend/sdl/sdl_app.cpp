@@ -199,6 +199,14 @@ bool SdlApp::Init() {
     // Where the game area is in the window (points; CSS pixels on the web), for drivers
     // that click the real window rather than queue taps.
     Sdl* sdl = sdl_.get();
+    automation_->windowShot = [sdl](const std::string& file) {
+      Texture shot(sdl->outW, sdl->outH);
+      if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
+        return false;
+      }
+      for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
+      return WritePng(shot, file);
+    };
     Automation::AddProvider("view", [sdl](World&, nlohmann::json& s) {
       float kx = static_cast<float>(sdl->winW) / static_cast<float>(std::max(1, sdl->outW));
       float ky = static_cast<float>(sdl->winH) / static_cast<float>(std::max(1, sdl->outH));
