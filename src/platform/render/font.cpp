@@ -122,7 +122,7 @@ namespace {
 struct FontSet {
   bool searched = false;
   bool warned = false;
-  std::shared_ptr<Font> regular, bold;
+  std::shared_ptr<Font> regular, bold, fallback;
 };
 
 FontSet& Set() {
@@ -143,6 +143,9 @@ void Search() {
     for (const char* n : boldNames) {
       if (!s.bold) s.bold = Font::Load(dir + "/" + n);
     }
+  }
+  for (const auto& dir : Fonts::SearchFolders()) {
+    if (!s.fallback) s.fallback = Font::Load(dir + "/DejaVuSans-Bold.ttf");
   }
   if (!s.bold) s.bold = s.regular;
   if (!s.regular) s.regular = s.bold;
@@ -174,6 +177,11 @@ Font* Fonts::Regular() {
 Font* Fonts::Bold() {
   Search();
   return Set().bold.get();
+}
+
+Font* Fonts::Fallback() {
+  Search();
+  return Set().fallback.get();
 }
 
 void Fonts::SetFonts(std::shared_ptr<Font> regular, std::shared_ptr<Font> bold) {

@@ -50,6 +50,8 @@ class Fonts {
  public:
   static Font* Regular();
   static Font* Bold();
+  // A font with wider coverage for characters the game's font lacks (may be null).
+  static Font* Fallback();
   // Overrides the search (tests, the web build's embedded files).
   static void SetFonts(std::shared_ptr<Font> regular, std::shared_ptr<Font> bold);
   // Folders searched, in order: $BG_FONT_DIR, the folder found at build time, Debian's paths.

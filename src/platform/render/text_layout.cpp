@@ -121,6 +121,15 @@ std::vector<Run> ParseRich(std::string_view text, const TextStyle& style) {
 
 Font* FontFor(bool bold) { return bold ? Fonts::Bold() : Fonts::Regular(); }
 
+// The game's font, or the fallback for a character it does not have.
+Font* FontFor(bool bold, uint32_t cp) {
+  Font* f = FontFor(bold);
+  if (cp > 0x7e && !f->HasGlyph(cp)) {
+    if (Font* fb = Fonts::Fallback(); fb && fb->HasGlyph(cp)) return fb;
+  }
+  return f;
+}
+
 }  // namespace
 
 TextLayout LayoutText(std::string_view text, const TextStyle& style, float boxWidth, float boxHeight) {
@@ -135,9 +144,10 @@ TextLayout LayoutText(std::string_view text, const TextStyle& style, float boxWi
   std::vector<Line> lines;
   std::vector<float> advances(runs.size(), 0);
   for (size_t i = 0; i < runs.size(); ++i) {
-    Font* f = FontFor(runs[i].bold);
+    Font* f = FontFor(runs[i].bold, runs[i].cp);
     advances[i] = f->Advance(runs[i].cp, runs[i].size);
-    if (i + 1 < runs.size() && runs[i + 1].bold == runs[i].bold && runs[i + 1].size == runs[i].size) {
+    if (i + 1 < runs.size() && runs[i + 1].bold == runs[i].bold && runs[i + 1].size == runs[i].size &&
+        FontFor(runs[i + 1].bold, runs[i + 1].cp) == f) {
       advances[i] += f->Kerning(runs[i].cp, runs[i + 1].cp, runs[i].size);
     }
   }
@@ -204,7 +214,7 @@ TextLayout LayoutText(std::string_view text, const TextStyle& style, float boxWi
     for (size_t k = l.begin; k < l.end; ++k) {
       const Run& r = runs[k];
       if (r.cp != ' ' && r.cp != '\t') {
-        layout.glyphs.push_back({FontFor(r.bold), r.cp, static_cast<int>(std::lround(r.size)),
+        layout.glyphs.push_back({FontFor(r.bold, r.cp), r.cp, static_cast<int>(std::lround(r.size)),
                                  std::round(x), std::round(baseline), r.color});
       }
       x += advances[k];

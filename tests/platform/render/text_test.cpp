@@ -82,3 +82,23 @@ TEST(FontTest, MissingOrBrokenFilesAreRefused) {
 
 }  // namespace
 }  // namespace bg
+
+namespace bg {
+namespace {
+
+TEST(FontFallbackTest, CharactersTheGameFontLacksComeFromTheFallback) {
+  Font* main = Fonts::Regular();
+  Font* fallback = Fonts::Fallback();
+  if (!main || !fallback) GTEST_SKIP() << "needs fonts-quicksand and fonts-dejavu-core";
+  const uint32_t arrow = 0x2192;  // →
+  if (main->HasGlyph(arrow)) GTEST_SKIP() << "the game font has the arrow";
+  TextStyle st;
+  TextLayout l = LayoutText("a\xe2\x86\x92" "b", st, 500, 100);
+  ASSERT_EQ(l.glyphs.size(), 3u);
+  EXPECT_EQ(l.glyphs[0].font, main);
+  EXPECT_EQ(l.glyphs[1].font, fallback);
+  EXPECT_EQ(l.glyphs[2].font, main);
+}
+
+}  // namespace
+}  // namespace bg
