@@ -54,4 +54,13 @@ class PopupInOut : public Popup {
 // No behaviour of its own.
 class LoadingPopup : public Popup {};
 
+// Shows a panel that is already part of the scene, without the popup stack.
+class PopUpButton : public Component {
+ public:
+  ObjRef popUp;
+  void OnButtonClick() {
+    if (GameObject* o = popUp.get()) o->SetActive(true);
+  }
+};
+
 }  // namespace bg
