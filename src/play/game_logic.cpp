@@ -687,7 +687,8 @@ Routine GameLogic::ChainVoids(const Level* forLevel) {
   co_await Wait(GameplayConstants::VoidChainFinishDelay);
   if (--voidCounter_ == 0) {
     IsChainingVoids = false;
-    if (gameScreen) gameScreen->UnlockInput();
+    // A scroll asked for by the chain's waves releases the input when it has moved.
+    if (gameScreen && !(gameScroll && gameScroll->IsBusy())) gameScreen->UnlockInput();
     // A chain may have been the last thing a final shot was waiting for.
     if (IsStillLevel(forLevel)) CheckGoals();
   }

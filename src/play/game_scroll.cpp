@@ -21,6 +21,7 @@ void GameScroll::SetGameInfo(std::shared_ptr<Level> level, float tileHeight,
   // A scroll asked for in the previous level has nothing to move in this one.
   if (scrollRoutine_ != 0) StopRoutine(scrollRoutine_);
   scrollRoutine_ = 0;
+  moving_ = false;
   level_ = std::move(level);
   tileHeight_ = tileHeight;
   tilePositions_ = std::move(positions);
@@ -53,7 +54,12 @@ Routine GameScroll::ScrollRoutine() {
   UpdateScroll();
 }
 
+// The end of a scroll's move releases the input, unless a newer request came during the move:
+// requests collapse into one scroll with the input locked throughout, so a shot can never be
+// fired while the field is still to move.
 void GameScroll::Unlock() {
+  moving_ = false;
+  if (scrollRoutine_ != 0) return;
   if (gameScreen) gameScreen->UnlockInput();
 }
 
@@ -90,6 +96,7 @@ void GameScroll::ScrollLevel(int rows) {
 
   Tweens& tweens = Tweens::Of(world());
   const float duration = GameplayConstants::LevelScrollSpeed;
+  moving_ = true;
   for (auto& row : level_->Tiles) {
     for (Bubble* b : row) {
       if (b) tweens.MoveBy(b->gameObject(), Vec3(0, d, 0), duration);
@@ -112,6 +119,7 @@ void GameScroll::FixBubblePositions(float tentativeY) {
   const float pitch = tileHeight_ * GameplayConstants::TileHeightMultiplier;
   const float duration = GameplayConstants::LevelScrollSpeed;
   Tweens& tweens = Tweens::Of(world());
+  moving_ = true;
   for (size_t r = 0; r < level_->Tiles.size(); ++r) {
     for (Bubble* b : level_->Tiles[r]) {
       if (!b) continue;

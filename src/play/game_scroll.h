@@ -35,11 +35,16 @@ class GameScroll final : public Component {
   float TopPivotHeight() const;
   bool IsScrollDisabled() const { return isScrollDisabled_; }
   bool IsScrollPending() const { return scrollRoutine_ != 0; }
+  // A scroll is asked for or its move is still running: the input stays locked until it ends.
+  bool IsBusy() const { return scrollRoutine_ != 0 || moving_; }
   int PrevLevelGround() const { return prevLevelGround_; }
   static constexpr float RequestDelay = 0.5f;
 
  protected:
-  void OnDisable() override { scrollRoutine_ = 0; }
+  void OnDisable() override {
+    scrollRoutine_ = 0;
+    moving_ = false;
+  }
 
  private:
   Routine ScrollRoutine();
@@ -49,6 +54,7 @@ class GameScroll final : public Component {
   int prevLevelGround_ = -1;
   bool isScrollDisabled_ = false;
   RoutineId scrollRoutine_ = 0;
+  bool moving_ = false;
   std::shared_ptr<Level> level_;
   float tileHeight_ = 0;
   std::shared_ptr<TilePositions> tilePositions_;

@@ -349,7 +349,17 @@ std::vector<GoalNeed> Needs(const LevelInfo& info, const GameState& state) {
   return needs;
 }
 
-double Value(const Outcome& o, const std::vector<GoalNeed>& needs) {
+// How many bubbles of each colour the grid holds now.
+std::array<int, kNumColorBubbleTypes> ColoursOnGrid(const Model& m) {
+  std::array<int, kNumColorBubbleTypes> n{};
+  for (const Slot& s : m.slots) {
+    if (s.cell == Cell::Color && s.color >= 0) ++n[static_cast<size_t>(s.color)];
+  }
+  return n;
+}
+
+double Value(const Outcome& o, const std::vector<GoalNeed>& needs,
+             const std::array<int, kNumColorBubbleTypes>& onGrid) {
   double v = o.Removed() + 0.5 * [&] {
     int f = 0;
     for (int x : o.fallen) f += x;
@@ -366,6 +376,13 @@ double Value(const Outcome& o, const std::vector<GoalNeed>& needs) {
       case GoalNeed::Leaves: got = o.leaves; break;
     }
     v += 12.0 * std::min(got, n.remaining);
+    // A colour no longer on the grid is no longer dealt: taking its last bubbles before the
+    // goal is met makes the goal out of reach.
+    if (n.kind == GoalNeed::Colour && got < n.remaining) {
+      const int left = onGrid[static_cast<size_t>(n.colour)] - o.popped[static_cast<size_t>(n.colour)] -
+                       o.fallen[static_cast<size_t>(n.colour)];
+      if (left <= 0) v -= 500.0;
+    }
   }
   return v;
 }
@@ -376,6 +393,7 @@ double Value(const Outcome& o, const std::vector<GoalNeed>& needs) {
 // the direction the shooter takes from it. The shooter and the camera stay put during a level,
 // so the table is made once.
 struct Aim {
+  float angle = 0;
   Vec2 screen;
   Vec2 dir;
 };
@@ -387,6 +405,7 @@ std::vector<Aim> MakeAims(const PlayScene& scene, int steps) {
   for (int i = 0; i < steps; ++i) {
     float angle = lo + (hi - lo) * (static_cast<float>(i) + 0.5f) / static_cast<float>(steps);
     Aim a;
+    a.angle = angle;
     a.screen = LevelBot::AimPoint(scene, angle, &a.dir);
     if (AimGuide::IsSteepEnough(a.dir, maxAngle)) aims.push_back(a);
   }
@@ -396,6 +415,7 @@ std::vector<Aim> MakeAims(const PlayScene& scene, int steps) {
 struct Choice {
   bool valid = false;
   double value = -1e9;
+  float angle = 90;
   Vec2 screen;
   int row = -1, column = -1;
 };
@@ -403,11 +423,11 @@ struct Choice {
 Choice BestShot(const PlayScene& scene, const ShotTracer::Field& field, const Model& model,
                 const std::vector<GoalNeed>& needs, int colour, bool energy, const std::vector<Aim>& aims) {
   Choice best;
-  std::map<std::pair<int, int>, std::pair<double, Vec2>> bySlot;
+  const std::array<int, kNumColorBubbleTypes> onGrid = ColoursOnGrid(model);
+  std::map<std::pair<int, int>, std::pair<double, const Aim*>> bySlot;
   std::map<std::pair<int, int>, int> hits;
   const LevelBot::Moment moment = LevelBot::CaptureMoment(scene);
   for (const Aim& aim : aims) {
-    const Vec2 screen = aim.screen;
     LevelBot::Landing landing = LevelBot::Predict(moment, field, aim.dir);
     if (landing.row < 0) continue;
     auto key = std::make_pair(landing.row, landing.column);
@@ -417,23 +437,23 @@ Choice BestShot(const PlayScene& scene, const ShotTracer::Field& field, const Mo
     if (it == bySlot.end()) {
       Simulation sim(model, colour);
       Outcome o = energy ? sim.EnergyShot(landing.row, landing.column) : sim.ColourShot(landing.row, landing.column);
-      double v = Value(o, needs);
+      double v = Value(o, needs, onGrid);
       if (!energy && o.Removed() == 0) {
         // Nothing goes: build towards a group, high up rather than low.
         v = 0.6 * Simulation(model, colour).SameColourNeighbours(landing.row, landing.column) -
             0.02 * landing.row;
       }
-      bySlot.emplace(key, std::make_pair(v, screen));
+      bySlot.emplace(key, std::make_pair(v, &aim));
     } else if (count % 2 == 0) {
       // Aim at the middle of the run of aims that land there, not at its edge.
-      it->second.second = screen;
+      it->second.second = &aim;
     }
   }
   for (auto& [slot, vs] : bySlot) {
     // A slot reached by only one or two aims sits on a knife's edge: a little less attractive.
     double v = vs.first - (hits[slot] <= 2 ? 0.25 : 0.0);
     if (!best.valid || v > best.value) {
-      best = {true, v, vs.second, slot.first, slot.second};
+      best = {true, v, vs.second->angle, vs.second->screen, slot.first, slot.second};
     }
   }
   return best;
@@ -616,12 +636,13 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
       // while a chained wave still runs, and that wave's own scroll request locks it again.
       auto canShoot = [&] {
         return screen.CanPlayerShoot() && queue.CurrentBubble() && !queue.IsSwapping() && !logic.IsResolving() &&
-               !scene.scroll->IsScrollPending();
+               !scene.scroll->IsBusy();
       };
 
       if (!app.RunUntil([&] { return canShoot() || decided(); }, 2.0)) fail("the first shot was never allowed");
       const int maxShots = queue.NumBubblesLeft + 200;
       const std::vector<Aim> aims = MakeAims(scene, options.aimSteps);
+      Random hand(seed * 7919u + 17u);  // the player's hand, apart from the game's randomness
       int shots = 0;
       while (!decided() && run.failures.empty() && shots < maxShots) {
         Bubble* current = queue.CurrentBubble();
@@ -665,8 +686,16 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
         if (!here.valid) {
           // Nothing traced lands anywhere (should not happen): shoot straight up.
           here.screen = AimPoint(scene, 90.f);
+        } else if (options.aimErrorDegrees > 0) {
+          const float maxAngle = scene.shooter->MaxAngle + 0.1f;
+          float a = here.angle + hand.Range(-options.aimErrorDegrees, options.aimErrorDegrees);
+          here.screen = AimPoint(scene, std::clamp(a, maxAngle, 180.f - maxAngle));
         }
 
+        if (Bubble* last = queue.LastShotBubble.get(); last && last->IsShooting()) {
+          fail("the input was released while shot " + std::to_string(shots) + " was still in flight");
+          break;
+        }
         const bool special = queue.IsSpecialBubbleActive;
         Bubble* loaded = queue.CurrentBubble();
         app.Press(here.screen);

@@ -40,6 +40,9 @@ class LevelBot {
     bool useSwap = true;
     bool useEnergy = true;
     int aimSteps = 240;  // aims tried per decision, evenly spread over the allowed angles
+    // A player's hand: each shot goes off by up to this many degrees from the chosen aim
+    // (0: the bot's exact aim). Levels are tuned for a good player, not for a perfect one.
+    float aimErrorDegrees = 0;
   };
 
   // Plays level `level` with world seed `seed` from the first shot to its verdict.

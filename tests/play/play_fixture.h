@@ -175,7 +175,7 @@ class PlayFixture : public ::testing::Test {
   bool Settle(double seconds = 6) {
     return app_.RunUntil(
         [&] {
-          return (screen().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsScrollPending()) ||
+          return (screen().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsBusy()) ||
                  logic().GameWon || logic().GameLost;
         },
         seconds);

@@ -82,6 +82,19 @@ TEST_F(Scrolling, RowsEmptiedBringTheFieldDownUntilItIsPinnedAtThePivotLine) {
   EXPECT_NEAR(top->Position().y, pivot, 1e-4);
 }
 
+TEST_F(Scrolling, ARequestDuringTheMoveKeepsTheInputLockedUntilItsOwnScrollEnds) {
+  TallLevel();
+  GameScroll& scroll = *scene_.scroll;
+  scroll.PerformScroll();
+  app_.RunFor(0.55);  // the first scroll is moving
+  ASSERT_FALSE(scroll.IsScrollPending());
+  scroll.PerformScroll();
+  app_.RunFor(0.1);  // the first move ends: a newer request is waiting, so no release
+  EXPECT_TRUE(screen().IsInputLocked);
+  ASSERT_TRUE(app_.RunUntil([&] { return !screen().IsInputLocked; }, 1.0));
+  EXPECT_FALSE(scroll.IsScrollPending());
+}
+
 TEST_F(Scrolling, AShortLevelIsPinnedAtItsFirstScroll) {
   WriteLevel(1, {"R B R B R B R B R B", " B R B R B R B R B"}, R"("30 Red")", 30, R"("Red", "Blue")");
   Start(1);

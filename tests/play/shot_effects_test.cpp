@@ -169,13 +169,18 @@ TEST_F(ShotEffects, VoidsTurnedRedPopAsAChainASecondAfterTheWaveAndTheChainHolds
   app_.RunFor(1.0 - (Now() - t0));
   EXPECT_TRUE(screen().IsInputLocked);
   // The chain starts 1 s after the wave ended, nearest the shot first ((2, 2), destroyed 0.03 s
-  // into its pop), and releases the input 0.5 s after it started.
+  // into its pop), and ends 0.5 s after it started.
   Bubble* nearest = level().GetTile(2, 2);
   ASSERT_TRUE(app_.RunUntil([&] { return level().GetTile(2, 2) != nearest; }, 1.0));
   EXPECT_NEAR(Now() - t0, 1.18 + 0.03, 0.012);
-  ASSERT_TRUE(app_.RunUntil([&] { return !screen().IsInputLocked; }, 1.0));
+  ASSERT_TRUE(app_.RunUntil([&] { return !logic().IsChainingVoids; }, 1.0));
   EXPECT_NEAR(Now() - t0, 1.68, 0.012);
-  EXPECT_FALSE(logic().IsChainingVoids);
+  // The chain's own wave asked for a scroll when it ended (1.31 s): the input is released by
+  // that scroll, 0.5 s later (this short field is pinned, so it does not move), not before, so
+  // no shot can fly while the field is still to move.
+  EXPECT_TRUE(screen().IsInputLocked);
+  ASSERT_TRUE(app_.RunUntil([&] { return !screen().IsInputLocked; }, 1.0));
+  EXPECT_NEAR(Now() - t0, 1.81, 0.012);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Score(), 60) << "three pops, then the three of the chain; voids score nothing";
 }
