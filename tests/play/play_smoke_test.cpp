@@ -5,16 +5,18 @@ namespace {
 
 class PlaySmoke : public PlayFixture {};
 
-TEST_F(PlaySmoke, OneShotStraightUpIsSeatedAndTheNextShotIsAllowed) {
+// The first shipped level, one shot straight up: it costs a shot, settles in the grid (or
+// pops with a group) and the next shot is allowed.
+TEST_F(PlaySmoke, OneShotOnTheFirstShippedLevel) {
   Start(1);
-  EXPECT_EQ(bubbles().NumBubblesLeft, 30);
-  Bubble* shot = bubbles().CurrentBubble();
+  const int shots = logic().GetLevelInfo()->NumBubbles;
+  EXPECT_EQ(bubbles().NumBubblesLeft, shots);
+  Bubble* shot = ShootAlong(90.5f);
   ASSERT_NE(shot, nullptr);
-  Aim(shooter().transform().position().xy() + Vec2(0.01f, 5));
-  EXPECT_EQ(bubbles().NumBubblesLeft, 29);
-  EXPECT_TRUE(WaitUntilCanShoot(5));
-  EXPECT_EQ(level().GetTile(shot->Row, shot->Column) == shot || !shot->gameObject().activeInHierarchy(), true);
-  std::printf("shot at %d,%d t=%f\n", shot->Row, shot->Column, Now());
+  EXPECT_EQ(bubbles().NumBubblesLeft, shots - 1);
+  EXPECT_TRUE(level().GetTile(shot->Row, shot->Column) == shot || shot->IsBeingDestroyed);
+  EXPECT_TRUE(Settle());
+  EXPECT_TRUE(screen().CanPlayerShoot());
 }
 
 }  // namespace
