@@ -1,0 +1,181 @@
+// Bought boosters and the energy bubble on the grid, the colour bombs and what is on screen,
+// and the small effects of a landing: shakes, score numbers, praise.
+
+#include "level/bubble_pool.h"
+#include "level/object_pool.h"
+#include "play/bubble_destroy_animation.h"
+#include "play/score_text.h"
+#include "play/update_visibility.h"
+#include "play_fixture.h"
+
+namespace bg::testing_play {
+namespace {
+
+constexpr const char* kIrons = "ir ir ir ir ir ir ir ir ir ir";
+
+class Boosters : public PlayFixture {
+ protected:
+  int Present(int row) {
+    int n = 0;
+    for (int c = 0; c < level().WidthOfRow(row); ++c) n += level().GetTile(row, c) ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(Boosters, TheHorizontalBombClearsTheRowOfTheBubbleItTouches) {
+  // Row 1 full of blues, row 2 a few reds hanging from them; the bomb touches a red of row 2.
+  WriteLevel(1, {kIrons, " B B B B B B B B B", "R R R . . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
+  Start(1);
+  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
+  ASSERT_NE(ShootInto(3, 1), nullptr);  // under (2, 1) and (2, 2)
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Present(2), 0) << "the touched bubble's row";
+  EXPECT_EQ(Present(1), 9) << "not its own row, nor the one above";
+  EXPECT_EQ(Score(), 40) << "three reds and the booster itself";
+}
+
+TEST_F(Boosters, TheHorizontalBombAtTheTopBoundaryClearsTheTopRow) {
+  WriteLevel(1, {"R R R R . . R R R R"}, R"("99 Red")", 10, R"("Red")");
+  Start(1);
+  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
+  Vec2 s = shooter().transform().position().xy();
+  Vec2 gap = SlotPosition(0, 4);
+  Bubble* shot = ShootAlong(std::atan2(gap.y - s.y, gap.x - s.x) * kRad2Deg);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(logic().GetLevel()->Rows >= 1);
+  EXPECT_EQ(Present(0), 0);
+}
+
+TEST_F(Boosters, TheRainbowOnALoneBubbleTakesItAndItself) {
+  WriteLevel(1, {kIrons, " B B B . R . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
+  Start(1);
+  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::RainbowBubble));
+  Bubble* lone = level().GetTile(1, 4);
+  ASSERT_NE(ShootInto(2, 4), nullptr);  // under the lone red, touching only it
+  ASSERT_EQ(logic().LastTouchedBubble(), lone);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(level().GetTile(1, 4), nullptr);
+  EXPECT_EQ(level().GetTile(2, 4), nullptr);
+  EXPECT_EQ(Present(1), 3) << "the blues stay";
+  EXPECT_EQ(Score(), 20);
+}
+
+TEST_F(Boosters, TheCircleBombAndTheEnergyBubbleTakeEverythingWithinTwoSteps) {
+  for (bool energy : {false, true}) {
+    SCOPED_TRACE(energy ? "energy bubble" : "circle bomb");
+    WriteLevel(1, {kIrons, " B B B B B B B B B", "B B B B B B B B B B", " B B B B B B B B B"}, R"("99 Red")",
+               10, R"("Blue")");
+    ASSERT_TRUE(scene_.StartLevel(1));
+    ASSERT_TRUE(WaitUntilCanShoot(1));
+    if (energy) {
+      for (int i = 0; i < 7; ++i) bubbles().FillEnergyOrb();
+      bubbles().CreateEnergyBubble();
+      app_.RunFor(0.25);
+    } else {
+      ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
+    }
+    Bubble* shot = ShootInto(4, 4);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_TRUE(Settle());
+    // Two steps up from (4, 4): rows 3 and 2 around it are gone, row 1 is out of reach.
+    for (auto [r, c] : {std::pair{3, 3}, {3, 4}, {2, 3}, {2, 4}, {2, 5}}) {
+      EXPECT_EQ(level().GetTile(r, c), nullptr) << r << "," << c;
+    }
+    EXPECT_EQ(Present(1), 9);
+    EXPECT_FALSE(bubbles().IsSpecialBubbleActive);
+  }
+}
+
+TEST_F(Boosters, AGridColourBombTakesTheShotsColourButOnlyWhatIsOnScreen) {
+  // A tall field: its top rows are above the screen, its bottom row at the middle of it.
+  std::vector<std::string> rows = {"R R B B R R B B R R"};
+  for (int r = 1; r < 30; ++r) rows.push_back(r % 2 ? " B B B B B B B B B" : "B B B B B B B B B B");
+  rows.push_back("R R R cb B B B B B B");
+  WriteLevel(1, rows, R"("99 Red")", 10, R"("Red", "Blue")");
+  for (uint64_t seed = 1; seed < 64; ++seed) {  // a seed that deals a red first
+    app_.world().random.Seed(seed);
+    ASSERT_TRUE(scene_.StartLevel(1));
+    app_.Step(2);
+    if (bubbles().CurrentBubble()->AsColor()->Type == ColorBubbleType::Red) break;
+  }
+  ASSERT_EQ(bubbles().CurrentBubble()->AsColor()->Type, ColorBubbleType::Red);
+  ASSERT_TRUE(WaitUntilCanShoot(1));
+  Bubble* topRed = level().GetTile(0, 0);
+  ASSERT_NE(ShootInto(31, 3), nullptr);  // under the bomb at (30, 3) and a blue
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(topRed->AsColor()->Visible());
+  EXPECT_EQ(level().GetTile(0, 0), topRed) << "off screen: left alone";
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(level().GetTile(30, c), nullptr) << c;
+  EXPECT_NE(level().GetTile(30, 4), nullptr);
+  EXPECT_GE(SoundCount("ColorBomb"), 1);
+}
+
+TEST_F(Boosters, ALandingShakesTheBodyAndTheCoverTogetherButNotTwoColumnsAway) {
+  WriteLevel(1, {kIrons, " Bi B B B B B B B B"}, R"("99 Red")", 10, R"("Red", "Blue")");
+  Start(1);
+  Bubble* covered = level().GetTile(1, 0);
+  Bubble* far = level().GetTile(1, 3);
+  Transform& body = covered->transform().GetChild(0);
+  Transform& cover = covered->transform().GetChild(1);
+  Vec3 farBody = far->transform().GetChild(0).position();
+  ASSERT_NE(ShootInto(2, 1), nullptr);  // row below, column 1: (1, 0) and (1, 1) shake
+  app_.RunFor(0.1);
+  EXPECT_GT(Vec3::Distance(body.position(), covered->Position()), 1e-4);
+  EXPECT_NEAR(Vec3::Distance(body.position(), covered->Position()),
+              Vec3::Distance(cover.position(), covered->Position()), 1e-4);
+  EXPECT_EQ(far->transform().GetChild(0).position(), farBody);
+  app_.RunFor(0.4);
+  EXPECT_NEAR(Vec3::Distance(body.position(), covered->Position()), 0, 1e-4) << "back where it was";
+  ASSERT_TRUE(Settle());
+}
+
+TEST_F(Boosters, AScoreNumberShowsTheBubbleScoreAndIsBackInItsPoolAfterOnePointTwoSeconds) {
+  WriteLevel(1, {kIrons, " R R . . . . . . ."}, R"("99 Red")", 10, R"("Red")");
+  Start(1);
+  ObjectPool& pool = *screen().ScoreTextPool;
+  const size_t queued = pool.QueuedCount();
+  ASSERT_NE(ShootInto(2, 1), nullptr);
+  ASSERT_TRUE(app_.RunUntil([&] { return pool.QueuedCount() == queued - 3; }, 1));
+  std::vector<ScoreText*> shown;
+  pool.gameObject().GetComponentsInChildren(shown);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0]->Shown(), "10");
+  const double first = Now();
+  ASSERT_TRUE(app_.RunUntil([&] { return pool.QueuedCount() == queued; }, 2));
+  EXPECT_NEAR(Now() - first, 1.2 + 0.1, 0.12) << "1 s shown, 0.2 s fading; the three came 0.05 s apart";
+}
+
+TEST(PraiseBanner, StepsGoZeroToFourThenOneToFour) {
+  HeadlessApp app;
+  auto& banner = app.world().CreateObject("Banner").AddComponent<BubbleDestroyAnimation>();
+  std::vector<int> steps;
+  for (int i = 0; i < 10; ++i) {
+    banner.ApplyFallingEffect();
+    steps.push_back(banner.LastStep());
+  }
+  EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4, 1, 2, 3, 4, 1}));
+}
+
+TEST_F(Boosters, ABigGroupThatDropsBubblesEarnsThePraiseASecondLater) {
+  // Six reds (with the shot) hold a blue below them: it drops, and the praise follows 1 s after
+  // the destroy request.
+  WriteLevel(1, {kIrons, " R R R R R . . . .", ". . . B . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
+  // A red shot is needed: try seeds until one is dealt.
+  for (uint64_t seed = 1; seed < 64; ++seed) {
+    app_.world().random.Seed(seed);
+    ASSERT_TRUE(scene_.StartLevel(1));
+    app_.Step(2);
+    if (bubbles().CurrentBubble()->AsColor()->Type == ColorBubbleType::Red) break;
+  }
+  ASSERT_EQ(bubbles().CurrentBubble()->AsColor()->Type, ColorBubbleType::Red);
+  ASSERT_TRUE(WaitUntilCanShoot(1));
+  ASSERT_NE(ShootInto(1, 5), nullptr);  // beside (1, 4): the six reds pop, the blue drops
+  const double t0 = Now();
+  ASSERT_TRUE(app_.RunUntil([&] { return scene_.praise->LastStep() == 0; }, 2));
+  EXPECT_NEAR(Now() - t0, 0.05 + 1.0, 0.03) << "the praise timer starts at the first destroy request";
+  ASSERT_TRUE(Settle());
+}
+
+}  // namespace
+}  // namespace bg::testing_play
