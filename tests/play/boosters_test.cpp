@@ -4,7 +4,10 @@
 #include "level/bubble_pool.h"
 #include "level/object_pool.h"
 #include "play/bubble_destroy_animation.h"
+#include "platform/render/texture.h"
+#include "platform/ui/graphic.h"
 #include "play/score_text.h"
+#include "play/sprite_swapper.h"
 #include "play/update_visibility.h"
 #include "play_fixture.h"
 
@@ -144,6 +147,24 @@ TEST_F(Boosters, AScoreNumberShowsTheBubbleScoreAndIsBackInItsPoolAfterOnePointT
   const double first = Now();
   ASSERT_TRUE(app_.RunUntil([&] { return pool.QueuedCount() == queued; }, 2));
   EXPECT_NEAR(Now() - first, 1.2 + 0.1, 0.12) << "1 s shown, 0.2 s fading; the three came 0.05 s apart";
+}
+
+TEST(SpriteSwapper, TogglesBetweenItsTwoPictures) {
+  HeadlessApp app;
+  GameObject& o = app.world().CreateObject("Toggle");
+  auto& image = o.AddComponent<Image>();
+  auto& swapper = o.AddComponent<SpriteSwapper>();
+  auto on = std::make_shared<Texture>(2, 2), off = std::make_shared<Texture>(2, 2);
+  swapper.enabledSprite = Sprite::FromTexture(on);
+  swapper.disabledSprite = Sprite::FromTexture(off);
+  swapper.SetEnabled(true);
+  EXPECT_EQ(image.sprite.texture, swapper.enabledSprite.texture);
+  swapper.SwapSprite();
+  EXPECT_EQ(image.sprite.texture, swapper.disabledSprite.texture);
+  swapper.SwapSprite();
+  EXPECT_EQ(image.sprite.texture, swapper.enabledSprite.texture);
+  swapper.SetEnabled(false);
+  EXPECT_FALSE(swapper.ShowsEnabled());
 }
 
 TEST(PraiseBanner, StepsGoZeroToFourThenOneToFour) {
