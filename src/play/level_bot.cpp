@@ -494,6 +494,12 @@ void CheckInvariants(const PlayScene& scene, int shot, std::vector<std::string>&
   if (scene.bubbles->NumBubblesLeft < 0) fail("shots left is negative");
   size_t orphans = scene.world->routines().OrphanCount();
   if (orphans > 0) fail(std::to_string(orphans) + " routines run on destroyed objects");
+  // Tweens end with their object; between shots only a few run (fades, score numbers, falls).
+  // A count that keeps growing means tweens are left behind.
+  size_t tweens = Tweens::Of(*scene.world).ActiveCount();
+  if (tweens > 4 * scene.world->objectCount() + 64) {
+    fail(std::to_string(tweens) + " tweens still running between shots");
+  }
 }
 
 }  // namespace
