@@ -20,7 +20,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy] [--frame SECONDS]\n");
+               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy] [--frame SECONDS] [--aim-error DEGREES]\n");
   return 2;
 }
 
@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     } else if (a == "--frame" && i + 1 < argc) {
       options.frameSeconds = std::atof(argv[++i]);
       if (options.frameSeconds <= 0 || options.frameSeconds > 0.1) return Usage();
+    } else if (a == "--aim-error" && i + 1 < argc) {
+      options.aimErrorDegrees = static_cast<float>(std::atof(argv[++i]));
+      if (options.aimErrorDegrees < 0 || options.aimErrorDegrees > 20) return Usage();
     } else if (a == "--no-energy") {
       options.useEnergy = false;
     } else {
