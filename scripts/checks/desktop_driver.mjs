@@ -11,7 +11,7 @@ function check(ok, what) {
 }
 
 function start(args) {
-  const child = spawn(game, ['--automation', ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawn(game, ['--demo', '--automation', ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
   const replies = [];
   const waiting = [];
   let log = '';
@@ -95,7 +95,7 @@ const state = async g => (await g.send('state')).state;
 // --screenshot FILE --after SECONDS, in a wider window: the game area keeps its shape.
 {
   const shot = `${shots}/desktop-wide.png`;
-  const r = spawnSync(game, ['--no-audio', '--size', '800x960', '--screenshot', shot, '--after', '1.5'],
+  const r = spawnSync(game, ['--demo', '--no-audio', '--size', '800x960', '--screenshot', shot, '--after', '1.5'],
                       { encoding: 'utf8', timeout: 20000 });
   check(r.status === 0 && existsSync(shot), '--screenshot writes a file and quits');
   const size = existsSync(shot) ? pngSize(shot) : null;
@@ -124,7 +124,7 @@ const state = async g => (await g.send('state')).state;
 
 // SDL's dummy driver: no display at all.
 {
-  const r = spawnSync(game, ['--no-audio', '--quit-after', '0.5'],
+  const r = spawnSync(game, ['--demo', '--no-audio', '--quit-after', '0.5'],
                       { encoding: 'utf8', timeout: 20000, env: { ...process.env, SDL_VIDEODRIVER: 'dummy' } });
   check(r.status === 0 && /first frame/.test(r.stderr), 'runs with SDL_VIDEODRIVER=dummy');
 }

@@ -33,3 +33,4 @@ if [ ! -d node_modules/playwright-core ]; then
 fi
 mkdir -p "$build/screenshots"
 node browser_test.mjs "$site" "$build/screenshots"
+node "$root/scripts/checks/browser_level1.mjs" "$site" "$build/screenshots"

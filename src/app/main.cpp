@@ -1,5 +1,5 @@
-// Bubble Grove. Starts the engine demo: in a window (desktop or browser) when the SDL backend
-// is built, or headless with --headless.
+// Bubble Grove. Opens the game on the player's next level in a window (desktop or browser);
+// --demo opens the drawn engine demo instead, --headless runs the engine demo without a window.
 //
 //   bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
@@ -12,6 +12,9 @@
 
 #include "app/demo_scene.h"
 #include "app/engine_demo.h"
+#ifdef BG_WITH_GAME
+#include "ui/game_scene.h"
+#endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
 #include "platform/storage/preferences.h"
@@ -44,7 +47,7 @@ int RunHeadless() {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]\n"
+               "usage: bubblegrove [--headless] [--demo] [--screenshot FILE [--after SECONDS]] [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n");
 }
 
@@ -53,6 +56,7 @@ void Usage() {
 int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   bool headless = false;
+  bool demo = false;
 #ifdef BG_HAVE_SDL
   bg::SdlOptions options;
   options.started = started;
@@ -68,6 +72,8 @@ int main(int argc, char** argv) {
     };
     if (a == "--headless") {
       headless = true;
+    } else if (a == "--demo") {
+      demo = true;
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {
       options.screenshotFile = next();
@@ -121,8 +127,18 @@ int main(int argc, char** argv) {
   static std::unique_ptr<bg::SdlApp> app;  // outlives main on the web, where the browser runs the loop
   app = std::make_unique<bg::SdlApp>(options);
   if (!app->Init()) return 1;
-  bg::RegisterDemoScene(app->world());
-  app->world().LoadSceneImmediate("demo");
+#ifdef BG_WITH_GAME
+  if (!demo) {
+    bg::RegisterGameScene(app->world());
+    app->world().LoadSceneImmediate(bg::kGameSceneName);
+  }
+#else
+  demo = true;  // a build without the game's subsystems (the engine demo's web bundle)
+#endif
+  if (demo) {
+    bg::RegisterDemoScene(app->world());
+    app->world().LoadSceneImmediate("demo");
+  }
   int code = app->Run();
   // Close the window and free the world while everything it uses still exists.
   app.reset();

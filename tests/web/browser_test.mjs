@@ -38,7 +38,7 @@ try {
 
   const load = async () => {
     const started = Date.now();
-    await page.goto(`${url}?automation=1`);
+    await page.goto(`${url}?automation=1&demo=1`);
     await page.waitForFunction(() => {
       try { return window.bgAutomation && window.bgAutomation('state').state.demo !== undefined; } catch { return false; }
     }, null, { timeout: 30000 });
@@ -113,7 +113,7 @@ try {
   check(aside === 'garbage', 'and is kept aside');
 
   // Automation is off in normal play.
-  await page.goto(url);
+  await page.goto(`${url}?demo=1`);
   await page.waitForFunction(() => window.Module && window.Module.calledRun, null, { timeout: 30000 });
   const off = await page.evaluate(() => window.bgAutomation('state'));
   check(off.ok === false, 'automation is off without ?automation=1');
