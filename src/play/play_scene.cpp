@@ -45,8 +45,14 @@ GameObject& Anchored(World& w, const char* name, Vec2 fraction, Vec2 offset) {
 }  // namespace
 
 void ScreenAnchor::LateUpdate() {
-  Camera* camera = Camera::main(world());
+  // Cheap while nothing changed: the camera is looked up again only once it went away.
+  Camera* camera = camera_.get();
+  if (!camera) camera = Camera::main(world());
   if (!camera) return;
+  if (camera->orthographicSize == lastSize_ && camera->transform().position() == lastCamera_ &&
+      (world().time.frameCount & 31) != 0) {
+    return;  // the screen size is checked every 32 frames
+  }
   if (camera->orthographicSize == lastSize_ && camera->transform().position() == lastCamera_ &&
       camera->pixelWidth() == lastWidth_ && camera->pixelHeight() == lastHeight_) {
     return;
@@ -57,6 +63,7 @@ void ScreenAnchor::LateUpdate() {
 void ScreenAnchor::Apply() {
   Camera* camera = Camera::main(world());
   if (!camera) return;
+  camera_ = camera;
   lastSize_ = camera->orthographicSize;
   lastCamera_ = camera->transform().position();
   lastWidth_ = camera->pixelWidth();

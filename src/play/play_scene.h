@@ -41,6 +41,7 @@ class ScreenAnchor final : public Component {
   void LateUpdate() override;
 
  private:
+  Ref<Camera> camera_;
   float lastSize_ = -1;
   Vec3 lastCamera_;
   int lastWidth_ = 0, lastHeight_ = 0;
