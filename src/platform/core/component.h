@@ -46,9 +46,11 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // The base versions only note that a component has no such hook, so the world stops calling
+  // it; an override must not call them.
+  virtual void Update() { lacksHook_ |= 1u << kUpdateHook; }
+  virtual void FixedUpdate() { lacksHook_ |= 1u << kFixedUpdateHook; }
+  virtual void LateUpdate() { lacksHook_ |= 1u << kLateUpdateHook; }
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -68,6 +70,11 @@ class Component {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool destroyed_ = false;
   size_t listIndex_ = 0;  // position in the world's component list
+
+  // Per-frame hooks are called from one list per hook of the active, started components.
+  enum : unsigned { kFixedUpdateHook = 0, kUpdateHook = 1, kLateUpdateHook = 2, kHookCount = 3 };
+  unsigned lacksHook_ = 0;
+  int hookIndex_[kHookCount] = {-1, -1, -1};
 };
 
 // Lets engine modules (physics, tweens) deliver hooks that are protected on Component.

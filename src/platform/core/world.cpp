@@ -133,8 +133,65 @@ void World::ComponentBecameActive(Component& c) {
   if (c.enabled_ && !c.enabledCalled_) {
     c.enabledCalled_ = true;
     c.OnEnable();
-    QueueStart(&c);
+    if (c.started_) {
+      if (c.enabledCalled_) StartTicking(c);
+    } else {
+      QueueStart(&c);
+    }
   }
+}
+
+void World::StartTicking(Component& c) {
+  for (unsigned h = 0; h < Component::kHookCount; ++h) {
+    if ((c.lacksHook_ & (1u << h)) || c.hookIndex_[h] >= 0) continue;
+    c.hookIndex_[h] = static_cast<int>(hookLists_[h].size());
+    hookLists_[h].push_back(&c);
+  }
+}
+
+void World::StopTicking(Component& c) {
+  for (unsigned h = 0; h < Component::kHookCount; ++h) {
+    int i = c.hookIndex_[h];
+    if (i < 0) continue;
+    hookLists_[h][static_cast<size_t>(i)] = nullptr;
+    c.hookIndex_[h] = -1;
+    hookListsDirty_ = true;
+  }
+}
+
+void World::RunHook(unsigned hook) {
+  auto& list = hookLists_[hook];
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (!c) continue;
+    switch (hook) {
+      case Component::kFixedUpdateHook: c->FixedUpdate(); break;
+      case Component::kUpdateHook: c->Update(); break;
+      default: c->LateUpdate(); break;
+    }
+    // The base hook ran: this component has none, so it leaves the list (unless its hook
+    // already took it off, by disabling or destroying it).
+    if (list[i] == c && (c->lacksHook_ & (1u << hook))) {
+      list[i] = nullptr;
+      c->hookIndex_[hook] = -1;
+      hookListsDirty_ = true;
+    }
+  }
+}
+
+void World::CompactHookLists() {
+  if (!hookListsDirty_) return;
+  for (unsigned h = 0; h < Component::kHookCount; ++h) {
+    auto& list = hookLists_[h];
+    size_t out = 0;
+    for (Component* c : list) {
+      if (!c) continue;
+      c->hookIndex_[h] = static_cast<int>(out);
+      list[out++] = c;
+    }
+    list.resize(out);
+  }
+  hookListsDirty_ = false;
 }
 
 void World::DeactivateHooks(GameObject& object) {
@@ -147,6 +204,7 @@ void World::DeactivateHooks(GameObject& object) {
 void World::ComponentBecameInactive(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
+  StopTicking(c);
   c.OnDisable();
 }
 
@@ -170,6 +228,7 @@ void World::RunStarts() {
       if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
       c->started_ = true;
       c->Start();
+      if (c->enabledCalled_ && !c->destroyed_) StartTicking(*c);
     }
   }
 }
@@ -334,18 +393,6 @@ void World::Frame(double unscaledDeltaSeconds) {
   input.BeginFrame();
   RunStarts();
 
-  auto each = [this](void (*hook)(Component&)) {
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i];
-      if (c && c->enabledCalled_ && c->started_) hook(*c);
-    }
-  };
-  struct Hooks {
-    static void Fixed(Component& c) { c.FixedUpdate(); }
-    static void Update(Component& c) { c.Update(); }
-    static void Late(Component& c) { c.LateUpdate(); }
-  };
-
   fixedAccumulator_ += static_cast<double>(time.deltaTime);
   int steps = 0;
   const double step = time.fixedDeltaTime;
@@ -356,7 +403,7 @@ void World::Frame(double unscaledDeltaSeconds) {
       ++steps;
       time.inFixedStep = true;
       time.deltaTime = time.fixedDeltaTime;
-      each(&Hooks::Fixed);
+      RunHook(Component::kFixedUpdateHook);
       for (size_t i = 0; i < orderedSubsystems_.size(); ++i) {
         orderedSubsystems_[i]->FixedStep(*this, time.fixedDeltaTime);
       }
@@ -368,10 +415,10 @@ void World::Frame(double unscaledDeltaSeconds) {
     if (steps == time.maxFixedStepsPerFrame) fixedAccumulator_ = std::min(fixedAccumulator_, step);
   }
 
-  each(&Hooks::Update);
+  RunHook(Component::kUpdateHook);
   routines_.ResumeTimed(time.frameCount);
   for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->Update(*this);
-  each(&Hooks::Late);
+  RunHook(Component::kLateUpdateHook);
   for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->Render(*this);
   routines_.ResumeEndOfFrame(time.frameCount);
 
@@ -383,6 +430,7 @@ void World::Frame(double unscaledDeltaSeconds) {
     LoadSceneImmediate(scene);
   }
   CompactComponents();
+  CompactHookLists();
 }
 
 void World::SendApplicationPause(bool paused) {

@@ -143,6 +143,10 @@ class World {
   void FlushDestroys();
   void RunStarts();
   void CompactComponents();
+  void StartTicking(Component& c);
+  void StopTicking(Component& c);
+  void RunHook(unsigned hook);
+  void CompactHookLists();
   void RootsChanged(GameObject& object, bool nowRoot);
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // owner; order is not meaningful
@@ -150,6 +154,9 @@ class World {
   std::vector<GameObject*> roots_;
   std::vector<Component*> components_;  // every live component in creation order
   bool componentsDirty_ = false;
+  // Active, started components by per-frame hook, in the order they started ticking.
+  std::vector<Component*> hookLists_[Component::kHookCount];
+  bool hookListsDirty_ = false;
   std::vector<Component*> pendingStarts_;
   std::vector<ObjRef> destroyQueue_;
   struct DelayedDestroy {
