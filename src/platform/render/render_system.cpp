@@ -107,6 +107,14 @@ void RenderSystem::Draw() {
 }
 
 void RenderSystem::Render(World&) {
+  // Headless runs (tests, the bot) draw nothing: skip the sorting and the change detection,
+  // which only serve drawing and the window's idle mode.
+  if (!drawing_) {
+    changed_ = true;
+    stillFrames_ = 0;
+    invalidated_ = false;
+    return;
+  }
   SortItems();
   uint64_t hash = HashFrame();
   bool same = hash == lastHash_ && !invalidated_;
