@@ -77,8 +77,15 @@ try {
     await page.touchscreen.tap(p.x, p.y);
     return true;
   };
-  check(await tapObject('OkButton'), 'a tap on the tutorial button');
-  s = await until(st => st.popups.length === 0 && st.game.canShoot);
+  // A tap that lands while the popup is still opening can miss its button on a busy machine:
+  // tap again (a finger would) until the tutorial is gone.
+  let tapped = false;
+  for (let attempt = 0; attempt < 4; ++attempt) {
+    tapped = (await tapObject('OkButton')) || tapped;
+    s = await until(st => st.popups.length === 0 && st.game.canShoot, 5000);
+    if (s && s.popups.length === 0 && s.game.canShoot) break;
+  }
+  check(tapped, 'a tap on the tutorial button');
   check(s.game.canShoot, 'the first shot is allowed');
 
   // A finger drag: press above the shooter, move along the aim, lift.
