@@ -1,7 +1,7 @@
 #pragma once
-// The shape painter behind the pictures drawn in code: every shape is a signed distance (in
-// pixels, negative inside) with a colour, and coverage comes from the distance, so every edge
-// is anti-aliased. Coordinates are texture pixels with y down. Internal to the UI code.
+// A texture to paint shapes onto one after another (see PaintShape), with the shapes and colour
+// helpers the UI's pictures are made of. Coordinates are texture pixels with y down. Internal
+// to the UI code.
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/core/math.h"
-#include "platform/render/raster.h"
+#include "platform/render/shape_paint.h"
 #include "platform/render/texture.h"
 
 namespace bg::paint {
@@ -31,20 +31,7 @@ class Painter {
   using Sdf = std::function<float(float, float)>;
   using Shader = std::function<Color(float, float, float)>;
 
-  void Fill(const Sdf& sdf, const Shader& shade) {
-    for (int y = 0; y < tex_->height(); ++y) {
-      for (int x = 0; x < tex_->width(); ++x) {
-        float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-        float d = sdf(px, py);
-        float cov = Clamp01(0.5f - d);
-        if (cov <= 0) continue;
-        Color c = shade(px, py, d);
-        c.a *= cov;
-        if (c.a <= 0) continue;
-        tex_->Set(x, y, BlendOver(PremultipliedPixel(c), tex_->At(x, y)));
-      }
-    }
-  }
+  void Fill(const Sdf& sdf, const Shader& shade) { PaintShape(*tex_, sdf, shade); }
   void Fill(const Sdf& sdf, Color c) {
     Fill(sdf, [c](float, float, float) { return c; });
   }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
+
+#include "platform/render/shape_paint.h"
 
 namespace bg {
 
@@ -52,22 +55,11 @@ float CapsuleDistance(V2 p, V2 a, V2 b, float r) {
   return Len(pa - ba * h) - r;
 }
 
-// Shape painter: sdf(x, y) gives the signed distance in pixels at a pixel centre, colour(x, y, d)
-// the straight colour there; coverage comes from the distance, so every edge is anti-aliased.
+// A new picture of one shape (see PaintShape).
 template <class Sdf, class Shade>
 TexturePtr Paint(int w, int h, Sdf&& sdf, Shade&& shade) {
   auto tex = std::make_shared<Texture>(std::max(1, w), std::max(1, h));
-  for (int y = 0; y < tex->height(); ++y) {
-    for (int x = 0; x < tex->width(); ++x) {
-      float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-      float d = sdf(px, py);
-      float cov = Clamp01(0.5f - d);
-      if (cov <= 0) continue;
-      Color c = shade(px, py, d);
-      c.a *= cov;
-      tex->Set(x, y, PremultipliedPixel(c));
-    }
-  }
+  PaintShape(*tex, std::forward<Sdf>(sdf), std::forward<Shade>(shade));
   return tex;
 }
 
