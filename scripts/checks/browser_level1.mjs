@@ -3,45 +3,19 @@
 // win popup, the stored stars, the next level in place and after a page reload (browser
 // storage). Prints "N passed, M failed".
 //   node browser_level1.mjs SITE_DIR SCREENSHOT_DIR
-import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import path from 'node:path';
+import { openPhone } from '../../tests/web/browser.mjs';
 import { playToVerdict } from './level1_player.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-// playwright-core is installed for the browser tests (tests/web, npm).
-const require = createRequire(path.join(root, 'tests/web/package.json'));
-const { chromium } = require('playwright-core');
-const { serve } = await import(path.join(root, 'scripts/web/serve.mjs'));
 
 const [site, shots] = process.argv.slice(2);
 let passed = 0, failed = 0;
 function check(ok, what) {
   if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
 }
-function chromiumPath() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch {}
-  }
-  return '/usr/bin/chromium';
-}
 
-const server = await serve(site);
-const url = `http://127.0.0.1:${server.address().port}/?automation=1`;
-const browser = await chromium.launch({
-  executablePath: chromiumPath(),
-  headless: true,
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--no-first-run'],
-});
-const logs = [];
+const phone = await openPhone(site);
+const { page, logs } = phone;
+const url = `${phone.url}?automation=1`;
 try {
-  const context = await browser.newContext({ viewport: { width: 405, height: 720 }, hasTouch: true, isMobile: true });
-  const page = await context.newPage();
-  page.on('console', m => logs.push(m.text()));
-  page.on('pageerror', e => logs.push(`page error: ${e.message}`));
   const state = () => page.evaluate(() => window.bgAutomation('state').state);
   const until = async (pred, ms = 15000) => {
     const end = Date.now() + ms;
@@ -124,8 +98,7 @@ try {
   const errors = logs.filter(l => /page error|Aborted|exception/i.test(l));
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {
-  await browser.close();
-  server.close();
+  await phone.close();
 }
 console.log(`browser level 1: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -3,9 +3,7 @@
 // count was kept in browser storage, and saves screenshots. Usage:
 //   node browser_test.mjs SITE_DIR SCREENSHOT_DIR
 // Prints "N passed, M failed".
-import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
-import { serve } from '../../scripts/web/serve.mjs';
+import { openPhone } from './browser.mjs';
 
 const [site, shots] = process.argv.slice(2);
 let passed = 0, failed = 0;
@@ -13,29 +11,9 @@ function check(ok, what) {
   if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
 }
 
-function chromiumPath() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch {}
-  }
-  return '/usr/bin/chromium';
-}
-
-const server = await serve(site);
-const url = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({
-  executablePath: chromiumPath(),
-  headless: true,
-  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--no-first-run'],
-});
-const console_ = [];
+// A phone held upright.
+const { url, page, logs, close } = await openPhone(site);
 try {
-  // A phone held upright.
-  const context = await browser.newContext({ viewport: { width: 405, height: 720 }, hasTouch: true, isMobile: true });
-  const page = await context.newPage();
-  page.on('console', m => console_.push(m.text()));
-  page.on('pageerror', e => console_.push(`page error: ${e.message}`));
-
   const load = async () => {
     const started = Date.now();
     await page.goto(`${url}?automation=1&demo=1`);
@@ -87,7 +65,7 @@ try {
   await page.mouse.click(at.x, at.y);
   s = await until(st => st.demo.presses === 2);
   check(s.demo.presses === 2, `a click presses it too (${s.demo.presses})`);
-  check(console_.some(l => l.includes('demo: button pressed 2 times')), "the game's log reaches the console");
+  check(logs.some(l => l.includes('demo: button pressed 2 times')), "the game's log reaches the console");
   // Over the channel: a tap away from the button does nothing.
   const reply = await page.evaluate(() => window.bgAutomation('tap 20 500'));
   check(reply.ok === true, 'tap over the exported function');
@@ -117,11 +95,10 @@ try {
   await page.waitForFunction(() => window.Module && window.Module.calledRun, null, { timeout: 30000 });
   const off = await page.evaluate(() => window.bgAutomation('state'));
   check(off.ok === false, 'automation is off without ?automation=1');
-  const errors = console_.filter(l => /page error|Aborted|exception/i.test(l));
+  const errors = logs.filter(l => /page error|Aborted|exception/i.test(l));
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
