@@ -97,16 +97,25 @@ class PlayFixture : public ::testing::Test {
     return LevelUtils::CalculatePosition(logic().LayoutInfo(), row, column);
   }
 
+  // A finger pressed at `from` (screen pixels), moved to `to` and lifted there, a frame each.
+  void Drag(Vec2 from, Vec2 to) {
+    app_.Press(from);
+    app_.Step();
+    app_.Move(to);
+    app_.Step();
+    app_.Release(to);
+    app_.Step();
+  }
   // A finger pressed above the shooter, moved to the target and lifted.
   void Aim(Vec2 worldTarget) {
     Vec2 start = ToScreen(shooter().transform().position().xy() + Vec2(0, 1.5f));
     Vec2 target = ToScreen(worldTarget);
-    app_.Press(start);
-    app_.Step();
-    app_.Move(target);
-    app_.Step();
-    app_.Release(target);
-    app_.Step();
+    Drag(start, target);
+  }
+  // A finger pressed and lifted where the bot aims along an angle (degrees from the right).
+  void TouchAlong(float angle) {
+    Vec2 point = LevelBot::AimPoint(scene_, angle);
+    Drag(point, point);
   }
 
   // The first moment after now at which `pred` holds, stepping frames (or -1).
@@ -157,13 +166,7 @@ class PlayFixture : public ::testing::Test {
   Bubble* ShootAlong(float angle) {
     Bubble* bubble = bubbles().CurrentBubble();
     if (!bubble) return nullptr;
-    Vec2 point = LevelBot::AimPoint(scene_, angle);
-    app_.Press(point);
-    app_.Step();
-    app_.Move(point);
-    app_.Step();
-    app_.Release(point);
-    app_.Step();
+    TouchAlong(angle);
     if (!bubble->IsShooting()) return nullptr;
     shotStopped_ = -1;
     app_.RunUntil([&] { return !bubble->IsShooting(); }, 3.0);

@@ -15,13 +15,7 @@ TEST_F(PlayLoopSafety, AShotTouchingTheWaitingNextBubbleFliesOn) {
   Start(1);
   Bubble* shot = bubbles().CurrentBubble();
   Bubble* next = bubbles().SecondaryBubble();
-  Vec2 point = LevelBot::AimPoint(scene_, 90);
-  app_.Press(point);
-  app_.Step();
-  app_.Move(point);
-  app_.Step();
-  app_.Release(point);
-  app_.Step();
+  TouchAlong(90);
   ASSERT_TRUE(shot->IsShooting());
   // As the contact of the two triggers would: the waiting bubble stops the shot.
   next->Stop(nullptr);  // (not in flight: nothing)

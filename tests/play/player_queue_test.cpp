@@ -146,13 +146,7 @@ TEST_F(PlayerQueue, AnEmptyOrbOrABubbleInFlightGivesNoEnergyBubble) {
   EXPECT_FALSE(bubbles().IsSpecialBubbleActive);
   for (int i = 0; i < 7; ++i) bubbles().FillEnergyOrb();
   Bubble* shot = bubbles().CurrentBubble();
-  Vec2 point = LevelBot::AimPoint(scene_, 90);
-  app_.Press(point);
-  app_.Step();
-  app_.Move(point);
-  app_.Step();
-  app_.Release(point);
-  app_.Step();
+  TouchAlong(90);
   ASSERT_TRUE(shot->IsShooting());
   bubbles().CreateEnergyBubble();  // a tap on the orb while the shot flies
   EXPECT_FALSE(bubbles().IsSpecialBubbleActive);

@@ -24,12 +24,7 @@ TEST_P(ShotTracerAgreement, PredictedSlotIsWhereTheRealShotSettles) {
     LevelBot::Landing predicted = LevelBot::Predict(scene_, LevelBot::CaptureField(scene_), dir);
     Bubble* bubble = bubbles().CurrentBubble();
     ASSERT_NE(bubble, nullptr);
-    app_.Press(screenPoint);
-    app_.Step();
-    app_.Move(screenPoint);
-    app_.Step();
-    app_.Release(screenPoint);
-    app_.Step();
+    Drag(screenPoint, screenPoint);
     ASSERT_TRUE(bubble->IsShooting()) << "shot " << shot << " did not leave the shooter";
     ASSERT_TRUE(app_.RunUntil([&] { return !bubble->IsShooting(); }, 3.0));
     ++compared;
