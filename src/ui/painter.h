@@ -56,28 +56,9 @@ inline float Segment(float x, float y, float ax, float ay, float bx, float by, f
 }
 template <size_t N>
 float Polygon(float x, float y, const std::array<Vec2, N>& v) {
-  float d = (x - v[0].x) * (x - v[0].x) + (y - v[0].y) * (y - v[0].y);
-  float s = 1;
-  for (size_t i = 0, j = N - 1; i < N; j = i, ++i) {
-    float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
-    float wx = x - v[i].x, wy = y - v[i].y;
-    float t = Clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey));
-    float bx = wx - ex * t, by = wy - ey * t;
-    d = std::min(d, bx * bx + by * by);
-    bool c1 = y >= v[i].y, c2 = y < v[j].y, c3 = ex * wy > ey * wx;
-    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-  }
-  return s * std::sqrt(d);
+  return PolygonDistance(x, y, v.data(), N);
 }
-inline std::array<Vec2, 10> StarPoints(float cx, float cy, float outer, float inner) {
-  std::array<Vec2, 10> p{};
-  for (int i = 0; i < 10; ++i) {
-    float r = i % 2 == 0 ? outer : inner;
-    float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
-    p[static_cast<size_t>(i)] = {cx + r * std::cos(a), cy + r * std::sin(a)};
-  }
-  return p;
-}
+using bg::StarPoints;
 
 // A glossy sphere lit from the upper left, like the bubbles of the field.
 inline void GlossyBall(Painter& p, float cx, float cy, float r, Color base) {

@@ -29,20 +29,6 @@ Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, Clamp01(t)); }
 Color Scale(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 Color Lighten(Color c, float t) { return Mix(c, {1, 1, 1, c.a}, t); }
 
-// Signed distance to a polygon, negative inside.
-float PolygonDistance(V2 p, const V2* v, int n) {
-  float d = Dot(p - v[0], p - v[0]);
-  float s = 1;
-  for (int i = 0, j = n - 1; i < n; j = i, ++i) {
-    V2 e = v[j] - v[i], w = p - v[i];
-    V2 b = w - e * Clamp01(Dot(w, e) / Dot(e, e));
-    d = std::min(d, Dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-  }
-  return s * std::sqrt(d);
-}
-
 float RoundedBoxDistance(V2 p, V2 half, float r) {
   V2 q{std::fabs(p.x) - half.x + r, std::fabs(p.y) - half.y + r};
   V2 m{std::max(q.x, 0.f), std::max(q.y, 0.f)};
@@ -61,16 +47,6 @@ TexturePtr Paint(int w, int h, Sdf&& sdf, Shade&& shade) {
   auto tex = std::make_shared<Texture>(std::max(1, w), std::max(1, h));
   PaintShape(*tex, std::forward<Sdf>(sdf), std::forward<Shade>(shade));
   return tex;
-}
-
-std::array<V2, 10> StarPoints(float cx, float cy, float outer, float inner) {
-  std::array<V2, 10> pts{};
-  for (int i = 0; i < 10; ++i) {
-    float r = i % 2 == 0 ? outer : inner;
-    float a = -kPi / 2 + static_cast<float>(i) * kPi / 5;
-    pts[static_cast<size_t>(i)] = {cx + r * std::cos(a), cy + r * std::sin(a)};
-  }
-  return pts;
 }
 
 float HeartDistance(V2 p) {  // unit heart, y up, bottom tip at (0, 0)
@@ -158,7 +134,7 @@ TexturePtr ProceduralArt::Star(int size, Color color) {
   const Color deep = Mix(color, {0.95f, 0.45f, 0.05f, color.a}, 0.35f);
   const Color rim = Mix(Scale(color, 0.8f), {0.85f, 0.4f, 0.0f, color.a}, 0.5f);
   return Paint(size, size,
-      [&](float x, float y) { return PolygonDistance({x, y}, pts.data(), 10) + round; },
+      [&](float x, float y) { return PolygonDistance(x, y, pts.data(), pts.size()) + round; },
       [&](float x, float y, float d) {
         float t = y / s;
         Color col = Mix(Lighten(color, 0.5f), deep, t);
@@ -213,9 +189,9 @@ TexturePtr ProceduralArt::Icon(IconKind kind, int size) {
             return std::min(a, b);
           }, flat);
     case IconKind::Play: {
-      V2 tri[3] = {{s * 0.3f, s * 0.18f}, {s * 0.84f, s * 0.5f}, {s * 0.3f, s * 0.82f}};
+      const Vec2 tri[3] = {{s * 0.3f, s * 0.18f}, {s * 0.84f, s * 0.5f}, {s * 0.3f, s * 0.82f}};
       return Paint(size, size,
-          [&](float x, float y) { return PolygonDistance({x, y}, tri, 3) + s * 0.04f; }, flat);
+          [&](float x, float y) { return PolygonDistance(x, y, tri, 3) + s * 0.04f; }, flat);
     }
     case IconKind::Pause:
       return Paint(size, size,
@@ -258,11 +234,11 @@ TexturePtr ProceduralArt::Icon(IconKind kind, int size) {
             return std::min({head, stem, flag});
           }, flat);
     case IconKind::Speaker: {
-      V2 cone[4] = {{s * 0.2f, s * 0.38f}, {s * 0.55f, s * 0.14f}, {s * 0.55f, s * 0.86f}, {s * 0.2f, s * 0.62f}};
+      const Vec2 cone[4] = {{s * 0.2f, s * 0.38f}, {s * 0.55f, s * 0.14f}, {s * 0.55f, s * 0.86f}, {s * 0.2f, s * 0.62f}};
       return Paint(size, size,
           [&](float x, float y) {
             float box = RoundedBoxDistance({x - s * 0.2f, y - s * 0.5f}, {s * 0.1f, s * 0.14f}, s * 0.03f);
-            float c = PolygonDistance({x, y}, cone, 4);
+            float c = PolygonDistance(x, y, cone, 4);
             V2 p{x - s * 0.55f, y - s * 0.5f};
             float wave = std::fabs(Len(p) - s * 0.26f) - s * 0.04f;
             if (p.x < std::fabs(p.y) * 0.9f) wave = 1e3f;
@@ -287,7 +263,7 @@ TexturePtr ProceduralArt::Icon(IconKind kind, int size) {
             Color col = Mix(Lighten(gold, 0.35f), Scale(gold, 0.78f), y / s);
             col = Mix(col, Scale(gold, 0.6f), Smooth(0.72f, 0.78f, r) * (1 - Smooth(0.84f, 0.9f, r)));
             col = Mix(col, Scale(gold, 0.7f), Smooth(0.92f, 1.f, r));
-            float star = PolygonDistance({x, y}, pts.data(), 10);
+            float star = PolygonDistance(x, y, pts.data(), pts.size());
             col = Mix(col, Scale(gold, 0.72f), Clamp01(0.5f - star));
             float hx = (x - s * 0.36f) / s, hy = (y - s * 0.3f) / s;
             col = Mix(col, Color::White(), (1 - Smooth(0.0f, 0.16f, std::sqrt(hx * hx + hy * hy))) * 0.5f);
