@@ -1,8 +1,8 @@
 // Drives the desktop game over its automation channel (one command a line on stdin, one JSON
 // reply a line on stdout) and checks what it reports. Prints "N passed, M failed".
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
-import { createInterface } from 'node:readline';
+import { startGame } from './game_channel.mjs';
 
 const [game, shots] = process.argv.slice(2);
 let passed = 0, failed = 0;
@@ -11,23 +11,7 @@ function check(ok, what) {
 }
 
 function start(args) {
-  const child = spawn(game, ['--demo', '--automation', ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
-  const replies = [];
-  const waiting = [];
-  let log = '';
-  child.stderr.on('data', d => { log += d; });
-  createInterface({ input: child.stdout }).on('line', line => {
-    if (!line.startsWith('{')) return;
-    const reply = JSON.parse(line);
-    if (waiting.length) waiting.shift()(reply); else replies.push(reply);
-  });
-  const exited = new Promise(resolve => child.on('exit', code => resolve(code)));
-  const send = cmd => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no reply to "${cmd}"\n${log}`)), 20000);
-    waiting.push(r => { clearTimeout(timer); resolve(r); });
-    child.stdin.write(cmd + '\n');
-  });
-  return { send, exited, log: () => log };
+  return startGame(game, ['--demo', '--automation', ...args], 20000);
 }
 
 function pngSize(file) {

@@ -2,8 +2,7 @@
 // aims and taps), then checks the win popup, the stored stars and the next level; restarts the
 // game to check the stars were kept. Prints "N passed, M failed".
 //   node desktop_level1.mjs GAME SCREENSHOT_DIR
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
+import { startGame } from './game_channel.mjs';
 import { playToVerdict } from './level1_player.mjs';
 
 const [game, shots] = process.argv.slice(2);
@@ -13,20 +12,7 @@ function check(ok, what) {
 }
 
 function start() {
-  const child = spawn(game, ['--automation', '--no-audio'], { stdio: ['pipe', 'pipe', 'pipe'] });
-  const waiting = [];
-  let log = '';
-  child.stderr.on('data', d => { log += d; });
-  createInterface({ input: child.stdout }).on('line', line => {
-    if (line.startsWith('{') && waiting.length) waiting.shift()(JSON.parse(line));
-  });
-  const exited = new Promise(resolve => child.on('exit', code => resolve(code)));
-  const send = cmd => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no reply to "${cmd}"\n${log}`)), 30000);
-    waiting.push(r => { clearTimeout(timer); resolve(r); });
-    child.stdin.write(cmd + '\n');
-  });
-  return { send, exited, log: () => log };
+  return startGame(game, ['--automation', '--no-audio'], 30000);
 }
 
 const g = start();
