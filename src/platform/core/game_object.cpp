@@ -8,15 +8,6 @@
 
 namespace bg {
 
-namespace {
-Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0) return v;
-  float r = degrees * kDeg2Rad;
-  float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
-
 // ---------------------------------------------------------------- Transform
 
 Vec3 Transform::TransformPoint(Vec3 local) const {

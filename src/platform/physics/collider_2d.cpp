@@ -16,12 +16,6 @@ uint64_t NextColliderSerial() {
   return ++next;
 }
 
-Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0) return v;
-  float r = degrees * kDeg2Rad;
-  float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
 }  // namespace
 
 Collider2D::Collider2D() : serial_(NextColliderSerial()) {}

@@ -43,12 +43,6 @@ bool OnMask(const GameObject& object, int mask) {
 // Box2D needs a box with some area; a collider scaled to nothing keeps a speck.
 constexpr float kMinHalfSize = 0.0005f;
 
-Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0) return v;
-  float r = degrees * kDeg2Rad;
-  float c = std::cos(r), s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
 
 // World position, rotation and scale in one walk up the parent chain (the sync looks at every
 // body each step), composed the way Transform composes them.
