@@ -1,7 +1,9 @@
 #include "level/bubble_templates.h"
 
 #include <array>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "level/bubble.h"
@@ -13,6 +15,9 @@
 #include "platform/physics/layers.h"
 #include "platform/physics/rigidbody_2d.h"
 #include "platform/render/art.h"
+#include "platform/render/raster.h"
+#include "platform/render/shape_paint.h"
+#include "platform/render/symbol_shapes.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace bg {
@@ -50,6 +55,218 @@ Sprite DiscSprite(uint32_t rgba, float softness, float scale = 1.f) {
   return ProceduralArt::MakeSprite(tex, kPixels / BubbleTemplates::kBubbleSize);
 }
 
+// The looks of the special bubbles: a symbol painted onto (or into) a glossy ball, so a fish,
+// a stone or a bomb reads at a glance and never passes for a colour bubble.
+enum class Look { Fish, Stone, Iron, Void, Sticky, Bomb, RowBomb, RingBomb, ColourBomb, Rainbow };
+
+using symbol::CircleDistance;
+using symbol::Rgb;
+using symbol::SegmentDistance;
+
+float Smooth(float e0, float e1, float x) {
+  float t = Clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+
+constexpr float kC = kPixels / 2.f;  // centre of a bubble texture
+float BallDistance(float x, float y) { return CircleDistance(x, y, kC, kC, kC - 0.5f); }
+
+std::shared_ptr<Texture> GlossyBase(uint32_t rgb) {
+  return std::make_shared<Texture>(*ProceduralArt::GlossyCircle(kPixels, Rgb(rgb)));
+}
+
+// Paints the glossy highlight again over a symbol, so the ball still looks like glass.
+void Gloss(Texture& t, float strength) {
+  PaintShape(t, BallDistance, [=](float x, float y, float) {
+    float nx = (x - kC) / kC + 0.30f, ny = (y - kC) / kC + 0.40f;
+    float ca = std::cos(-0.6f), sa = std::sin(-0.6f);
+    float ex = (nx * ca - ny * sa) / 0.46f, ey = (nx * sa + ny * ca) / 0.27f;
+    float spot = 1 - Smooth(0.06f, 0.13f, std::hypot(nx - 0.12f, ny - 0.07f));
+    return Color{1, 1, 1, std::max((1 - Smooth(0.35f, 1.0f, std::hypot(ex, ey))) * strength, spot * 0.9f)};
+  });
+}
+
+// A shape kept inside the ball.
+template <class Sdf>
+auto InBall(Sdf sdf) {
+  return [sdf](float x, float y) { return std::max(sdf(x, y), BallDistance(x, y) + 1.5f); };
+}
+
+void PaintStone(Texture& t) {
+  // Flat facets a shade lighter or darker, then cracks with a light lip below them.
+  const std::array<Vec2, 4> lit{Vec2{8, 20}, Vec2{30, 10}, Vec2{34, 26}, Vec2{14, 34}};
+  const std::array<Vec2, 4> dark{Vec2{36, 30}, Vec2{58, 26}, Vec2{56, 50}, Vec2{40, 54}};
+  PaintShape(t, InBall([&](float x, float y) { return PolygonDistance(x, y, lit.data(), lit.size()); }),
+             [](float, float, float) { return Color{1, 1, 1, 0.16f}; });
+  PaintShape(t, InBall([&](float x, float y) { return PolygonDistance(x, y, dark.data(), dark.size()); }),
+             [](float, float, float) { return Color{0.1f, 0.1f, 0.14f, 0.22f}; });
+  // A jagged crack down the stone with one branch off to the right.
+  const std::array<Vec2, 11> crack{Vec2{12, 15}, Vec2{20, 21}, Vec2{18, 28}, Vec2{27, 33}, Vec2{24, 41}, Vec2{32, 49},
+                                   Vec2{30, 58}, Vec2{27, 33}, Vec2{36, 29}, Vec2{41, 35}, Vec2{51, 32}};
+  const int segs[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {7, 8}, {8, 9}, {9, 10}};
+  auto cracks = [&](float dx, float dy, float w) {
+    return InBall([&crack, &segs, dx, dy, w](float x, float y) {
+      float d = 1e9f;
+      for (const auto& s : segs) {
+        const Vec2 a = crack[static_cast<size_t>(s[0])], b = crack[static_cast<size_t>(s[1])];
+        d = std::min(d, SegmentDistance(x, y, a.x + dx, a.y + dy, b.x + dx, b.y + dy, w));
+      }
+      return d;
+    });
+  };
+  PaintShape(t, cracks(0.9f, 1.3f, 1.1f), [](float, float, float) { return Color{1, 1, 1, 0.35f}; });
+  PaintShape(t, cracks(0, 0, 1.35f), [](float, float, float) { return Color{0.2f, 0.2f, 0.24f, 0.9f}; });
+  Gloss(t, 0.25f);
+}
+
+void PaintIron(Texture& t) {
+  // A brushed sheen across the steel, a groove and four rivets.
+  PaintShape(t, BallDistance, [](float x, float y, float) {
+    float u = (x - y) / kPixels;  // across the diagonal
+    float band = std::exp(-std::pow((u + 0.12f) / 0.12f, 2.f)) * 0.45f + std::exp(-std::pow((u - 0.3f) / 0.05f, 2.f)) * 0.3f;
+    return Color{1, 1, 1, band};
+  });
+  PaintShape(t, [](float x, float y) { return std::fabs(CircleDistance(x, y, kC, kC, kC * 0.55f)) - 1.2f; },
+             [](float, float y, float) { return Color{0.12f, 0.14f, 0.18f, y < kC ? 0.75f : 0.55f}; });
+  PaintShape(t, [](float x, float y) { return std::fabs(CircleDistance(x, y, kC + 0.8f, kC + 1.2f, kC * 0.55f)) - 0.7f; },
+             [](float, float y, float) { return Color{1, 1, 1, y > kC ? 0.45f : 0.2f}; });
+  for (int i = 0; i < 4; ++i) {
+    float a = kPi / 4 + static_cast<float>(i) * kPi / 2;
+    float rx = kC + std::cos(a) * kC * 0.77f, ry = kC + std::sin(a) * kC * 0.77f;
+    symbol::Fill(t, [=](float x, float y) { return CircleDistance(x, y, rx + 0.6f, ry + 0.9f, 3.9f); }, Color{0.05f, 0.06f, 0.08f, 0.7f});
+    PaintShape(t, [=](float x, float y) { return CircleDistance(x, y, rx, ry, 3.3f); }, [=](float x, float y, float) {
+      float k = Clamp01(0.5f - ((x - rx) + (y - ry)) / 6.6f);
+      return Color::Lerp(Rgb(0x56606c), Rgb(0xdfe5ec), k);
+    });
+    symbol::Fill(t, [=](float x, float y) { return CircleDistance(x, y, rx - 1.1f, ry - 1.1f, 0.9f); }, Color::White());
+  }
+  Gloss(t, 0.35f);
+}
+
+void PaintVoid(Texture& t) {
+  // Three glowing arms winding into a black core.
+  PaintShape(t, InBall([](float x, float y) { return CircleDistance(x, y, kC, kC, kC * 0.86f); }), [](float x, float y, float) {
+    float r = std::hypot(x - kC, y - kC) / kC;
+    float a = std::atan2(y - kC, x - kC);
+    float v = std::sin(3 * a + 10 * r);
+    float arm = Smooth(0.1f, 0.9f, v) * (1 - Smooth(0.6f, 0.86f, r)) * Smooth(0.1f, 0.25f, r);
+    Color c = Color::Lerp(Rgb(0xff8cf0), Rgb(0x8a4dff), Clamp01(r * 1.6f));
+    c.a = arm * 0.95f;
+    return c;
+  });
+  PaintShape(t, [](float x, float y) { return CircleDistance(x, y, kC, kC, kC * 0.2f); },
+             [](float, float, float d) { return Color{0.02f, 0, 0.05f, Clamp01(-d / (kC * 0.12f))}; });
+  Gloss(t, 0.4f);
+}
+
+void PaintSticky(Texture& t) {
+  // Darker goo running down from the top, with drops hanging off it, and a few air bubbles.
+  const float drips[][3] = {{17, 40, 3.6f}, {31, 48, 4.2f}, {44, 38, 3.2f}};
+  auto goo = InBall([&drips](float x, float y) {
+    float d = y - (24 + 2.2f * std::sin(x * 0.35f));
+    for (const auto& dr : drips) {
+      d = std::min(d, SegmentDistance(x, y, dr[0], 20, dr[0], dr[1], dr[2] * 0.7f));
+      d = std::min(d, CircleDistance(x, y, dr[0], dr[1], dr[2]));
+    }
+    return d;
+  });
+  PaintShape(t, goo, [](float, float y, float d) {
+    Color c = Color::Lerp(Rgb(0x5f8f12), Rgb(0x4c7a0c), Clamp01(y / kPixels));
+    return Color::Lerp(c, Rgb(0x3c620a), Smooth(-2.5f, 0.f, d) * 0.6f);
+  });
+  for (const auto& dr : drips) {
+    symbol::Fill(t, [&dr](float x, float y) { return CircleDistance(x, y, dr[0] - dr[2] * 0.35f, dr[1] - dr[2] * 0.3f, dr[2] * 0.3f); },
+                 Color{1, 1, 1, 0.7f});
+  }
+  const float air[][3] = {{22, 52, 2.6f}, {40, 54, 1.8f}, {50, 46, 1.5f}};
+  for (const auto& b : air) {
+    symbol::Fill(t, [&b](float x, float y) { return std::fabs(CircleDistance(x, y, b[0], b[1], b[2])) - 0.6f; }, Color{1, 1, 1, 0.75f});
+  }
+  Gloss(t, 0.45f);
+}
+
+void PaintFishBubble(Texture& t) {
+  symbol::Fish(t, 0, 0, kPixels);
+  const float air[][3] = {{48, 22, 2.2f}, {52, 14, 1.5f}};
+  for (const auto& b : air) {
+    symbol::Fill(t, [&b](float x, float y) { return std::fabs(CircleDistance(x, y, b[0], b[1], b[2])) - 0.6f; }, Color{1, 1, 1, 0.85f});
+  }
+  Gloss(t, 0.4f);
+}
+
+std::shared_ptr<Texture> BombTexture(uint32_t body) {
+  auto t = std::make_shared<Texture>(kPixels, kPixels);
+  const symbol::BombLayout b = symbol::BombBody(0, 0, kPixels);
+  const int d = static_cast<int>(std::lround(2 * b.r));
+  auto ball = ProceduralArt::GlossyCircle(d, Rgb(body));
+  Blit(*t, *ball, {0, 0, d, d},
+       Affine2D::Translate(std::round(b.cx - static_cast<float>(d) / 2), std::round(b.cy - static_cast<float>(d) / 2)));
+  symbol::BombFuse(*t, 0, 0, kPixels);
+  return t;
+}
+
+TexturePtr PaintLook(Look look) {
+  switch (look) {
+    case Look::Fish: { auto t = GlossyBase(0x7fd3f5); PaintFishBubble(*t); return t; }
+    case Look::Stone: { auto t = GlossyBase(0x8d8f94); PaintStone(*t); return t; }
+    case Look::Iron: { auto t = GlossyBase(0x6b7683); PaintIron(*t); return t; }
+    case Look::Void: { auto t = GlossyBase(0x24133d); PaintVoid(*t); return t; }
+    case Look::Sticky: { auto t = GlossyBase(0x9bd33a); PaintSticky(*t); return t; }
+    case Look::Bomb: return BombTexture(0x34343f);
+    case Look::RowBomb: { auto t = BombTexture(0xd8452c); symbol::RowArrows(*t, 0, 0, kPixels); return t; }
+    case Look::RingBomb: { auto t = BombTexture(0x34343f); symbol::BlastRing(*t, 0, 0, kPixels); return t; }
+    case Look::ColourBomb: { auto t = BombTexture(0x8e52d6); symbol::ColourDots(*t, 0, 0, kPixels); return t; }
+    case Look::Rainbow: {
+      auto t = std::make_shared<Texture>(kPixels, kPixels);
+      symbol::RainbowBall(*t, kC, kC, kC - 0.5f);
+      PaintShape(*t, BallDistance, [](float x, float y, float) {
+        float r = std::hypot(x - kC, y - kC) / kC;
+        return Color{0, 0, 0, Smooth(0.7f, 1.0f, r) * 0.35f};
+      });
+      Gloss(*t, 0.7f);
+      return t;
+    }
+  }
+  return GlossyBase(0x808080);
+}
+
+Sprite LookSprite(Look look) {
+  static std::map<Look, TexturePtr> cache;
+  auto& tex = cache[look];
+  if (!tex) tex = PaintLook(look);
+  return ProceduralArt::MakeSprite(tex, kPixels / BubbleTemplates::kBubbleSize);
+}
+
+Look BlockerLook(BlockerBubbleType t) {
+  switch (t) {
+    case BlockerBubbleType::Stone: return Look::Stone;
+    case BlockerBubbleType::IronBubble: return Look::Iron;
+    case BlockerBubbleType::VoidBubble: return Look::Void;
+    case BlockerBubbleType::StickyBubble: return Look::Sticky;
+  }
+  return Look::Stone;
+}
+
+Look BoosterLook(BoosterBubbleType t) {
+  switch (t) {
+    case BoosterBubbleType::Bomb: return Look::Bomb;
+    case BoosterBubbleType::HorizontalBomb: return Look::RowBomb;
+    case BoosterBubbleType::ColorBomb: return Look::ColourBomb;
+  }
+  return Look::Bomb;
+}
+
+Look PurchasableLook(PurchasableBoosterBubbleType t) {
+  switch (t) {
+    case PurchasableBoosterBubbleType::RainbowBubble: return Look::Rainbow;
+    case PurchasableBoosterBubbleType::HorizontalBomb: return Look::RowBomb;
+    case PurchasableBoosterBubbleType::CircleBomb: return Look::RingBomb;
+    case PurchasableBoosterBubbleType::ColorBomb: return Look::ColourBomb;
+    case PurchasableBoosterBubbleType::SuperAim: break;  // lengthens the aim; it shows no bubble
+  }
+  return Look::Bomb;
+}
+
 GameObject& Visual(World& w, GameObject& root, Sprite sprite, int order = 1) {
   GameObject& v = w.CreateObject("Visual", &root.transform());
   auto& sr = v.AddComponent<SpriteRenderer>(std::move(sprite));
@@ -74,25 +291,6 @@ T& BubbleObject(World& w, const std::string& name, Sprite sprite, GameObject*& r
   return bubble;
 }
 
-uint32_t BlockerColour(BlockerBubbleType t) {
-  switch (t) {
-    case BlockerBubbleType::Stone: return 0x8d8f94ff;
-    case BlockerBubbleType::IronBubble: return 0x4c5561ff;
-    case BlockerBubbleType::VoidBubble: return 0x1c1030ff;
-    case BlockerBubbleType::StickyBubble: return 0x9bbf3aff;
-  }
-  return 0x808080ff;
-}
-
-uint32_t BoosterColour(BoosterBubbleType t) {
-  switch (t) {
-    case BoosterBubbleType::Bomb: return 0x2b2b2bff;
-    case BoosterBubbleType::HorizontalBomb: return 0xd8452cff;
-    case BoosterBubbleType::ColorBomb: return 0xffffffff;
-  }
-  return 0x808080ff;
-}
-
 }  // namespace
 
 TemplateBuilder BubbleTemplates::Color(ColorBubbleType type) {
@@ -109,7 +307,7 @@ TemplateBuilder BubbleTemplates::Color(ColorBubbleType type) {
 TemplateBuilder BubbleTemplates::Blocker(BlockerBubbleType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject* root = nullptr;
-    auto& b = BubbleObject<BlockerBubble>(w, std::string(ToString(type)), GlossySprite(BlockerColour(type)), root);
+    auto& b = BubbleObject<BlockerBubble>(w, std::string(ToString(type)), LookSprite(BlockerLook(type)), root);
     b.Type = type;
     if (parent) root->transform().SetParent(parent, false);
     return *root;
@@ -119,7 +317,7 @@ TemplateBuilder BubbleTemplates::Blocker(BlockerBubbleType type) {
 TemplateBuilder BubbleTemplates::Booster(BoosterBubbleType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject* root = nullptr;
-    Sprite s = GlossySprite(BoosterColour(type));
+    Sprite s = LookSprite(BoosterLook(type));
     std::string name(ToString(type));
     switch (type) {
       case BoosterBubbleType::Bomb: BubbleObject<BombBubble>(w, name, s, root); break;
@@ -134,7 +332,7 @@ TemplateBuilder BubbleTemplates::Booster(BoosterBubbleType type) {
 TemplateBuilder BubbleTemplates::PurchasableBooster(PurchasableBoosterBubbleType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject* root = nullptr;
-    Sprite s = GlossySprite(0xfff4c2ff);
+    Sprite s = LookSprite(PurchasableLook(type));
     std::string name = "Booster " + std::string(ToString(type));
     switch (type) {
       case PurchasableBoosterBubbleType::RainbowBubble: BubbleObject<RainbowBoosterBubble>(w, name, s, root); break;
@@ -155,7 +353,7 @@ TemplateBuilder BubbleTemplates::PurchasableBooster(PurchasableBoosterBubbleType
 TemplateBuilder BubbleTemplates::Collectable(CollectableBubbleType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject* root = nullptr;
-    auto& b = BubbleObject<CollectableBubble>(w, std::string(ToString(type)), GlossySprite(0x39c6d6ff), root);
+    auto& b = BubbleObject<CollectableBubble>(w, std::string(ToString(type)), LookSprite(Look::Fish), root);
     b.Type = type;
     if (parent) root->transform().SetParent(parent, false);
     return *root;
