@@ -38,6 +38,8 @@ class Painter {
   int w() const { return tex_->width(); }
   int h() const { return tex_->height(); }
   TexturePtr texture() { return tex_; }
+  // The picture being painted, for the shared shapes of the render layer.
+  Texture& canvas() { return *tex_; }
 
  private:
   std::shared_ptr<Texture> tex_;

@@ -10,6 +10,7 @@
 
 #include "platform/render/art.h"
 #include "platform/render/raster.h"
+#include "platform/render/symbol_shapes.h"
 
 namespace bg {
 
@@ -496,12 +497,8 @@ const Sprite& UiArt::Fish() {
     Painter p(static_cast<int>(56 * kPpu), static_cast<int>(56 * kPpu));
     const float s = static_cast<float>(p.w());
     GlossyBall(p, s / 2, s / 2, s / 2 - 2, Rgb(0x7fd3f5));
-    std::array<Vec2, 3> tail{Vec2{s * 0.62f, s * 0.5f}, Vec2{s * 0.84f, s * 0.34f}, Vec2{s * 0.84f, s * 0.66f}};
-    p.Fill([=](float x, float y) {
-      float body = std::hypot((x - s * 0.44f) / 1.5f, y - s * 0.5f) - s * 0.13f;
-      return std::min(body, Polygon(x, y, tail));
-    }, Rgb(0xff8a3d));
-    p.Fill([=](float x, float y) { return Circle(x, y, s * 0.34f, s * 0.47f, s * 0.035f); }, Rgb(0x1b1b2b));
+    // The same fish as the fish bubble on the field.
+    symbol::Fish(p.canvas(), 0, 0, s);
     return Make(p.texture());
   });
 }
