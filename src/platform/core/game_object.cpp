@@ -93,7 +93,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y),
                   safeDiv(worldScale.z, ps.z)};
   }
-  owner_.RefreshActiveInHierarchy(true);
+  owner_.RefreshActiveInHierarchy();
 }
 
 int Transform::childCount() const { return static_cast<int>(owner_.children_.size()); }
@@ -148,7 +148,7 @@ GameObject::~GameObject() { ObjectRegistry::Remove(id_); }
 void GameObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   activeSelf_ = value;
-  RefreshActiveInHierarchy(true);
+  RefreshActiveInHierarchy();
 }
 
 void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
@@ -158,7 +158,7 @@ void GameObject::CollectHierarchy(std::vector<GameObject*>& out) {
 
 // Flags change for the whole subtree first, then hooks run parents before children, so a
 // parent's OnEnable already sees its children active.
-void GameObject::RefreshActiveInHierarchy(bool activateHooks) {
+void GameObject::RefreshActiveInHierarchy() {
   bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
 
@@ -173,7 +173,6 @@ void GameObject::RefreshActiveInHierarchy(bool activateHooks) {
     changed.push_back(o);
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
   }
-  if (!activateHooks) return;
   std::vector<ObjRef> refs(changed.begin(), changed.end());
   for (ObjRef& r : refs) {
     GameObject* o = r.get();

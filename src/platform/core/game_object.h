@@ -136,7 +136,7 @@ class GameObject {
   GameObject(World& world, std::string name);
 
   void AttachComponent(std::unique_ptr<Component> component);
-  void RefreshActiveInHierarchy(bool activateHooks);
+  void RefreshActiveInHierarchy();
   void CollectHierarchy(std::vector<GameObject*>& out);
 
   World* world_;

@@ -172,7 +172,7 @@ bool RoutineScheduler::Ready(const Entry& e) const {
   }
 }
 
-void RoutineScheduler::ResumeTimed(int64_t /*frame*/) {
+void RoutineScheduler::ResumeTimed() {
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry* e = entries_[i].get();
     if (e->dead) continue;
@@ -187,7 +187,8 @@ void RoutineScheduler::ResumeTimed(int64_t /*frame*/) {
   Compact();
 }
 
-void RoutineScheduler::ResumeEndOfFrame(int64_t frame) {
+void RoutineScheduler::ResumeEndOfFrame() {
+  const int64_t frame = time_.frameCount;
   inEndOfFramePass_ = true;
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry* e = entries_[i].get();

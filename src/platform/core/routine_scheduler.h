@@ -30,8 +30,8 @@ class RoutineScheduler {
   // Routines whose owner's object no longer exists (should always be 0; checked by tools).
   size_t OrphanCount() const;
 
-  void ResumeTimed(int64_t frame);       // time, frame and condition waits
-  void ResumeEndOfFrame(int64_t frame);  // end-of-frame waits
+  void ResumeTimed();       // time, frame and condition waits
+  void ResumeEndOfFrame();  // end-of-frame waits
 
  private:
   struct Entry {
@@ -60,8 +60,7 @@ class RoutineScheduler {
   std::unordered_map<RoutineId, Entry*> byId_;
   RoutineId nextId_ = 1;
   bool inEndOfFramePass_ = false;
-  int64_t currentFrame_ = 0;
-  int passDepth_ = 0;
+  int passDepth_ = 0;  // routines being resumed (nested when a child ends); no compaction then
   size_t liveCount_ = 0;
 };
 

@@ -416,11 +416,11 @@ void World::Frame(double unscaledDeltaSeconds) {
   }
 
   RunHook(Component::kUpdateHook);
-  routines_.ResumeTimed(time.frameCount);
+  routines_.ResumeTimed();
   for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->Update(*this);
   RunHook(Component::kLateUpdateHook);
   for (size_t i = 0; i < orderedSubsystems_.size(); ++i) orderedSubsystems_[i]->Render(*this);
-  routines_.ResumeEndOfFrame(time.frameCount);
+  routines_.ResumeEndOfFrame();
 
   FlushDestroys();
   inPhase_ = false;
