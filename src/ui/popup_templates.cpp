@@ -382,16 +382,16 @@ GameObject& BuildBoosterIntro(World& world, Transform* parent) {
 
 GameObject& TutorialPage(World& world, Transform* parent, const char* text) {
   GameObject& page = ui::Fill(world, "Page", parent);
-  // Three bubbles of one colour meet a fourth: the group pops.
+  // A blue shot flies into the free slot under two blue bubbles: three of a colour, the group pops.
   GameObject& art = ui::Node(world, "Art", &page.transform(), {0.5f, 0.5f}, {300, 170}, {0, 95});
-  const Vec2 spots[] = {{-70, 40}, {0, 40}, {70, 40}, {-35, -20}, {35, -20}};
+  const Vec2 spots[] = {{-70, 40}, {0, 40}, {70, 40}, {35, -20}};
   const ColorBubbleType colours[] = {ColorBubbleType::Blue, ColorBubbleType::Blue, ColorBubbleType::Red,
-                                     ColorBubbleType::Yellow, ColorBubbleType::Blue};
-  for (int i = 0; i < 5; ++i) ui::Picture(world, "Bubble", &art.transform(), UiArt::Bubble(colours[i]), spots[i], 1.1f);
+                                     ColorBubbleType::Yellow};
+  for (int i = 0; i < 4; ++i) ui::Picture(world, "Bubble", &art.transform(), UiArt::Bubble(colours[i]), spots[i], 1.1f);
   Image& shot = ui::Picture(world, "Shot", &art.transform(), UiArt::Bubble(ColorBubbleType::Blue), {0, -95}, 1.1f);
   Tweens::Of(world)
       .To(shot.gameObject(), [r = &RectTransform::Of(shot.gameObject())] { return r->anchoredPosition; },
-          [r = &RectTransform::Of(shot.gameObject())](Vec2 v) { r->anchoredPosition = v; }, Vec2{-70, -20}, 1.0f)
+          [r = &RectTransform::Of(shot.gameObject())](Vec2 v) { r->anchoredPosition = v; }, Vec2{-35, -20}, 1.0f)
       .SetEase(Ease::InOutSine)
       .SetLoops(-1, LoopType::Restart)
       .SetUpdate(true);
