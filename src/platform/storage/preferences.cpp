@@ -10,12 +10,36 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <type_traits>
 
 #include "platform/core/log.h"
 #include "platform/storage/data_folder.h"
 #include "platform/storage/text_file.h"
 
 namespace bg {
+
+// ---------------------------------------------------------------------------------------------
+// PreferenceBatch
+
+PreferenceBatch& PreferenceBatch::SetInt(std::string_view key, int value) {
+  writes_.push_back({std::string(key), value});
+  return *this;
+}
+
+PreferenceBatch& PreferenceBatch::SetFloat(std::string_view key, float value) {
+  writes_.push_back({std::string(key), value});
+  return *this;
+}
+
+PreferenceBatch& PreferenceBatch::SetString(std::string_view key, std::string_view value) {
+  writes_.push_back({std::string(key), std::string(value)});
+  return *this;
+}
+
+PreferenceBatch& PreferenceBatch::DeleteKey(std::string_view key) {
+  writes_.push_back({std::string(key), std::monostate{}});
+  return *this;
+}
 
 // ---------------------------------------------------------------------------------------------
 // MemoryPreferences
@@ -77,6 +101,23 @@ bool MemoryPreferences::DeleteKey(std::string_view key) {
 bool MemoryPreferences::DeleteAll() {
   std::lock_guard lock(mutex_);
   values_.clear();
+  return true;
+}
+
+bool MemoryPreferences::Commit(const PreferenceBatch& batch) {
+  std::lock_guard lock(mutex_);
+  for (const PreferenceBatch::Write& write : batch.Writes()) {
+    std::visit(
+        [&](const auto& value) {
+          using T = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, std::monostate>) {
+            if (const auto it = values_.find(write.key); it != values_.end()) values_.erase(it);
+          } else {
+            values_.insert_or_assign(write.key, value);
+          }
+        },
+        write.value);
+  }
   return true;
 }
 
@@ -406,8 +447,10 @@ int SqlitePreferences::Run(const char* what, std::string_view key, Body&& body) 
     rc = body();
   }
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    // After a rollback the connection's own message no longer says what went wrong.
+    const bool stale = !db_ || sqlite3_errcode(db_) == SQLITE_OK;
     Log::Error(std::string("preferences: ") + what + " '" + std::string(key) +
-               "' failed: " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+               "' failed: " + (stale ? sqlite3_errstr(rc) : sqlite3_errmsg(db_)));
   }
   return rc;
 }
@@ -441,25 +484,72 @@ bool SqlitePreferences::Read(std::string_view key, StoredValue& value) {
   return found;
 }
 
+int SqlitePreferences::Put(std::string_view key, const StoredValue& value) {
+  sqlite3_stmt* set = statements_->set;
+  StatementUse use(set);
+  BindText(set, 1, key);
+  sqlite3_bind_int(set, 2, static_cast<int>(value.type));
+  switch (value.type) {
+    case ValueType::Int:
+      sqlite3_bind_int(set, 3, value.intValue);
+      break;
+    // NaN would be stored as NULL; reading a NULL float gives NaN back.
+    case ValueType::Float:
+      sqlite3_bind_double(set, 3, value.floatValue);
+      break;
+    case ValueType::String:
+      BindText(set, 3, value.text);
+      break;
+  }
+  return sqlite3_step(set);
+}
+
+int SqlitePreferences::Remove(std::string_view key) {
+  sqlite3_stmt* remove = statements_->remove;
+  StatementUse use(remove);
+  BindText(remove, 1, key);
+  return sqlite3_step(remove);
+}
+
 bool SqlitePreferences::Write(std::string_view key, const StoredValue& value) {
-  return Run("writing", key, [&] {
-           sqlite3_stmt* set = statements_->set;
-           StatementUse use(set);
-           BindText(set, 1, key);
-           sqlite3_bind_int(set, 2, static_cast<int>(value.type));
-           switch (value.type) {
-             case ValueType::Int:
-               sqlite3_bind_int(set, 3, value.intValue);
-               break;
-             // NaN would be stored as NULL; reading a NULL float gives NaN back.
-             case ValueType::Float:
-               sqlite3_bind_double(set, 3, value.floatValue);
-               break;
-             case ValueType::String:
-               BindText(set, 3, value.text);
-               break;
+  return Run("writing", key, [&] { return Put(key, value); }) == SQLITE_DONE;
+}
+
+int SqlitePreferences::Apply(const PreferenceBatch::Write& write) {
+  StoredValue stored;
+  if (const int* i = std::get_if<int>(&write.value)) {
+    stored.type = ValueType::Int;
+    stored.intValue = *i;
+  } else if (const float* f = std::get_if<float>(&write.value)) {
+    stored.type = ValueType::Float;
+    stored.floatValue = *f;
+  } else if (const std::string* text = std::get_if<std::string>(&write.value)) {
+    stored.type = ValueType::String;
+    stored.text = *text;
+  } else {
+    return Remove(write.key);
+  }
+  return Put(write.key, stored);
+}
+
+bool SqlitePreferences::Commit(const PreferenceBatch& batch) {
+  if (batch.Empty()) return true;
+  std::lock_guard lock(mutex_);
+  const std::string what = "writing a batch of " + std::to_string(batch.Size()) + " from";
+  return Run(what.c_str(), batch.Writes().front().key, [&] {
+           int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+           for (const PreferenceBatch::Write& write : batch.Writes()) {
+             if (rc != SQLITE_OK) break;
+             rc = Apply(write);
+             if (rc == SQLITE_DONE) rc = SQLITE_OK;
            }
-           return sqlite3_step(set);
+           if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+           // A failed write may already have ended the transaction; otherwise undo it here so
+           // that every old value stays as it was.
+           if (rc != SQLITE_OK && !sqlite3_get_autocommit(db_)) {
+             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+           }
+           return rc == SQLITE_OK ? SQLITE_DONE : rc;
          }) == SQLITE_DONE;
 }
 
@@ -525,12 +615,7 @@ bool SqlitePreferences::HasKey(std::string_view key) {
 
 bool SqlitePreferences::DeleteKey(std::string_view key) {
   std::lock_guard lock(mutex_);
-  return Run("deleting", key, [&] {
-           sqlite3_stmt* remove = statements_->remove;
-           StatementUse use(remove);
-           BindText(remove, 1, key);
-           return sqlite3_step(remove);
-         }) == SQLITE_DONE;
+  return Run("deleting", key, [&] { return Remove(key); }) == SQLITE_DONE;
 }
 
 bool SqlitePreferences::DeleteAll() {

@@ -9,6 +9,10 @@
 // Every Set is durable when it returns true: the value survives the game being killed at any
 // moment after that, and a value is never seen half-written. A false return (disk full, an I/O
 // error) is logged; the old value is then still in place.
+//
+// Values that belong together (a life lost: the life count and the time the next one is due)
+// go into one PreferenceBatch and one Commit: after a kill at any moment either every write of
+// the batch is there or none is.
 
 #include <filesystem>
 #include <map>
@@ -17,11 +21,36 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace bg {
+
+// A list of writes applied all-or-nothing by PreferencesStore::Commit, in the order they were
+// added (a later write of the same key wins).
+class PreferenceBatch {
+ public:
+  // std::monostate deletes the key.
+  using Value = std::variant<std::monostate, int, float, std::string>;
+  struct Write {
+    std::string key;
+    Value value;
+  };
+
+  PreferenceBatch& SetInt(std::string_view key, int value);
+  PreferenceBatch& SetFloat(std::string_view key, float value);
+  PreferenceBatch& SetString(std::string_view key, std::string_view value);
+  PreferenceBatch& DeleteKey(std::string_view key);
+
+  bool Empty() const { return writes_.empty(); }
+  size_t Size() const { return writes_.size(); }
+  const std::vector<Write>& Writes() const { return writes_; }
+
+ private:
+  std::vector<Write> writes_;
+};
 
 class PreferencesStore {
  public:
@@ -36,6 +65,9 @@ class PreferencesStore {
   virtual bool HasKey(std::string_view key) = 0;
   virtual bool DeleteKey(std::string_view key) = 0;
   virtual bool DeleteAll() = 0;
+  // Every write of the batch or none of them; durable when it returns true, like a Set. An
+  // empty batch commits nothing and succeeds.
+  virtual bool Commit(const PreferenceBatch& batch) = 0;
 };
 
 // For tests and as the fallback before a real store is set.
@@ -50,6 +82,7 @@ class MemoryPreferences final : public PreferencesStore {
   bool HasKey(std::string_view key) override;
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
+  bool Commit(const PreferenceBatch& batch) override;
 
  private:
   using Value = std::variant<int, float, std::string>;
@@ -94,6 +127,7 @@ class SqlitePreferences final : public PreferencesStore {
   bool HasKey(std::string_view key) override;
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
+  bool Commit(const PreferenceBatch& batch) override;
 
   // False when the values live only in memory because no file could be used.
   bool IsPersistent() const { return persistent_; }
@@ -114,6 +148,10 @@ class SqlitePreferences final : public PreferencesStore {
   int Run(const char* what, std::string_view key, Body&& body);
   bool Read(std::string_view key, StoredValue& value);
   bool Write(std::string_view key, const StoredValue& value);
+  // One statement each, inside whatever transaction is open; an SQLite result code.
+  int Put(std::string_view key, const StoredValue& value);
+  int Remove(std::string_view key);
+  int Apply(const PreferenceBatch::Write& write);
 
   std::filesystem::path file_;
   Durability durability_;
@@ -143,6 +181,7 @@ class Preferences {
   static bool HasKey(std::string_view key) { return Store().HasKey(key); }
   static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
   static bool DeleteAll() { return Store().DeleteAll(); }
+  static bool Commit(const PreferenceBatch& batch) { return Store().Commit(batch); }
 
   // Not owned. nullptr goes back to a process-wide MemoryPreferences (logged once when used, as
   // nothing written there survives the session).

@@ -1,7 +1,11 @@
 #include "platform/storage/preferences.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -115,6 +119,33 @@ TEST_P(PreferencesContract, HasDeleteAndDeleteAll) {
   EXPECT_FALSE(Store().HasKey("scrolled_height"));
   ASSERT_TRUE(Store().SetInt("num_lives", 4));  // still usable afterwards
   EXPECT_EQ(Store().GetInt("num_lives", 0), 4);
+}
+
+TEST_P(PreferencesContract, ABatchAppliesEveryWriteInOrder) {
+  ASSERT_TRUE(Store().SetInt("num_lives", 5));
+  ASSERT_TRUE(Store().SetString("Boosters_List", "[1,1,1]"));
+  PreferenceBatch batch;
+  EXPECT_TRUE(batch.Empty());
+  EXPECT_TRUE(Store().Commit(batch));  // nothing to do
+  batch.SetInt("num_lives", 4)
+      .SetString("next_life_time", "638000000000000000")
+      .SetFloat("scrolled_height", 0.25f)
+      .DeleteKey("Boosters_List")
+      .SetInt("num_coins", 10)
+      .SetInt("num_coins", 20)  // a later write of the same key wins
+      .DeleteKey("never_there");
+  EXPECT_FALSE(batch.Empty());
+  ASSERT_TRUE(Store().Commit(batch));
+  EXPECT_EQ(Store().GetInt("num_lives", 0), 4);
+  EXPECT_EQ(Store().GetString("next_life_time", ""), "638000000000000000");
+  EXPECT_EQ(Store().GetFloat("scrolled_height", 0), 0.25f);
+  EXPECT_FALSE(Store().HasKey("Boosters_List"));
+  EXPECT_EQ(Store().GetInt("num_coins", 0), 20);
+
+  PreferenceBatch recreate;
+  recreate.DeleteKey("num_lives").SetString("num_lives", "again");
+  ASSERT_TRUE(Store().Commit(recreate));
+  EXPECT_EQ(Store().GetString("num_lives", ""), "again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PreferencesContract, ::testing::Values("sqlite", "memory"),
@@ -237,6 +268,53 @@ TEST(SqlitePreferences, ValuesOutsideADamagedPageAreSalvaged) {
   EXPECT_EQ(folder.Find("preferences.db.damaged-").size(), 1u);
 }
 
+// A disk that fills up in the middle of a batch: nothing of the batch is kept, every old value
+// reads as before, in this session and after a restart. The child process gets a file size
+// limit, which fails its writes the way a full disk does.
+TEST(SqlitePreferences, AFailedBatchLeavesEveryOldValue) {
+  TempFolder folder;
+  const auto file = folder / "preferences.db";
+  {
+    SqlitePreferences store(file);
+    ASSERT_TRUE(store.SetInt("num_lives", 5));
+    ASSERT_TRUE(store.SetString("PlayerData", R"({"nextLevel":7})"));
+    ASSERT_TRUE(store.SetInt("num_coins", 300));
+  }
+  const auto oldValuesRead = [](SqlitePreferences& store) {
+    return store.GetInt("num_lives", 0) == 5 &&
+           store.GetString("PlayerData", "") == R"({"nextLevel":7})" &&
+           store.GetInt("num_coins", 0) == 300 && !store.HasKey("next_life_time");
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    SqlitePreferences store(file);
+    const rlim_t limit = std::filesystem::file_size(file) + 64 * 1024;
+    const rlimit size{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(10);
+    PreferenceBatch batch;
+    batch.SetInt("num_lives", 4)
+        .SetString("next_life_time", "638000000000000000")
+        .DeleteKey("num_coins")
+        .SetString("PlayerData", std::string(8 << 20, 'x'))  // does not fit
+        .SetInt("level_stars_7", 3);
+    if (store.Commit(batch)) ::_exit(11);
+    if (!oldValuesRead(store)) ::_exit(12);
+    // The store still takes writes that fit.
+    if (!store.Commit(PreferenceBatch().SetInt("level_stars_7", 3))) ::_exit(13);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  SqlitePreferences store(file);
+  EXPECT_TRUE(oldValuesRead(store));
+  EXPECT_EQ(store.GetInt("level_stars_7", 0), 3);
+  EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
+}
+
 TEST(SqlitePreferences, ASecondCopyOfTheGameLeavesTheFileAlone) {
   TempFolder folder;
   const auto file = folder / "preferences.db";
@@ -278,6 +356,8 @@ TEST(Preferences, FacadeUsesTheStoreThatWasSet) {
   EXPECT_TRUE(Preferences::HasKey("FB_ID"));
   Preferences::DeleteKey("FB_ID");
   EXPECT_FALSE(memory.HasKey("FB_ID"));
+  EXPECT_TRUE(Preferences::Commit(PreferenceBatch().SetInt("num_lives", 4)));
+  EXPECT_EQ(memory.GetInt("num_lives", 0), 4);
   Preferences::DeleteAll();
   EXPECT_FALSE(memory.HasKey("num_coins"));
   EXPECT_EQ(&Preferences::Store(), &memory);

@@ -5,7 +5,9 @@
 #include <emscripten.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 
@@ -42,17 +44,62 @@ EM_JS(int, bg_ls_clear_game, (), {
     return 1;
   } catch (e) { return 0; }
 });
+// A batch is one write of the entry "bg.__batch" (a JSON list of [entry, stored form or null to
+// delete]); that write is what makes it count. The entries are then written and the batch
+// entry removed. If the page dies in between, the batch entry is replayed when the game starts
+// again. If an entry cannot be written (storage full), the old values are put back.
+EM_JS(int, bg_ls_commit, (const char* journal), {
+  const text = UTF8ToString(journal);
+  const writes = JSON.parse(text);
+  const old = writes.map(w => [w[0], localStorage.getItem(w[0])]);
+  try { localStorage.setItem('bg.__batch', text); } catch (e) { return 0; }
+  try {
+    writes.forEach(w => w[1] === null ? localStorage.removeItem(w[0]) : localStorage.setItem(w[0], w[1]));
+  } catch (e) {
+    try {
+      old.forEach(w => { if (w[1] === null) localStorage.removeItem(w[0]); });
+      old.forEach(w => { if (w[1] !== null) localStorage.setItem(w[0], w[1]); });
+      localStorage.removeItem('bg.__batch');
+    } catch (e2) {}
+    return 0;
+  }
+  localStorage.removeItem('bg.__batch');
+  return 1;
+});
+EM_JS(int, bg_ls_replay, (), {
+  try {
+    const text = localStorage.getItem('bg.__batch');
+    if (text === null) return 0;
+    JSON.parse(text).forEach(w => w[1] === null ? localStorage.removeItem(w[0]) : localStorage.setItem(w[0], w[1]));
+    localStorage.removeItem('bg.__batch');
+    return 1;
+  } catch (e) { return -1; }
+});
 // clang-format on
 
 namespace bg {
 
 namespace {
 std::string StorageKey(std::string_view key) { return "bg." + std::string(key); }
+std::string StoredForm(char type, std::string_view value) {
+  return std::string(1, type) + ":" + std::string(value);
+}
+std::string FloatText(float value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
+  return buf;
+}
 }  // namespace
 
 WebPreferences::WebPreferences() {
   persistent_ = bg_ls_available() != 0;
-  if (!persistent_) Log::Warning("preferences: the browser refuses local storage; progress lasts this session only");
+  if (!persistent_) {
+    Log::Warning("preferences: the browser refuses local storage; progress lasts this session only");
+    return;
+  }
+  const int replayed = bg_ls_replay();
+  if (replayed > 0) Log::Info("preferences: finished a batch of writes that was cut short");
+  if (replayed < 0) Log::Error("preferences: a batch of writes that was cut short cannot be finished");
 }
 
 bool WebPreferences::Read(std::string_view key, char& type, std::string& value) {
@@ -94,7 +141,7 @@ bool WebPreferences::Read(std::string_view key, char& type, std::string& value) 
 }
 
 bool WebPreferences::Write(std::string_view key, char type, const std::string& value) {
-  std::string stored = std::string(1, type) + ":" + value;
+  const std::string stored = StoredForm(type, value);
   if (!persistent_) {
     memory_[std::string(key)] = stored;
     return true;
@@ -131,9 +178,7 @@ std::string WebPreferences::GetString(std::string_view key, std::string_view def
 bool WebPreferences::SetInt(std::string_view key, int value) { return Write(key, 'i', std::to_string(value)); }
 
 bool WebPreferences::SetFloat(std::string_view key, float value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
-  return Write(key, 'f', buf);
+  return Write(key, 'f', FloatText(value));
 }
 
 bool WebPreferences::SetString(std::string_view key, std::string_view value) {
@@ -152,6 +197,36 @@ bool WebPreferences::DeleteKey(std::string_view key) {
     return true;
   }
   return bg_ls_remove(StorageKey(key).c_str()) != 0;
+}
+
+bool WebPreferences::Commit(const PreferenceBatch& batch) {
+  if (batch.Empty()) return true;
+  nlohmann::json writes = nlohmann::json::array();
+  for (const PreferenceBatch::Write& write : batch.Writes()) {
+    std::string stored;
+    if (const int* i = std::get_if<int>(&write.value)) {
+      stored = StoredForm('i', std::to_string(*i));
+    } else if (const float* f = std::get_if<float>(&write.value)) {
+      stored = StoredForm('f', FloatText(*f));
+    } else if (const std::string* text = std::get_if<std::string>(&write.value)) {
+      stored = StoredForm('s', *text);
+    }
+    const bool remove = std::holds_alternative<std::monostate>(write.value);
+    if (!persistent_) {
+      if (remove) memory_.erase(write.key);
+      else memory_[write.key] = stored;
+      continue;
+    }
+    writes.push_back({StorageKey(write.key), remove ? nlohmann::json() : nlohmann::json(stored)});
+  }
+  if (!persistent_) return true;
+  const std::string journal = writes.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!bg_ls_commit(journal.c_str())) {
+    Log::Error("preferences: cannot store a batch of " + std::to_string(batch.Size()) + " from '" +
+               batch.Writes().front().key + "' (storage full?)");
+    return false;
+  }
+  return true;
 }
 
 bool WebPreferences::DeleteAll() {

@@ -1,7 +1,7 @@
 #pragma once
 // The preferences store of the web build: the browser's local storage, one entry a key
 // ("bg.<key>" = "i:<int>", "f:<float>" or "s:<text>"). Local storage writes are synchronous,
-// so a value is stored when Set returns. An entry that is not in that form (damaged, or
+// so a value is stored when Set returns; a batch goes through one entry first (see Commit). An entry that is not in that form (damaged, or
 // written by something else) is copied aside to "bg.damaged.<key>", reported in the log, and
 // reads as missing; it is never silently dropped. Without local storage (a private window
 // that refuses it) the values of this session are kept in memory and the log says so.
@@ -27,6 +27,7 @@ class WebPreferences final : public PreferencesStore {
   bool HasKey(std::string_view key) override;
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
+  bool Commit(const PreferenceBatch& batch) override;
   bool IsPersistent() const { return persistent_; }
 
  private:
