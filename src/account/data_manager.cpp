@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "account/preference_keys.h"
+#include "level/preference_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
@@ -62,6 +62,42 @@ void DataManager::KeepDamagedRecord(const std::string& text, const std::string& 
 }
 
 bool DataManager::SavePlayerData() { return Preferences::SetString(preferenceKey, playerData_.ToJson()); }
+
+namespace {
+// Stars and best score of a level into the batch, when they beat what is stored.
+void RaiseLevelResult(PreferenceBatch& batch, int levelNumber, int score, int stars) {
+  const std::string starsKey = PreferenceKeys::LevelStarsKey(levelNumber);
+  if (stars > Preferences::GetInt(starsKey, 0)) batch.SetInt(starsKey, stars);
+  const std::string scoreKey = PreferenceKeys::LevelScoreKey(levelNumber);
+  if (score > Preferences::GetInt(scoreKey, 0)) batch.SetInt(scoreKey, score);
+}
+}  // namespace
+
+bool DataManager::RecordLevelWon(int levelNumber, int score, int stars) {
+  PreferenceBatch batch;
+  const bool wasNext = levelNumber == playerData_.nextLevel;
+  PlayerData after = playerData_;
+  if (wasNext) {
+    after.nextLevel = levelNumber + 1;
+    batch.SetString(preferenceKey, after.ToJson());
+    batch.SetInt(PreferenceKeys::NextLevel, after.nextLevel);
+  }
+  batch.SetInt(PreferenceKeys::UnlockedNextLevel, wasNext ? 1 : 0);
+  RaiseLevelResult(batch, levelNumber, score, stars);
+  if (!Preferences::Commit(batch)) {
+    Log::Error("level " + std::to_string(levelNumber) + " was won but the win could not be stored");
+    return false;
+  }
+  playerData_ = std::move(after);
+  return true;
+}
+
+bool DataManager::RecordLevelScore(int levelNumber, int score, int stars) {
+  PreferenceBatch batch;
+  RaiseLevelResult(batch, levelNumber, score, stars);
+  if (batch.Empty()) return true;
+  return Preferences::Commit(batch);
+}
 
 void DataManager::UpdateNextLevel(int levelNumber) {
   if (levelNumber == playerData_.nextLevel) playerData_.nextLevel = levelNumber + 1;

@@ -32,6 +32,14 @@ class DataManager : public Component {
   // Advances the next level when `levelNumber` is it (a replay of an earlier level does not).
   // Does not save.
   void UpdateNextLevel(int levelNumber);
+
+  // A won level, recorded the moment its goals are met, in one write: the next level (when it
+  // was the next one) in the record, "unlocked_next_level", and the level's stars and best
+  // score (never lowered). False when the store refused the write (nothing of it is kept then).
+  bool RecordLevelWon(int levelNumber, int score, int stars);
+  // A better score for a level already won (the leftover shots of a win add to it): stars and
+  // best score, raised only, in one write.
+  bool RecordLevelScore(int levelNumber, int score, int stars);
   int GetNextLevel() const { return playerData_.nextLevel; }
 
   // Sets the stock (replacing it) and saves at once.

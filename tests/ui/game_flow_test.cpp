@@ -75,27 +75,32 @@ TEST_F(GameFlowTest, StoredStarsAndBestScoreOnlyEverImprove) {
   }
 }
 
-TEST_F(GameFlowTest, NextAndReplayPlayOnInTheSameScene) {
+TEST_F(GameFlowTest, NextSetsUpTheNewLevelAndTryAgainReplaysTheLevelBeingPlayed) {
   WriteLevel(2, 1, 5);
-  WriteLevel(3, 1, 5);
+  WriteLevel(3, 1, 5, "[50, 100, 150]", R"(["SuperAim"])");
   Open(2);
   GameObject* screenObject = &screen().gameObject();
+  ASSERT_FALSE(scene.boosters->buttons[0]->isAvailable);
   ShootUp();
   ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
   Press("NextButton");
   app.RunFor(0.6);
-  EXPECT_TRUE(Popups().empty()) << "no goals popup and no tutorial on a level reached in place";
   EXPECT_EQ(LevelNumber(), 3);
   EXPECT_EQ(&screen().gameObject(), screenObject) << "no scene load";
-  EXPECT_TRUE(screen().CanPlayerShoot());
-  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << "the next-level path leaves the chosen level";
+  // A new level tells the player what it asks, and its booster bar is its own.
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/LevelGoalsPopup"}));
+  EXPECT_TRUE(scene.boosters->buttons[0]->isAvailable) << "level 3 has the super aim";
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not before the goals popup has gone";
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
 
+  // Playing level 3 again (the end-of-level popups' replay) builds level 3, not the level the
+  // scene opened on.
   ShootUp();
   ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
   Press("ReplayButton");
   app.RunFor(0.6);
-  EXPECT_TRUE(Popups().empty());
-  EXPECT_EQ(LevelNumber(), 2) << "replay builds the level in last_selected_level";
+  EXPECT_TRUE(Popups().empty()) << "a replay of the same level skips its introduction";
+  EXPECT_EQ(LevelNumber(), 3);
   EXPECT_EQ(logic().GameState.Score, 0);
   EXPECT_TRUE(screen().CanPlayerShoot());
 }
@@ -229,7 +234,7 @@ TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
   Press("PauseButton");
   app.RunFor(0.1);
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
-  EXPECT_TRUE(screen().IsInputLocked);
+  EXPECT_TRUE(screen().IsInputLocked());
   Press("ContinueButton");
   app.RunFor(0.6);
   EXPECT_TRUE(screen().CanPlayerShoot());
