@@ -23,11 +23,6 @@ void CheckForFreeLives::OnApplicationPause(bool paused) {
   if (!paused) CheckLives();
 }
 
-void CheckForFreeLives::OnApplicationQuit() {
-  // Leaving the game in the middle of a level costs a life.
-  if (world().Find("GameScreen")) RemoveLife();
-}
-
 void CheckForFreeLives::CheckLives() {
   isRunningCountdown_ = false;
   const GameConfiguration& config = Config();

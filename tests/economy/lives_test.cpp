@@ -190,13 +190,13 @@ TEST_F(LivesTest, PauseChangesNothingAndResumeCatchesUp) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 4);
 }
 
-TEST_F(LivesTest, QuittingDuringALevelCostsALife) {
+TEST_F(LivesTest, QuittingIsNotTheLivesCountdownsToCharge) {
+  // The game screen knows whether a level is at stake when the game closes; the countdown
+  // never takes a life on its own (tests/ui/game_flow_test.cpp has the cases).
   MakeChecker();
-  app.world().SendApplicationQuit();
-  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5) << "no level open";
   app.world().CreateObject("GameScreen");
   app.world().SendApplicationQuit();
-  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 4);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
 }
 
 TEST_F(LivesTest, NewSubscriberIsToldAtOnce) {

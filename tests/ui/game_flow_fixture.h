@@ -105,6 +105,16 @@ class GameFlowTest : public ::testing::Test {
 
   // Clicks the named button of the top popup (or of the screen when no popup is open), as a
   // tap does, and lets the click's 0.1 s pass.
+  // A click on a button of the top popup (or the screen's canvas) with no time passing after it.
+  void Click(const std::string& name) {
+    GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
+    ASSERT_TRUE(root);
+    GameObject* found = Find(*root, name);
+    ASSERT_TRUE(found) << "no button " << name;
+    auto* button = found->GetComponent<AnimatedButton>();
+    ASSERT_TRUE(button) << name << " is not a button";
+    button->OnPointerClick(0);
+  }
   void Press(const std::string& name) {
     GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
     ASSERT_TRUE(root);

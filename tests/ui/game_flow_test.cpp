@@ -4,10 +4,12 @@
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
 #include "ui/alert_popup.h"
+#include "play/play_fx.h"
 #include "play/shooter.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
+#include "ui/sound_player.h"
 
 namespace bg::test {
 namespace {
@@ -226,6 +228,79 @@ TEST_F(OutOfShotsTest, WatchingAnAdWithNoneLoadedAlertsAndLoses) {
   ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1)) << "the lose popup opens over the alert";
   EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LosePopup"}));
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+}
+
+TEST_F(OutOfShotsTest, TwoButtonsTappedWithinTheClickDelayActOnce) {
+  // Buying then closing, and closing then buying: whichever acts first is the only one.
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("BuyButton");
+  app.RunFor(0.05);
+  Click("CloseButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 110) << "paid once";
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+  EXPECT_TRUE(Popups().empty()) << "no lose popup after the purchase";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5) << "and no life lost";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(OutOfShotsTest, ClosingThenBuyingWithinTheClickDelayOnlyCloses) {
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("CloseButton");
+  app.RunFor(0.05);
+  Click("BuyButton");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1.5));
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 200);
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(logic().GameLost);
+}
+
+// Closing the game costs a life only while a level is at stake.
+struct QuitCase {
+  const char* when;
+  int livesAfterQuit;
+};
+class QuitTest : public GameFlowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, QuittingCostsALifeOnlyWhileTheLevelIsAtStake) {
+  const std::string when = GetParam().when;
+  WriteLevel(2, 5, 5);   // won at the first shot
+  WriteLevel(3, 1, 50);  // lost at the first shot
+  Open(when == "in play" || when == "at the win popup" ? 2 : 3);
+  if (when == "at the win popup") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  } else if (when != "in play") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup"));
+    if (when == "at the lose popup") {
+      Press("CloseButton");
+      ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+      EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4) << "losing took the life";
+    }
+  }
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit);
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit) << "a second quit takes nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitTest,
+                         ::testing::Values(QuitCase{"in play", 4}, QuitCase{"at the win popup", 5},
+                                           QuitCase{"at the out-of-shots popup", 4},
+                                           QuitCase{"at the lose popup", 4}));
+
+TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
+  WriteLevel(2, 5, 5);
+  Open(2);
+  SoundSystem* sound = SoundPlayer::soundSystem();
+  ASSERT_NE(sound, nullptr);
+  std::vector<std::string> played;
+  sound->OnPlayed = [&](std::string_view name) { played.emplace_back(name); };
+  Preferences::SetInt(PK::SoundEnabled, 1);
+  sound->SetSoundEnabled(true);
+  PlayFx::PlaySound("Bubble");
+  EXPECT_EQ(played, std::vector<std::string>{"Bubble"});
 }
 
 TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
