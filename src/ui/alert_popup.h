@@ -11,6 +11,9 @@
 
 namespace bg {
 
+// Told once when saved progress was damaged and the game recovered what it could.
+inline constexpr const char* kProgressDamagedText = "Your saved progress could not be read. A copy was kept.";
+
 class AlertPopup : public Popup {
  public:
   Ref<Text> textLabel;

@@ -290,6 +290,29 @@ INSTANTIATE_TEST_SUITE_P(Moments, QuitTest,
                                            QuitCase{"at the out-of-shots popup", 4},
                                            QuitCase{"at the lose popup", 4}));
 
+TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecovered) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  WriteLevel(3, 5, 5);
+  Preferences::SetInt(PK::LevelStarsKey(1), 3);
+  Preferences::SetInt(PK::LevelStarsKey(2), 1);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLev)");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LevelGoalsPopup"}));
+  EXPECT_EQ(LevelNumber(), 3) << "one past the stars of the levels won, not level 1";
+  app.RunFor(2);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(screen().TopPopup<AlertPopup>()->text(), "Your saved progress could not be read. A copy was kept.");
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not under the notice";
+  Press("CloseButton");
+  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 1));
+  EXPECT_EQ(Preferences::GetString("PlayerData_damaged"), R"({"coin":250,"nextLev)");
+  // The next start finds the recovered record: nothing to tell.
+  DataManager::Instance->LoadPlayerData();
+  EXPECT_FALSE(DataManager::Instance->TakeDamageNotice());
+}
+
 TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
   WriteLevel(2, 5, 5);
   Open(2);
