@@ -64,9 +64,21 @@ void GameScreen::Start() {
 }
 
 void GameScreen::ShowRecoveredDamage() {
-  const bool damaged = DataManager::Instance && DataManager::Instance->TakeDamageNotice();
-  if (!damaged) return;
-  OpenPopup<AlertPopup>("Popups/AlertPopup", [](AlertPopup& alert) { alert.SetText(kProgressDamagedText); });
+  // What the store found when it opened is told once a session; a damaged player record once
+  // after it was recovered. One notice says it all.
+  static const PreferencesStore* toldAboutStore = nullptr;
+  const StoreCondition store = Preferences::Store().Condition();
+  const bool storeNews = toldAboutStore != &Preferences::Store() && store.state != StoreCondition::State::Healthy;
+  if (storeNews) toldAboutStore = &Preferences::Store();
+  const bool recordDamaged = DataManager::Instance && DataManager::Instance->TakeDamageNotice();
+  const char* text = nullptr;
+  if (recordDamaged || (storeNews && store.state == StoreCondition::State::Recovered)) {
+    text = kProgressDamagedText;
+  } else if (storeNews) {
+    text = kProgressNotSavedText;
+  }
+  if (!text) return;
+  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
 }
 
 void GameScreen::ConnectField() {
