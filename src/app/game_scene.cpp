@@ -600,6 +600,14 @@ nlohmann::json GameReport(World& world) {
     }
     g["boosters"] = stock;
   }
+  // The stars and best score stored for every shipped level, level 1 first.
+  nlohmann::json stars = nlohmann::json::array(), scores = nlohmann::json::array();
+  for (int n = 1; n <= FileUtils::LastShippedLevel(); ++n) {
+    stars.push_back(Preferences::GetInt(PK::LevelStarsKey(n), 0));
+    scores.push_back(Preferences::GetInt(PK::LevelScoreKey(n), 0));
+  }
+  g["levelStars"] = stars;
+  g["levelScores"] = scores;
   if (!screen || !field) return g;
   if (const LevelInfo* info = screen->levelInfo().get()) {
     g["level"] = info->Number;
