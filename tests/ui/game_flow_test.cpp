@@ -313,13 +313,30 @@ TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecov
   EXPECT_FALSE(DataManager::Instance->TakeDamageNotice());
 }
 
+TEST_F(GameFlowTest, ANextLevelPastTheShippedLevelsOpensTheLastOneAtOnce) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  for (int stored : {3, 10000000, 2147483647}) {
+    Preferences::SetString(PK::PlayerData,
+                           "{\"coin\":250,\"nextLevel\":" + std::to_string(stored) + ",\"boosterList\":[3,3,3,3,3]}");
+    if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    GameScene built = BuildGameSceneParts(app.world());
+    app.Step(2);
+    ASSERT_TRUE(built.screen->levelInfo()) << stored;
+    EXPECT_EQ(built.screen->levelInfo()->Number, 2) << stored;
+    EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << stored;
+    app.world().Destroy(built.screen->gameObject());
+    app.Step();
+  }
+}
+
 TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
   WriteLevel(2, 5, 5);
   Open(2);
   SoundSystem* sound = SoundPlayer::soundSystem();
   ASSERT_NE(sound, nullptr);
   std::vector<std::string> played;
-  sound->OnPlayed = [&](std::string_view name) { played.emplace_back(name); };
+  Connection listening = sound->Played.Connect([&](std::string_view name) { played.emplace_back(name); });
   Preferences::SetInt(PK::SoundEnabled, 1);
   sound->SetSoundEnabled(true);
   PlayFx::PlaySound("Bubble");
