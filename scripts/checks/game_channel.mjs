@@ -4,7 +4,8 @@ import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 
 // send(cmd) resolves with the reply (or fails after replyMs, with the game's log); exited
-// resolves with the exit code; log() is what the game wrote to stderr so far.
+// resolves with the exit code; log() is what the game wrote to stderr so far; kill(signal) sends
+// the process a signal (SIGTERM is the platform closing the game, SIGKILL a crash).
 export function startGame(game, args, replyMs) {
   const child = spawn(game, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   const waiting = [];
@@ -19,5 +20,5 @@ export function startGame(game, args, replyMs) {
     waiting.push(r => { clearTimeout(timer); resolve(r); });
     child.stdin.write(cmd + '\n');
   });
-  return { send, exited, log: () => log };
+  return { send, exited, log: () => log, kill: signal => child.kill(signal) };
 }

@@ -25,13 +25,25 @@ class DataManager : public Component {
   // Reads the record under "PlayerData"; absent or empty gives the default record (not written
   // until the next save). A record that does not parse is never dropped: its text is kept under
   // "PlayerData_damaged" (or "PlayerData_damaged_2", ... when that is taken), the log says so,
-  // and play goes on from the default record.
+  // and play goes on from what could be recovered: the members still readable in the text, a
+  // next level no lower than one past the highest level with stored stars, the coin balance.
+  // The recovered record is saved at once, so the damage is met (and kept aside) only once.
   void LoadPlayerData();
+  // True once after a load that had to recover a damaged record: the player is told, once.
+  bool TakeDamageNotice();
   bool SavePlayerData();
 
   // Advances the next level when `levelNumber` is it (a replay of an earlier level does not).
   // Does not save.
   void UpdateNextLevel(int levelNumber);
+
+  // A won level, recorded the moment its goals are met, in one write: the next level (when it
+  // was the next one) in the record, "unlocked_next_level", and the level's stars and best
+  // score (never lowered). False when the store refused the write (nothing of it is kept then).
+  bool RecordLevelWon(int levelNumber, int score, int stars);
+  // A better score for a level already won (the leftover shots of a win add to it): stars and
+  // best score, raised only, in one write.
+  bool RecordLevelScore(int levelNumber, int score, int stars);
   int GetNextLevel() const { return playerData_.nextLevel; }
 
   // Sets the stock (replacing it) and saves at once.
@@ -51,9 +63,11 @@ class DataManager : public Component {
 
  private:
   void KeepDamagedRecord(const std::string& text, const std::string& why);
+  PlayerData RecoverRecord(const std::string& text) const;
 
   const GameConfiguration* gameConfiguration_;
   PlayerData playerData_;
+  bool damageNotice_ = false;
 };
 
 }  // namespace bg

@@ -13,7 +13,7 @@
 #include "app/demo_scene.h"
 #include "app/engine_demo.h"
 #ifdef BG_WITH_GAME
-#include "ui/game_scene.h"
+#include "app/game_scene.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"

@@ -15,17 +15,12 @@ CheckForFreeLives* CheckForFreeLives::Find(World& world) {
 }
 
 void CheckForFreeLives::Awake() {
-  if (!Preferences::HasKey(kNumLivesKey)) Preferences::SetInt(kNumLivesKey, Config().MaxLives);
+  if (!Preferences::HasKey(PreferenceKeys::NumLives)) Preferences::SetInt(PreferenceKeys::NumLives, Config().MaxLives);
   CheckLives();
 }
 
 void CheckForFreeLives::OnApplicationPause(bool paused) {
   if (!paused) CheckLives();
-}
-
-void CheckForFreeLives::OnApplicationQuit() {
-  // Leaving the game in the middle of a level costs a life.
-  if (world().Find("GameScreen")) RemoveLife();
 }
 
 void CheckForFreeLives::CheckLives() {
@@ -35,8 +30,8 @@ void CheckForFreeLives::CheckLives() {
   if (lives >= config.MaxLives) return;
   const int64_t interval = config.TimeToNextLife;
 
-  if (!Preferences::HasKey(kNextLifeTimeKey)) return;
-  const std::optional<DateTime> due = FromStoredForm(Preferences::GetString(kNextLifeTimeKey));
+  if (!Preferences::HasKey(PreferenceKeys::NextLifeTime)) return;
+  const std::optional<DateTime> due = FromStoredForm(Preferences::GetString(PreferenceKeys::NextLifeTime));
   if (!due) {
     // A damaged due time: start a fresh interval rather than never refilling again.
     StartCountdown(static_cast<int>(std::max<int64_t>(interval, 0)));
@@ -59,7 +54,7 @@ void CheckForFreeLives::CheckLives() {
   const int64_t earned = interval > 0 ? elapsed / interval + 1 : config.MaxLives;
   const int64_t reached = static_cast<int64_t>(lives) + earned;
   const int newLives = static_cast<int>(std::min<int64_t>(reached, config.MaxLives));
-  Preferences::SetInt(kNumLivesKey, newLives);
+  Preferences::SetInt(PreferenceKeys::NumLives, newLives);
   if (reached < config.MaxLives) {
     // The next life keeps the phase of the old schedule.
     StartCountdown(static_cast<int>(interval - elapsed % interval));
@@ -80,7 +75,7 @@ void CheckForFreeLives::StopCountdown() {
 }
 
 void CheckForFreeLives::SetTimeToNextLife(int seconds) {
-  Preferences::SetString(kNextLifeTimeKey, ToStoredForm(Clock::Current().Now().AddSeconds(seconds)));
+  Preferences::SetString(PreferenceKeys::NextLifeTime, ToStoredForm(Clock::Current().Now().AddSeconds(seconds)));
 }
 
 void CheckForFreeLives::Update() {

@@ -53,7 +53,6 @@ class CheckForFreeLives : public Component {
   void Awake() override;
   void Update() override;
   void OnApplicationPause(bool paused) override;
-  void OnApplicationQuit() override;
 
  private:
   const GameConfiguration& Config() const { return ConfigOrShared(GameConfig); }

@@ -33,12 +33,12 @@ CoinsSystem& CoinsSystem::Instance() {
 }
 
 void CoinsSystem::InitialiseBalance() const {
-  if (!Preferences::HasKey(kNumCoinsKey)) {
-    Preferences::SetInt(kNumCoinsKey, std::max(0, ConfigOrShared(GameConfig).InitialCoins));
+  if (!Preferences::HasKey(PreferenceKeys::NumCoins)) {
+    Preferences::SetInt(PreferenceKeys::NumCoins, std::max(0, ConfigOrShared(GameConfig).InitialCoins));
   }
 }
 
-int CoinsSystem::Balance() { return Preferences::GetInt(kNumCoinsKey, 0); }
+int CoinsSystem::Balance() { return Preferences::GetInt(PreferenceKeys::NumCoins, 0); }
 
 static int ClampBalance(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
@@ -47,14 +47,14 @@ static int ClampBalance(int64_t value) {
 void CoinsSystem::BuyCoins(int amount) {
   InitialiseBalance();
   const int balance = ClampBalance(static_cast<int64_t>(Balance()) + amount);
-  Preferences::SetInt(kNumCoinsKey, balance);
+  Preferences::SetInt(PreferenceKeys::NumCoins, balance);
   Notify(balance);
 }
 
 void CoinsSystem::SpendCoins(int amount) {
   InitialiseBalance();
   const int balance = ClampBalance(static_cast<int64_t>(Balance()) - amount);
-  Preferences::SetInt(kNumCoinsKey, balance);
+  Preferences::SetInt(PreferenceKeys::NumCoins, balance);
   Notify(balance);
 }
 

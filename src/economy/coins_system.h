@@ -5,11 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "level/preference_keys.h"
 #include "level/game_configuration.h"
 
 namespace bg {
 
-inline constexpr const char* kNumCoinsKey = "num_coins";
 
 class CoinsSystem {
  public:

@@ -1,12 +1,11 @@
 #pragma once
 // The life count ("num_lives"). Stateless: every operation reads and writes the preferences store.
 
+#include "level/preference_keys.h"
 #include "level/game_configuration.h"
 
 namespace bg {
 
-inline constexpr const char* kNumLivesKey = "num_lives";
-inline constexpr const char* kNextLifeTimeKey = "next_life_time";
 
 class LivesSystem {
  public:

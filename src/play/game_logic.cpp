@@ -15,16 +15,15 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody_2d.h"
-#include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
 #include "play/bubble_destroy_animation.h"
 #include "play/game_scroll.h"
 #include "play/play_fx.h"
+#include "play/play_field.h"
 #include "play/player_bubbles.h"
 #include "play/score_text.h"
 #include "play/shot_tracer.h"
 #include "play/update_visibility.h"
-#include "ui/game_screen.h"
 
 namespace bg {
 
@@ -170,7 +169,7 @@ void GameLogic::HandleMatches(Bubble* shot, int row, int column) {
   // The landing ripples through the rows around it; the scroll is asked for once the shot's
   // own shake is over.
   float shakeLength = 0.35f;
-  if (GameScreen* screen = gameScreen.get()) {
+  if (PlayField* screen = playField.get()) {
     const int r = slot->Row;
     screen->MoveNeighbours(*shot, r - 2, 0.06f);
     screen->MoveNeighbours(*shot, r - 1, 0.12f);
@@ -364,7 +363,7 @@ void GameLogic::EndOfWave() {
   if (shouldChainVoids_) {
     shouldChainVoids_ = false;
     IsChainingVoids = true;
-    if (gameScreen) gameScreen->LockInput();
+    if (playField) playField->LockInput();
     ++voidCounter_;
     StartRoutine(ChainVoids(level_.get()));
   }
@@ -525,27 +524,30 @@ void GameLogic::CheckGoals() {
     if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot() && !IsResolving()) {
       GameLost = true;
       EndGame();
-      if (gameScreen) gameScreen->OpenOutOfBubblesPopupAsync();
+      if (playField) playField->OutOfShots.Emit();
     }
     return;
   }
 
   GameWon = true;
   EndGame();
-  int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : 0;
-  if (next == 0) next = 1;
-  if (levelInfo_->Number == next) {
-    Preferences::SetInt("next_level", next + 1);
-    Preferences::SetInt("unlocked_next_level", 1);
-  } else {
-    Preferences::SetInt("unlocked_next_level", 0);
+  // The win is recorded now, before anything is shown: leaving during the leftover shots or the
+  // popup's delay keeps it.
+  const int score = GameState.Score;
+  const int stars = levelInfo_->StarsForWin(score);
+  if (DataManager* data = DataManager::Instance) data->RecordLevelWon(levelInfo_->Number, score, stars);
+  const bool endSequence = pb && pb->NumBubblesLeft >= 2;
+  if (endSequence) pb->PlayEndOfGameSequence();
+  if (playField) playField->Won.Emit(LevelWon{levelInfo_->Number, score, stars, endSequence});
+}
+
+void GameLogic::OnEndOfGameSequenceFinished() {
+  if (!GameWon || !levelInfo_) return;
+  const int score = GameState.Score;
+  if (DataManager* data = DataManager::Instance) {
+    data->RecordLevelScore(levelInfo_->Number, score, levelInfo_->StarsForWin(score));
   }
-  if (pb && pb->NumBubblesLeft >= 2) {
-    if (gameScreen) gameScreen->OpenLevelCompletedAnimation();
-    pb->PlayEndOfGameSequence();
-  } else if (gameScreen) {
-    gameScreen->OpenWinPopupAsync();
-  }
+  if (playField) playField->EndSequenceFinished.Emit();
 }
 
 void GameLogic::UpdateAvailableColors() {
@@ -688,7 +690,7 @@ Routine GameLogic::ChainVoids(const Level* forLevel) {
   if (--voidCounter_ == 0) {
     IsChainingVoids = false;
     // A scroll asked for by the chain's waves releases the input when it has moved.
-    if (gameScreen && !(gameScroll && gameScroll->IsBusy())) gameScreen->UnlockInput();
+    if (playField && !(gameScroll && gameScroll->IsBusy())) playField->UnlockInput();
     // A chain may have been the last thing a final shot was waiting for.
     if (IsStillLevel(forLevel)) CheckGoals();
   }
@@ -710,24 +712,11 @@ void GameLogic::Reset() {
   GameLost = false;
 }
 
-void GameLogic::RestartGame() {
-  if (gameScreen) {
-    gameScreen->OnGameRestarted();
-    gameScreen->InitializeLevel();
-  }
-  GameStarted = true;
-}
-
-void GameLogic::NextLevelStart() {
-  if (gameScreen) gameScreen->OnNextLevelPlay();
-  GameStarted = true;
-}
-
 void GameLogic::ContinueGame(int noOfBubble) {
   GameStarted = true;
   GameWon = false;
   GameLost = false;
-  if (gameScreen) gameScreen->OnGameContinued();
+  if (playField && !IsChainingVoids) playField->IsInputLocked = false;
   if (playerBubbles) playerBubbles->OnGameContinued(noOfBubble);
 }
 

@@ -24,7 +24,7 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class GameScroll;
 class PlayerBubbles;
 class BubbleFactory;
@@ -37,7 +37,7 @@ class GameLogic final : public IGameLogic {
  public:
   // --- set by the scene
   const GameConfiguration* gameConfig = nullptr;
-  Ref<GameScreen> gameScreen;
+  Ref<PlayField> playField;
   Ref<GameScroll> gameScroll;
   Ref<PlayerBubbles> playerBubbles;
   Ref<BubbleFactory> bubbleFactory;
@@ -83,9 +83,9 @@ class GameLogic final : public IGameLogic {
   void StartGame();
   void EndGame();
   void Reset();
-  void RestartGame();
-  void NextLevelStart();
   void ContinueGame(int noOfBubble);
+  // The leftover shots of a won level have all exploded: the final score is recorded.
+  void OnEndOfGameSequenceFinished();
   void SetGameInfo(std::shared_ptr<Level> level, std::shared_ptr<LevelInfo> levelInfo,
                    float tileWidth, float tileHeight, float totalWidth, float totalHeight,
                    std::shared_ptr<TilePositions> tilePositions,

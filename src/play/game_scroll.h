@@ -14,12 +14,12 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class Level;
 
 class GameScroll final : public Component {
  public:
-  Ref<GameScreen> gameScreen;
+  Ref<PlayField> playField;
 
   void SetGameInfo(std::shared_ptr<Level> level, float tileHeight,
                    std::shared_ptr<TilePositions> positions, ObjRef topLine,

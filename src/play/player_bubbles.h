@@ -16,7 +16,7 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class GameLogic;
 class BubblePool;
 class BubbleFactory;
@@ -27,7 +27,7 @@ struct LevelInfo;
 class PlayerBubbles final : public Component {
  public:
   // --- set by the scene
-  Ref<bg::GameScreen> GameScreen;
+  Ref<bg::PlayField> PlayField;
   Ref<bg::GameLogic> GameLogic;
   Ref<bg::BubblePool> BubblePool;
   Ref<bg::BubbleFactory> BubbleFactory;

@@ -1,6 +1,6 @@
 #include "ui/level_popups.h"
 
-#include "account/preference_keys.h"
+#include "level/preference_keys.h"
 #include "economy/booster_stock.h"
 #include "economy/buy_coins_popup.h"
 #include "economy/buy_lives_popup.h"
@@ -139,7 +139,9 @@ Routine LevelGoalsPopup::CloseAndStart() {
   Ref<BaseScreen> parent = ParentScreen;
   Close();
   if (auto* screen = dynamic_cast<GameScreen*>(parent.get())) {
-    if (GameLogic* logic = screen->PlayLogic()) logic->StartGame();
+    if (PlayField* field = screen->Field.get()) {
+      if (GameLogic* logic = field->GameLogic.get()) logic->StartGame();
+    }
   }
 }
 

@@ -212,7 +212,8 @@ void LevelGoalsWidget::Reset() {
 
 void InGameBoostersWidget::Initialize(const GameConfiguration& /*gameConfig*/, const LevelInfo& levelInfo) {
   GameScreen* screen = gameScreen.get();
-  PlayerBubbles* bubbles = screen ? screen->PlayerBubbles.get() : nullptr;
+  PlayField* field = screen ? screen->Field.get() : nullptr;
+  PlayerBubbles* bubbles = field ? field->PlayerBubbles.get() : nullptr;
   for (size_t i = 0; i < buttons.size() && i < 5; ++i) {
     InGameBoosterButton* button = buttons[i].get();
     if (!button) continue;
@@ -264,8 +265,9 @@ void InGameBoosterButton::OnButtonPressed() {
   PlayerBubbles* bubbles = playerBubbles.get();
   if (bubbles && bubbles->IsPlayingEndGameSequence()) return;
   GameScreen* screen = gameScreen.get();
-  if (boosterBubbleType == PurchasableBoosterBubbleType::SuperAim && screen && screen->Shooter &&
-      screen->Shooter->IsSuperAimEnabled()) {
+  PlayField* field = screen ? screen->Field.get() : nullptr;
+  if (boosterBubbleType == PurchasableBoosterBubbleType::SuperAim && field && field->Shooter &&
+      field->Shooter->IsSuperAimEnabled()) {
     return;
   }
   const int owned = GetBoosterStock(boosterBubbleType);
@@ -284,7 +286,7 @@ void InGameBoosterButton::OnButtonPressed() {
   // The booster-use report would go to analytics here; with no analytics service it is dropped.
   SetActiveIf(amountImage, true);
   SetActiveIf(moreImage, false);
-  if (screen && !screen->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
+  if (field && !field->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
   SetBoosterStock(boosterBubbleType, owned - 1);
   ShowAmount(owned - 1);
 }

@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "level/preference_keys.h"
 #include "platform/core/component.h"
 
 namespace bg {
 
 class World;
 
-inline constexpr const char* kSoundEnabledKey = "sound_enabled";
-inline constexpr const char* kMusicEnabledKey = "music_enabled";
 
 class SoundSystem : public Component {
  public:

@@ -27,7 +27,7 @@ TEST_F(CoinsSystemTest, BalanceChangesAreClampedAndReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prefs.DeleteAll();
-    if (c.stored) Preferences::SetInt(kNumCoinsKey, *c.stored);
+    if (c.stored) Preferences::SetInt(PreferenceKeys::NumCoins, *c.stored);
     CoinsSystem coins;
     coins.GameConfig = &config;
     std::vector<int> reported;
@@ -37,7 +37,7 @@ TEST_F(CoinsSystemTest, BalanceChangesAreClampedAndReported) {
     } else {
       coins.BuyCoins(c.amount);
     }
-    EXPECT_EQ(Preferences::GetInt(kNumCoinsKey, -1), c.expected);
+    EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins, -1), c.expected);
     EXPECT_EQ(reported, std::vector<int>{c.expected});
   }
 }
@@ -55,7 +55,7 @@ TEST_F(CoinsSystemTest, SubscribersAreCalledInOrderAndMayLeaveWhileBeingTold) {
   coins.Subscribe([&](int) { calls.push_back(3); });
   coins.BuyCoins(5);
   EXPECT_EQ(calls, (std::vector<int>{1, 3}));
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 105);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 105);
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ class LivesTest : public EconomyTest {
     return checker;
   }
   void StoreDue(double secondsFromNow) {
-    Preferences::SetString(kNextLifeTimeKey, ToStoredForm(clock.Now().AddSeconds(secondsFromNow)));
+    Preferences::SetString(PreferenceKeys::NextLifeTime, ToStoredForm(clock.Now().AddSeconds(secondsFromNow)));
   }
   // Seconds from now to the stored due time.
   std::optional<double> StoredDueIn() {
-    auto due = FromStoredForm(Preferences::GetString(kNextLifeTimeKey));
+    auto due = FromStoredForm(Preferences::GetString(PreferenceKeys::NextLifeTime));
     if (!due) return std::nullopt;
     return (*due - clock.Now()).TotalSeconds();
   }
@@ -41,9 +41,9 @@ class LivesTest : public EconomyTest {
 
 TEST_F(LivesTest, FirstStartGivesFullLivesAndNoCountdown) {
   CheckForFreeLives& checker = MakeChecker();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey, -1), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives, -1), 5);
   EXPECT_FALSE(checker.isRunningCountdown());
-  EXPECT_FALSE(Preferences::HasKey(kNextLifeTimeKey));
+  EXPECT_FALSE(Preferences::HasKey(PreferenceKeys::NextLifeTime));
 }
 
 // The catch-up when the game starts or comes back: lives earned while away and the countdown to
@@ -71,11 +71,11 @@ TEST_F(LivesTest, CatchUpTurnsTimeAwayIntoLives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prefs.DeleteAll();
-    Preferences::SetInt(kNumLivesKey, c.lives);
+    Preferences::SetInt(PreferenceKeys::NumLives, c.lives);
     if (c.dueIn) StoreDue(*c.dueIn);
     std::vector<int> finished;
     CheckForFreeLives& checker = MakeChecker();
-    EXPECT_EQ(Preferences::GetInt(kNumLivesKey, -1), c.expectedLives);
+    EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives, -1), c.expectedLives);
     EXPECT_EQ(checker.isRunningCountdown(), c.expectedCountdown.has_value());
     if (c.expectedCountdown) {
       EXPECT_EQ(checker.remaining().TotalSeconds(), *c.expectedCountdown);
@@ -88,7 +88,7 @@ TEST_F(LivesTest, CatchUpTurnsTimeAwayIntoLives) {
 }
 
 TEST_F(LivesTest, ClockMovedBackShowsAtMostOneIntervalAndStillRefills) {
-  Preferences::SetInt(kNumLivesKey, 4);
+  Preferences::SetInt(PreferenceKeys::NumLives, 4);
   StoreDue(30 * 86400.0);
   CheckForFreeLives& checker = MakeChecker();
   std::vector<double> shown;
@@ -101,20 +101,20 @@ TEST_F(LivesTest, ClockMovedBackShowsAtMostOneIntervalAndStillRefills) {
   app.Step();
   clock.AdvanceSeconds(1800);
   MakeChecker();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
 }
 
 TEST_F(LivesTest, DamagedDueTimeStartsAFreshInterval) {
-  Preferences::SetInt(kNumLivesKey, 2);
-  Preferences::SetString(kNextLifeTimeKey, "not a time");
+  Preferences::SetInt(PreferenceKeys::NumLives, 2);
+  Preferences::SetString(PreferenceKeys::NextLifeTime, "not a time");
   CheckForFreeLives& checker = MakeChecker();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 2);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 2);
   EXPECT_TRUE(checker.isRunningCountdown());
   EXPECT_EQ(checker.remaining().TotalSeconds(), 1800);
 }
 
 TEST_F(LivesTest, TicksCountDownOncePerSecondAndGrantTheLife) {
-  Preferences::SetInt(kNumLivesKey, 3);
+  Preferences::SetInt(PreferenceKeys::NumLives, 3);
   StoreDue(2);
   CheckForFreeLives& checker = MakeChecker();
   std::vector<std::pair<double, int>> updates;
@@ -129,7 +129,7 @@ TEST_F(LivesTest, TicksCountDownOncePerSecondAndGrantTheLife) {
   EXPECT_EQ(updates[0], (std::pair<double, int>{1, 3}));
   app.RunFor(1.0);
   // Second tick: 0 left, the countdown stops (finish) and the life comes with a new countdown.
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 4);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 4);
   EXPECT_EQ(finishes, std::vector<int>{3});
   EXPECT_TRUE(checker.isRunningCountdown());
   EXPECT_EQ(checker.remaining().TotalSeconds(), 1800);
@@ -139,64 +139,64 @@ TEST_F(LivesTest, TicksCountDownOncePerSecondAndGrantTheLife) {
 TEST_F(LivesTest, AddRemoveAndRefillKeepTheCountdownConsistent) {
   CheckForFreeLives& checker = MakeChecker();  // full: 5 lives, idle
   checker.RemoveLife();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 4);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 4);
   EXPECT_TRUE(checker.isRunningCountdown());
   app.RunFor(10.01);
   const double left = checker.remaining().TotalSeconds();
   checker.RemoveLife();  // a running countdown keeps its time
   EXPECT_EQ(checker.remaining().TotalSeconds(), left);
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 3);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 3);
 
   checker.AddLife();
   checker.AddLife();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_FALSE(checker.isRunningCountdown());
   checker.AddLife();  // at the maximum
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
 
   for (int i = 0; i < 7; ++i) checker.RemoveLife();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 0) << "never below zero";
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 0) << "never below zero";
 
-  Preferences::SetInt(kNumCoinsKey, 250);
+  Preferences::SetInt(PreferenceKeys::NumCoins, 250);
   checker.RefillLives(5, true);
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 150) << "the refill cost is charged once";
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 150) << "the refill cost is charged once";
   EXPECT_FALSE(checker.isRunningCountdown());
 
   checker.RefillLives(1, false);  // the one-life ad reward is not clamped
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 6);
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 150);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 6);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 150);
 }
 
 TEST_F(LivesTest, CoinRefillSetsFiveWhateverTheMaximum) {
   config.MaxLives = 8;
-  Preferences::SetInt(kNumLivesKey, 1);
-  Preferences::SetInt(kNumCoinsKey, 100);
+  Preferences::SetInt(PreferenceKeys::NumLives, 1);
+  Preferences::SetInt(PreferenceKeys::NumCoins, 100);
   CheckForFreeLives& checker = MakeChecker();
   checker.RefillLives(5, true);
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 0);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 0);
   EXPECT_TRUE(checker.isRunningCountdown()) << "still below the maximum of 8";
 }
 
 TEST_F(LivesTest, PauseChangesNothingAndResumeCatchesUp) {
-  Preferences::SetInt(kNumLivesKey, 1);
+  Preferences::SetInt(PreferenceKeys::NumLives, 1);
   StoreDue(1800);
   MakeChecker();
   app.world().SendApplicationPause(true);
   clock.AdvanceSeconds(1800 + 4000);
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 1);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 1);
   app.world().SendApplicationPause(false);
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 4);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 4);
 }
 
-TEST_F(LivesTest, QuittingDuringALevelCostsALife) {
+TEST_F(LivesTest, QuittingIsNotTheLivesCountdownsToCharge) {
+  // The game screen knows whether a level is at stake when the game closes; the countdown
+  // never takes a life on its own (tests/ui/game_flow_test.cpp has the cases).
   MakeChecker();
-  app.world().SendApplicationQuit();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5) << "no level open";
   app.world().CreateObject("GameScreen");
   app.world().SendApplicationQuit();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 4);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
 }
 
 TEST_F(LivesTest, NewSubscriberIsToldAtOnce) {

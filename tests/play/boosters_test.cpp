@@ -29,7 +29,7 @@ TEST_F(Boosters, TheHorizontalBombClearsTheRowOfTheBubbleItTouches) {
   // Row 1 full of blues, row 2 a few reds hanging from them; the bomb touches a red of row 2.
   WriteLevel(1, {kIrons, " B B B B B B B B B", "R R R . . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
   Start(1);
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
   ASSERT_NE(ShootInto(3, 1), nullptr);  // under (2, 1) and (2, 2)
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Present(2), 0) << "the touched bubble's row";
@@ -40,7 +40,7 @@ TEST_F(Boosters, TheHorizontalBombClearsTheRowOfTheBubbleItTouches) {
 TEST_F(Boosters, TheHorizontalBombAtTheTopBoundaryClearsTheTopRow) {
   WriteLevel(1, {"R R R R . . R R R R"}, R"("99 Red")", 10, R"("Red")");
   Start(1);
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
   Vec2 s = shooter().transform().position().xy();
   Vec2 gap = SlotPosition(0, 4);
   Bubble* shot = ShootAlong(std::atan2(gap.y - s.y, gap.x - s.x) * kRad2Deg);
@@ -53,7 +53,7 @@ TEST_F(Boosters, TheHorizontalBombAtTheTopBoundaryClearsTheTopRow) {
 TEST_F(Boosters, TheRainbowOnALoneBubbleTakesItAndItself) {
   WriteLevel(1, {kIrons, " B B B . R . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
   Start(1);
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::RainbowBubble));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::RainbowBubble));
   Bubble* lone = level().GetTile(1, 4);
   ASSERT_NE(ShootInto(2, 4), nullptr);  // under the lone red, touching only it
   ASSERT_EQ(logic().LastTouchedBubble(), lone);
@@ -76,7 +76,7 @@ TEST_F(Boosters, TheCircleBombAndTheEnergyBubbleTakeEverythingWithinTwoSteps) {
       bubbles().CreateEnergyBubble();
       app_.RunFor(0.25);
     } else {
-      ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
+      ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
     }
     Bubble* shot = ShootInto(4, 4);
     ASSERT_NE(shot, nullptr);
@@ -136,7 +136,7 @@ TEST_F(Boosters, ALandingShakesTheBodyAndTheCoverTogetherButNotTwoColumnsAway) {
 TEST_F(Boosters, AScoreNumberShowsTheBubbleScoreAndIsBackInItsPoolAfterOnePointTwoSeconds) {
   WriteLevel(1, {kIrons, " R R . . . . . . ."}, R"("99 Red")", 10, R"("Red")");
   Start(1);
-  ObjectPool& pool = *screen().ScoreTextPool;
+  ObjectPool& pool = *field().ScoreTextPool;
   const size_t queued = pool.QueuedCount();
   ASSERT_NE(ShootInto(2, 1), nullptr);
   ASSERT_TRUE(app_.RunUntil([&] { return pool.QueuedCount() == queued - 3; }, 1));

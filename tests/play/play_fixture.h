@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/data_manager.h"
 #include "level/bubble.h"
 #include "level/level.h"
 #include "level/level_info.h"
@@ -29,7 +30,7 @@
 #include "play/play_scene.h"
 #include "play/player_bubbles.h"
 #include "play/shooter.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg::testing_play {
 
@@ -37,16 +38,23 @@ class PlayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     Preferences::SetStore(&prefs_);
-    oldSink_ = PlayFx::SetSoundSink([this](std::string_view name) {
+    soundConnection_ = PlayFx::SoundRequested().Connect([this](std::string_view name) {
       sounds_.emplace_back(std::string(name), Now());
     });
     auto config = std::make_shared<GameConfiguration>();
     config->DefaultBubbleScore = 10;
     scene_ = PlayScene::Build(app_.world(), config);
+    verdictConnections_.push_back(scene_.field->Won.Connect([this](const LevelWon& won) {
+      verdicts_.emplace_back(won.EndSequence ? "won, leftover shots first" : "won", Now());
+    }));
+    verdictConnections_.push_back(
+        scene_.field->EndSequenceFinished.Connect([this] { verdicts_.emplace_back("leftover shots done", Now()); }));
+    verdictConnections_.push_back(
+        scene_.field->OutOfShots.Connect([this] { verdicts_.emplace_back("out of shots", Now()); }));
   }
 
   void TearDown() override {
-    PlayFx::SetSoundSink(std::move(oldSink_));
+    soundConnection_.Disconnect();
     Preferences::SetStore(nullptr);
     if (!contentDir_.empty()) {
       SetContentRoot({});
@@ -80,13 +88,13 @@ class PlayFixture : public ::testing::Test {
 
   double Now() { return app_.world().time.time; }
   Level& level() { return *scene_.logic->GetLevel(); }
-  GameScreen& screen() { return *scene_.screen; }
+  PlayField& field() { return *scene_.field; }
   GameLogic& logic() { return *scene_.logic; }
   PlayerBubbles& bubbles() { return *scene_.bubbles; }
   Shooter& shooter() { return *scene_.shooter; }
 
   bool WaitUntilCanShoot(double seconds) {
-    return app_.RunUntil([this] { return screen().CanPlayerShoot(); }, seconds);
+    return app_.RunUntil([this] { return field().CanPlayerShoot(); }, seconds);
   }
 
   Vec2 ToScreen(Vec2 world) {
@@ -178,7 +186,7 @@ class PlayFixture : public ::testing::Test {
   bool Settle(double seconds = 6) {
     return app_.RunUntil(
         [&] {
-          return (screen().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsBusy()) ||
+          return (field().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsBusy()) ||
                  logic().GameWon || logic().GameLost;
         },
         seconds);
@@ -186,12 +194,24 @@ class PlayFixture : public ::testing::Test {
 
   int Score() { return logic().GameState.Score; }
 
+  // When the play field raised the verdict ("won", "won, leftover shots first", "leftover
+  // shots done", "out of shots"), or -1; and how many verdicts were raised in all.
+  double VerdictTime(const std::string& verdict) const {
+    for (const auto& [v, t] : verdicts_) {
+      if (v == verdict) return t;
+    }
+    return -1;
+  }
+  size_t VerdictCount() const { return verdicts_.size(); }
+
   MemoryPreferences prefs_;
   HeadlessApp app_{0.005};
   double shotStopped_ = -1;
   PlayScene scene_;
   std::vector<std::pair<std::string, double>> sounds_;
-  PlayFx::SoundSink oldSink_;
+  Connection soundConnection_;
+  std::vector<Connection> verdictConnections_;
+  std::vector<std::pair<std::string, double>> verdicts_;
   std::filesystem::path contentDir_;
   static inline int counter_ = 0;
 };

@@ -4,10 +4,12 @@
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
 #include "ui/alert_popup.h"
+#include "play/play_fx.h"
 #include "play/shooter.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
+#include "ui/sound_player.h"
 
 namespace bg::test {
 namespace {
@@ -75,27 +77,32 @@ TEST_F(GameFlowTest, StoredStarsAndBestScoreOnlyEverImprove) {
   }
 }
 
-TEST_F(GameFlowTest, NextAndReplayPlayOnInTheSameScene) {
+TEST_F(GameFlowTest, NextSetsUpTheNewLevelAndTryAgainReplaysTheLevelBeingPlayed) {
   WriteLevel(2, 1, 5);
-  WriteLevel(3, 1, 5);
+  WriteLevel(3, 1, 5, "[50, 100, 150]", R"(["SuperAim"])");
   Open(2);
   GameObject* screenObject = &screen().gameObject();
+  ASSERT_FALSE(scene.boosters->buttons[0]->isAvailable);
   ShootUp();
   ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
   Press("NextButton");
   app.RunFor(0.6);
-  EXPECT_TRUE(Popups().empty()) << "no goals popup and no tutorial on a level reached in place";
   EXPECT_EQ(LevelNumber(), 3);
   EXPECT_EQ(&screen().gameObject(), screenObject) << "no scene load";
-  EXPECT_TRUE(screen().CanPlayerShoot());
-  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << "the next-level path leaves the chosen level";
+  // A new level tells the player what it asks, and its booster bar is its own.
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/LevelGoalsPopup"}));
+  EXPECT_TRUE(scene.boosters->buttons[0]->isAvailable) << "level 3 has the super aim";
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not before the goals popup has gone";
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
 
+  // Playing level 3 again (the end-of-level popups' replay) builds level 3, not the level the
+  // scene opened on.
   ShootUp();
   ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
   Press("ReplayButton");
   app.RunFor(0.6);
-  EXPECT_TRUE(Popups().empty());
-  EXPECT_EQ(LevelNumber(), 2) << "replay builds the level in last_selected_level";
+  EXPECT_TRUE(Popups().empty()) << "a replay of the same level skips its introduction";
+  EXPECT_EQ(LevelNumber(), 3);
   EXPECT_EQ(logic().GameState.Score, 0);
   EXPECT_TRUE(screen().CanPlayerShoot());
 }
@@ -223,13 +230,109 @@ TEST_F(OutOfShotsTest, WatchingAnAdWithNoneLoadedAlertsAndLoses) {
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
 }
 
+TEST_F(OutOfShotsTest, TwoButtonsTappedWithinTheClickDelayActOnce) {
+  // Buying then closing, and closing then buying: whichever acts first is the only one.
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("BuyButton");
+  app.RunFor(0.05);
+  Click("CloseButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 110) << "paid once";
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+  EXPECT_TRUE(Popups().empty()) << "no lose popup after the purchase";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5) << "and no life lost";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(OutOfShotsTest, ClosingThenBuyingWithinTheClickDelayOnlyCloses) {
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("CloseButton");
+  app.RunFor(0.05);
+  Click("BuyButton");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1.5));
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 200);
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(logic().GameLost);
+}
+
+// Closing the game costs a life only while a level is at stake.
+struct QuitCase {
+  const char* when;
+  int livesAfterQuit;
+};
+class QuitTest : public GameFlowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, QuittingCostsALifeOnlyWhileTheLevelIsAtStake) {
+  const std::string when = GetParam().when;
+  WriteLevel(2, 5, 5);   // won at the first shot
+  WriteLevel(3, 1, 50);  // lost at the first shot
+  Open(when == "in play" || when == "at the win popup" ? 2 : 3);
+  if (when == "at the win popup") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  } else if (when != "in play") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup"));
+    if (when == "at the lose popup") {
+      Press("CloseButton");
+      ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+      EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4) << "losing took the life";
+    }
+  }
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit);
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit) << "a second quit takes nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitTest,
+                         ::testing::Values(QuitCase{"in play", 4}, QuitCase{"at the win popup", 5},
+                                           QuitCase{"at the out-of-shots popup", 4},
+                                           QuitCase{"at the lose popup", 4}));
+
+TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecovered) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  WriteLevel(3, 5, 5);
+  Preferences::SetInt(PK::LevelStarsKey(1), 3);
+  Preferences::SetInt(PK::LevelStarsKey(2), 1);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLev)");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LevelGoalsPopup"}));
+  EXPECT_EQ(LevelNumber(), 3) << "one past the stars of the levels won, not level 1";
+  app.RunFor(2);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(screen().TopPopup<AlertPopup>()->text(), "Your saved progress could not be read. A copy was kept.");
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not under the notice";
+  Press("CloseButton");
+  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 1));
+  EXPECT_EQ(Preferences::GetString("PlayerData_damaged"), R"({"coin":250,"nextLev)");
+  // The next start finds the recovered record: nothing to tell.
+  DataManager::Instance->LoadPlayerData();
+  EXPECT_FALSE(DataManager::Instance->TakeDamageNotice());
+}
+
+TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
+  WriteLevel(2, 5, 5);
+  Open(2);
+  SoundSystem* sound = SoundPlayer::soundSystem();
+  ASSERT_NE(sound, nullptr);
+  std::vector<std::string> played;
+  sound->OnPlayed = [&](std::string_view name) { played.emplace_back(name); };
+  Preferences::SetInt(PK::SoundEnabled, 1);
+  sound->SetSoundEnabled(true);
+  PlayFx::PlaySound("Bubble");
+  EXPECT_EQ(played, std::vector<std::string>{"Bubble"});
+}
+
 TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
   WriteLevel(2, 5, 50);
   Open(2);
   Press("PauseButton");
   app.RunFor(0.1);
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
-  EXPECT_TRUE(screen().IsInputLocked);
+  EXPECT_TRUE(screen().IsInputLocked());
   Press("ContinueButton");
   app.RunFor(0.6);
   EXPECT_TRUE(screen().CanPlayerShoot());

@@ -17,7 +17,7 @@
 #include "play/level_bot.h"
 #include "play/player_bubbles.h"
 #include "ui/animated_button.h"
-#include "ui/game_scene.h"
+#include "app/game_scene.h"
 #include "ui/game_screen.h"
 
 namespace bg {
@@ -118,7 +118,8 @@ struct Session {
     scene = BuildGameSceneParts(w);
   }
   ~Session() { Preferences::SetStore(nullptr); }
-  GameScreen& screen() { return *scene.play.screen; }
+  GameScreen& screen() { return *scene.screen; }
+  PlayField& field() { return *scene.play.field; }
   bool WaitShoot(double s) { return app.RunUntil([&] { return screen().CanPlayerShoot() || scene.play.logic->GameWon || scene.play.logic->GameLost; }, s); }
   void Shot(const std::string& file) {
     render->DrawNow();
