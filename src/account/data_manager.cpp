@@ -22,6 +22,14 @@ void DataManager::Awake() {
   world().KeepAcrossLoads(gameObject());
   if (Instance) return;  // a duplicate from a later scene: the first one stays in charge
   Instance = this;
+  // How the store found its file is news for the player once a session: this owner lives for
+  // the session.
+  switch (Preferences::Store().Condition().state) {
+    case StoreCondition::State::Healthy: break;
+    case StoreCondition::State::Recovered: notice_ = ProgressNotice::Damaged; break;
+    case StoreCondition::State::ReadOnly:
+    case StoreCondition::State::MemoryOnly: notice_ = ProgressNotice::NotSaved; break;
+  }
   LoadPlayerData();
 }
 
@@ -46,7 +54,7 @@ void DataManager::LoadPlayerData() {
   }
   KeepDamagedRecord(text, why);
   playerData_ = RecoverRecord(text);
-  damageNotice_ = true;
+  notice_ = ProgressNotice::Damaged;
   if (!SavePlayerData()) Log::Error("the recovered player record could not be saved; it is used for this session");
 }
 
@@ -70,7 +78,9 @@ PlayerData DataManager::RecoverRecord(const std::string& text) const {
   return d;
 }
 
-bool DataManager::TakeDamageNotice() { return std::exchange(damageNotice_, false); }
+DataManager::ProgressNotice DataManager::TakeProgressNotice() {
+  return std::exchange(notice_, ProgressNotice::None);
+}
 
 void DataManager::KeepDamagedRecord(const std::string& text, const std::string& why) {
   // Never overwrite an earlier damaged record: each one may hold progress worth recovering.

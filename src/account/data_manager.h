@@ -29,8 +29,11 @@ class DataManager : public Component {
   // next level no lower than one past the highest level with stored stars, the coin balance.
   // The recovered record is saved at once, so the damage is met (and kept aside) only once.
   void LoadPlayerData();
-  // True once after a load that had to recover a damaged record: the player is told, once.
-  bool TakeDamageNotice();
+  // What the player is to be told about their saved progress, once: the store or the record
+  // was damaged and what could be read was recovered, or progress cannot be saved this session
+  // (the store is read-only or kept in memory). Taking it clears it.
+  enum class ProgressNotice { None, Damaged, NotSaved };
+  ProgressNotice TakeProgressNotice();
   bool SavePlayerData();
 
   // Advances the next level when `levelNumber` is it (a replay of an earlier level does not).
@@ -67,7 +70,7 @@ class DataManager : public Component {
 
   const GameConfiguration* gameConfiguration_;
   PlayerData playerData_;
-  bool damageNotice_ = false;
+  ProgressNotice notice_ = ProgressNotice::None;
 };
 
 }  // namespace bg

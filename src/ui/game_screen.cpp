@@ -64,19 +64,10 @@ void GameScreen::Start() {
 }
 
 void GameScreen::ShowRecoveredDamage() {
-  // What the store found when it opened is told once a session; a damaged player record once
-  // after it was recovered. One notice says it all.
-  static const PreferencesStore* toldAboutStore = nullptr;
-  const StoreCondition store = Preferences::Store().Condition();
-  const bool storeNews = toldAboutStore != &Preferences::Store() && store.state != StoreCondition::State::Healthy;
-  if (storeNews) toldAboutStore = &Preferences::Store();
-  const bool recordDamaged = DataManager::Instance && DataManager::Instance->TakeDamageNotice();
-  const char* text = nullptr;
-  if (recordDamaged || (storeNews && store.state == StoreCondition::State::Recovered)) {
-    text = kProgressDamagedText;
-  } else if (storeNews) {
-    text = kProgressNotSavedText;
-  }
+  const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
+  const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
+                     : notice == DataManager::ProgressNotice::NotSaved ? kProgressNotSavedText
+                                                                       : nullptr;
   if (!text) return;
   OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
 }

@@ -107,15 +107,15 @@ TEST_F(DataManagerTest, ADamagedRecordIsKeptAsideOnceAndWhatIsReadableIsRecovere
   EXPECT_EQ(dm.playerData().coin, 120);
   EXPECT_EQ(dm.playerData().boosterList, (std::vector<int>{2, 0, 3, 3, 3})) << "the rest from a new record";
   EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
-  EXPECT_TRUE(dm.TakeDamageNotice());
-  EXPECT_FALSE(dm.TakeDamageNotice()) << "told once";
+  EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::Damaged);
+  EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None) << "told once";
   bool logged = false;
   for (const auto& line : log_) logged = logged || line.find("PlayerData_damaged") != std::string::npos;
   EXPECT_TRUE(logged);
   // The recovered record is saved at once: the next start reads it and copies nothing aside.
   EXPECT_EQ(prefs_.GetString("PlayerData", ""), dm.playerData().ToJson());
   dm.LoadPlayerData();
-  EXPECT_FALSE(dm.TakeDamageNotice());
+  EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None);
   EXPECT_FALSE(prefs_.HasKey("PlayerData_damaged_2"));
   // A second damaged record does not overwrite the first copy.
   prefs_.SetString("PlayerData", "garbage");

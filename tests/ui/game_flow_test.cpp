@@ -310,7 +310,7 @@ TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecov
   EXPECT_EQ(Preferences::GetString("PlayerData_damaged"), R"({"coin":250,"nextLev)");
   // The next start finds the recovered record: nothing to tell.
   DataManager::Instance->LoadPlayerData();
-  EXPECT_FALSE(DataManager::Instance->TakeDamageNotice());
+  EXPECT_EQ(DataManager::Instance->TakeProgressNotice(), DataManager::ProgressNotice::None);
 }
 
 TEST_F(GameFlowTest, ANextLevelPastTheShippedLevelsOpensTheLastOneAtOnce) {
@@ -329,6 +329,61 @@ TEST_F(GameFlowTest, ANextLevelPastTheShippedLevelsOpensTheLastOneAtOnce) {
     app.Step();
   }
 }
+
+// A store as the game finds it at start: the values of `inner`, in the condition given.
+class StoreInCondition final : public PreferencesStore {
+ public:
+  StoreInCondition(PreferencesStore& inner, StoreCondition::State state) : inner_(inner) { condition_.state = state; }
+  int GetInt(std::string_view k, int d) override { return inner_.GetInt(k, d); }
+  float GetFloat(std::string_view k, float d) override { return inner_.GetFloat(k, d); }
+  std::string GetString(std::string_view k, std::string_view d) override { return inner_.GetString(k, d); }
+  bool SetInt(std::string_view k, int v) override { return inner_.SetInt(k, v); }
+  bool SetFloat(std::string_view k, float v) override { return inner_.SetFloat(k, v); }
+  bool SetString(std::string_view k, std::string_view v) override { return inner_.SetString(k, v); }
+  bool HasKey(std::string_view k) override { return inner_.HasKey(k); }
+  bool DeleteKey(std::string_view k) override { return inner_.DeleteKey(k); }
+  bool DeleteAll() override { return inner_.DeleteAll(); }
+  bool Commit(const PreferenceBatch& b) override { return inner_.Commit(b); }
+  StoreCondition Condition() const override { return condition_; }
+
+ private:
+  PreferencesStore& inner_;
+  StoreCondition condition_;
+};
+
+struct StoreCase {
+  StoreCondition::State state;
+  const char* text;  // nullptr: nothing is told
+};
+class StoreNoticeTest : public GameFlowTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreNoticeTest, WhatTheStoreFoundAtStartIsToldOnceASession) {
+  StoreInCondition store(prefs, GetParam().state);
+  Preferences::SetStore(&store);
+  WriteLevel(2, 5, 5);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  const bool told = GetParam().text != nullptr;
+  ASSERT_EQ(screen().IsPopupOpen<AlertPopup>(), told);
+  if (told) {
+    GameObject& first = *screen().CurrentPopups.front();
+    EXPECT_EQ(first.GetComponent<AlertPopup>()->text(), GetParam().text);
+  }
+  // The next scene of the same session tells nothing more.
+  app.world().Destroy(screen().gameObject());
+  app.Step();
+  GameScene again = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_FALSE(again.screen->IsPopupOpen<AlertPopup>());
+  Preferences::SetStore(&prefs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, StoreNoticeTest,
+                         ::testing::Values(StoreCase{StoreCondition::State::Healthy, nullptr},
+                                           StoreCase{StoreCondition::State::Recovered, kProgressDamagedText},
+                                           StoreCase{StoreCondition::State::ReadOnly, kProgressNotSavedText},
+                                           StoreCase{StoreCondition::State::MemoryOnly, kProgressNotSavedText}));
 
 TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
   WriteLevel(2, 5, 5);
