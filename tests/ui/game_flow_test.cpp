@@ -1,5 +1,8 @@
 #include "game_flow_fixture.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "economy/buy_coins_popup.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
@@ -260,6 +263,13 @@ struct QuitCase {
   const char* when;
   int livesAfterQuit;
 };
+std::string QuitCaseName(const ::testing::TestParamInfo<QuitCase>& param) {
+  std::string name = param.param.when;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
 class QuitTest : public GameFlowTest, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitTest, QuittingCostsALifeOnlyWhileTheLevelIsAtStake) {
@@ -288,7 +298,8 @@ TEST_P(QuitTest, QuittingCostsALifeOnlyWhileTheLevelIsAtStake) {
 INSTANTIATE_TEST_SUITE_P(Moments, QuitTest,
                          ::testing::Values(QuitCase{"in play", 4}, QuitCase{"at the win popup", 5},
                                            QuitCase{"at the out-of-shots popup", 4},
-                                           QuitCase{"at the lose popup", 4}));
+                                           QuitCase{"at the lose popup", 4}),
+                         QuitCaseName);
 
 TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecovered) {
   WriteLevel(1, 5, 5);
@@ -355,6 +366,10 @@ struct StoreCase {
   StoreCondition::State state;
   const char* text;  // nullptr: nothing is told
 };
+std::string StoreCaseName(const ::testing::TestParamInfo<StoreCase>& param) {
+  static const char* const kStates[] = {"healthy", "recovered", "read_only", "memory_only"};
+  return kStates[static_cast<int>(param.param.state)];
+}
 class StoreNoticeTest : public GameFlowTest, public ::testing::WithParamInterface<StoreCase> {};
 
 TEST_P(StoreNoticeTest, WhatTheStoreFoundAtStartIsToldOnceASession) {
@@ -383,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Conditions, StoreNoticeTest,
                          ::testing::Values(StoreCase{StoreCondition::State::Healthy, nullptr},
                                            StoreCase{StoreCondition::State::Recovered, kProgressDamagedText},
                                            StoreCase{StoreCondition::State::ReadOnly, kProgressNotSavedText},
-                                           StoreCase{StoreCondition::State::MemoryOnly, kProgressNotSavedText}));
+                                           StoreCase{StoreCondition::State::MemoryOnly, kProgressNotSavedText}),
+                         StoreCaseName);
 
 TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
   WriteLevel(2, 5, 5);
