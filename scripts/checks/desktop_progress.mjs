@@ -6,7 +6,7 @@
 //      popup: no life is taken;
 //   3. level 3 is closed in the middle: one life is taken.
 // Prints "N passed, M failed".   node desktop_progress.mjs GAME SCREENSHOT_DIR
-import { startGame } from './game_channel.mjs';
+import { startGameSession } from './game_channel.mjs';
 import { playToVerdict } from './level1_player.mjs';
 
 const [game] = process.argv.slice(2);
@@ -16,17 +16,7 @@ function check(ok, what) {
 }
 
 function open() {
-  const g = startGame(game, ['--automation', '--no-audio'], 30000);
-  const state = async () => (await g.send('state')).state;
-  const until = async (pred, frames = 600) => {
-    let s = await state();
-    for (let i = 0; i < frames / 10 && !pred(s); i++) {
-      await g.send('wait 10');
-      s = await state();
-    }
-    return s;
-  };
-  return { g, state, until };
+  return startGameSession(game);
 }
 
 // Opens the game, clears the popups a level starts with and plays the level to its verdict.

@@ -22,3 +22,20 @@ export function startGame(game, args, replyMs) {
   });
   return { send, exited, log: () => log, kill: signal => child.kill(signal) };
 }
+
+// The game with the automation state at hand: state() is the reported state; until(pred,
+// frames) waits ten frames at a time until pred(state) holds or the frames are spent, and
+// returns the last state.
+export function startGameSession(game, args = ['--automation', '--no-audio'], replyMs = 30000) {
+  const g = startGame(game, args, replyMs);
+  const state = async () => (await g.send('state')).state;
+  const until = async (pred, frames = 600) => {
+    let s = await state();
+    for (let i = 0; i < frames / 10 && !pred(s); i++) {
+      await g.send('wait 10');
+      s = await state();
+    }
+    return s;
+  };
+  return { g, state, until };
+}

@@ -115,14 +115,9 @@ class GameFlowTest : public ::testing::Test {
     ASSERT_TRUE(button) << name << " is not a button";
     button->OnPointerClick(0);
   }
+  // A click, then the button's delay.
   void Press(const std::string& name) {
-    GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
-    ASSERT_TRUE(root);
-    GameObject* found = Find(*root, name);
-    ASSERT_TRUE(found) << "no button " << name;
-    auto* button = found->GetComponent<AnimatedButton>();
-    ASSERT_TRUE(button) << name << " is not a button";
-    button->OnPointerClick(0);
+    Click(name);
     app.RunFor(0.15);
   }
   static GameObject* Find(GameObject& o, const std::string& name) {
