@@ -10,7 +10,7 @@ cd "$root/src"
 declare -A allowed=(
   [platform]="platform"
   [level]="level platform"
-  [economy]="economy account level platform"
+  [economy]="economy account services level platform"
   [account]="account level platform"
   [services]="services level platform"
   [play]="play economy account services level platform"

@@ -156,4 +156,11 @@ int DataManager::GetBoosterValue(PurchasableBoosterBubbleType boosterType) const
   return playerData_.boosterList[static_cast<size_t>(i)];
 }
 
+bool DataManager::CommitRecord(PreferenceBatch batch, PlayerData record) {
+  batch.SetString(preferenceKey, record.ToJson());
+  if (!Preferences::Commit(batch)) return false;
+  playerData_ = std::move(record);
+  return true;
+}
+
 }  // namespace bg

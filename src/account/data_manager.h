@@ -9,6 +9,8 @@
 
 namespace bg {
 
+class PreferenceBatch;
+
 enum class LoginType : int32_t { None = 0, Facebook = 1, Apple = 2 };
 
 class DataManager : public Component {
@@ -60,6 +62,11 @@ class DataManager : public Component {
   const GameConfiguration& gameConfiguration() const { return *gameConfiguration_; }
 
   static constexpr std::string_view preferenceKey = "PlayerData";
+
+  // `record` replaces the player record in the same all-or-nothing write as `batch`: a coin
+  // balance or a purchase goes together with the record's copy of it. False when the store
+  // refused the write; the record in memory is then unchanged.
+  bool CommitRecord(PreferenceBatch batch, PlayerData record);
 
  protected:
   void Awake() override;

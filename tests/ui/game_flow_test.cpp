@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "economy/buy_coins_popup.h"
+#include "ui/buy_coins_popup.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
 #include "ui/alert_popup.h"
@@ -472,10 +472,12 @@ TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/BuyBoostersPopup"});
   EXPECT_TRUE(screen().TopCanvas->activeSelf()) << "the coin balance shows over the dark panel";
   Press("BuyThreeButton");
+  Press("BuyOneButton");  // a second button of the same popup does nothing
   app.RunFor(0.6);
   EXPECT_TRUE(Popups().empty());
   EXPECT_FALSE(screen().TopCanvas->activeSelf());
   EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 170);
+  EXPECT_EQ(DataManager::Instance->playerData().coin, 170) << "the record's coin follows the balance";
   EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 3);
   EXPECT_EQ(rainbow.amountText->text, "3");
   EXPECT_TRUE(rainbow.amountImage->activeSelf());
