@@ -116,16 +116,14 @@ bool DataManager::RecordLevelWon(int levelNumber, int score, int stars) {
   PlayerData after = playerData_;
   if (wasNext) {
     after.nextLevel = levelNumber + 1;
-    batch.SetString(preferenceKey, after.ToJson());
     batch.SetInt(PreferenceKeys::NextLevel, after.nextLevel);
   }
   batch.SetInt(PreferenceKeys::UnlockedNextLevel, wasNext ? 1 : 0);
   RaiseLevelResult(batch, levelNumber, score, stars);
-  if (!Preferences::Commit(batch)) {
+  if (!CommitRecord(std::move(batch), std::move(after))) {
     Log::Error("level " + std::to_string(levelNumber) + " was won but the win could not be stored");
     return false;
   }
-  playerData_ = std::move(after);
   return true;
 }
 
