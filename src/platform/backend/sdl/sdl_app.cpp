@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/backend/automation/automation.h"
@@ -89,6 +90,12 @@ struct SdlApp::Sdl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureW = 0, textureH = 0;
+  bool textureStale = true;  // the texture misses part of the picture: upload it whole
+  // Without a graphics card the frames go straight into the window's own pixels, and only
+  // the rectangles that changed are copied and sent to the display.
+  SDL_Surface* surface = nullptr;
+  bool surfaceStale = true;  // bars and picture to be painted whole
+  std::vector<SDL_Rect> rects;
   SDL_AudioDeviceID audio = 0;
   SDL_Rect area{0, 0, 540, 960};  // the game area in output pixels
   int outW = 540, outH = 960, winW = 540, winH = 960;
@@ -151,6 +158,20 @@ bool SdlApp::Init() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("video: cannot start SDL: ") + SDL_GetError());
+    std::fprintf(stderr, "bubblegrove: no usable video device (%s)\n", SDL_GetError());
+    return false;
+  }
+  // With no display SDL falls back to drawing off screen: the game would run where nobody sees
+  // it. Only a screenshot run, or one that asked for such a driver, goes on that way.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && options_.screenshotFile.empty() &&
+      !(asked && driver == asked)) {
+    Log::Error("video: no display, only SDL's " + driver + " driver");
+    std::fprintf(stderr,
+                 "bubblegrove: no usable video device: there is no display to show the game on "
+                 "(is DISPLAY set?). --headless runs without one.\n");
+    SDL_Quit();
     return false;
   }
   sdl_->startCounter = SDL_GetPerformanceCounter();
@@ -164,15 +185,20 @@ bool SdlApp::Init() {
   SDL_SetWindowMinimumSize(sdl_->window, 180, 320);
   Uint32 rflags = gpu ? SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0)
                      : SDL_RENDERER_SOFTWARE;
-  sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
-  if (!sdl_->renderer) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdl_->renderer) {
-    Log::Error(std::string("video: no renderer: ") + SDL_GetError());
-    return false;
+  if (!gpu) sdl_->surface = SDL_GetWindowSurface(sdl_->window);
+  if (sdl_->surface) {
+    Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the window's framebuffer");
+  } else {
+    sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
+    if (!sdl_->renderer) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_->renderer) {
+      Log::Error(std::string("video: no renderer: ") + SDL_GetError());
+      return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl_->renderer, &info);
+    Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer");
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(sdl_->renderer, &info);
-  Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer");
 
   if (options_.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
@@ -201,7 +227,12 @@ bool SdlApp::Init() {
     Sdl* sdl = sdl_.get();
     automation_->windowShot = [sdl](const std::string& file) {
       Texture shot(sdl->outW, sdl->outH);
-      if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
+      if (sdl->surface) {
+        if (SDL_ConvertPixels(sdl->outW, sdl->outH, sdl->surface->format->format, sdl->surface->pixels,
+                              sdl->surface->pitch, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
+          return false;
+        }
+      } else if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
         return false;
       }
       for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
@@ -224,7 +255,13 @@ bool SdlApp::Init() {
 
 void SdlApp::UpdateLayout() {
   SDL_GetWindowSize(sdl_->window, &sdl_->winW, &sdl_->winH);
-  if (SDL_GetRendererOutputSize(sdl_->renderer, &sdl_->outW, &sdl_->outH) != 0) {
+  if (sdl_->surface) {
+    // A resized window has a new framebuffer.
+    if (SDL_Surface* s = SDL_GetWindowSurface(sdl_->window)) sdl_->surface = s;
+    sdl_->outW = sdl_->surface->w;
+    sdl_->outH = sdl_->surface->h;
+    sdl_->surfaceStale = true;
+  } else if (SDL_GetRendererOutputSize(sdl_->renderer, &sdl_->outW, &sdl_->outH) != 0) {
     sdl_->outW = sdl_->winW;
     sdl_->outH = sdl_->winH;
   }
@@ -240,11 +277,12 @@ void SdlApp::UpdateLayout() {
   h = std::max(1, h);
   sdl_->area = {(sdl_->outW - w) / 2, (sdl_->outH - h) / 2, w, h};
   world_.GetSubsystem<RenderSystem>().SetScreenSize(w, h);
-  if (sdl_->textureW != w || sdl_->textureH != h) {
+  if (sdl_->renderer && (sdl_->textureW != w || sdl_->textureH != h)) {
     if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
     sdl_->texture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     sdl_->textureW = w;
     sdl_->textureH = h;
+    sdl_->textureStale = true;
   }
 }
 
@@ -284,6 +322,7 @@ void SdlApp::HandleEvents(bool idle) {
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             world_.GetSubsystem<RenderSystem>().Invalidate();
+            sdl_->surfaceStale = true;
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
@@ -293,6 +332,7 @@ void SdlApp::HandleEvents(bool idle) {
           case SDL_WINDOWEVENT_SHOWN:
             SetPaused(false);
             world_.GetSubsystem<RenderSystem>().Invalidate();
+            sdl_->surfaceStale = true;
             break;
           default: break;
         }
@@ -345,11 +385,41 @@ void SdlApp::HandleEvents(bool idle) {
   }
 }
 
-void SdlApp::Present(bool upload) {
+void SdlApp::Present() {
   auto& rs = world_.GetSubsystem<RenderSystem>();
   const Texture& fb = rs.framebuffer();
-  if (upload && sdl_->texture && fb.width() == sdl_->textureW && fb.height() == sdl_->textureH) {
-    SDL_UpdateTexture(sdl_->texture, nullptr, fb.data(), fb.width() * 4);
+  const IntRect whole = fb.Bounds();
+  const bool fits = fb.width() == sdl_->area.w && fb.height() == sdl_->area.h;
+  auto rowsOf = [&](const IntRect& r) { return fb.data() + static_cast<size_t>(r.y) * static_cast<size_t>(fb.width()) + r.x; };
+  if (SDL_Surface* s = sdl_->surface) {
+    if (!fits) return;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    const bool all = sdl_->surfaceStale || rs.lastDrawWasFull();
+    if (sdl_->surfaceStale) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, kBarR, kBarG, kBarB));
+    sdl_->rects.clear();
+    for (const IntRect& r : all ? std::vector<IntRect>{whole} : rs.damage()) {
+      auto* dst = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(sdl_->area.y + r.y) * s->pitch +
+                  static_cast<ptrdiff_t>(sdl_->area.x + r.x) * s->format->BytesPerPixel;
+      SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ABGR8888, rowsOf(r), fb.width() * 4, s->format->format, dst,
+                        s->pitch);
+      sdl_->rects.push_back({sdl_->area.x + r.x, sdl_->area.y + r.y, r.width, r.height});
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (sdl_->surfaceStale) SDL_UpdateWindowSurface(sdl_->window);
+    else SDL_UpdateWindowSurfaceRects(sdl_->window, sdl_->rects.data(), static_cast<int>(sdl_->rects.size()));
+    sdl_->surfaceStale = false;
+    return;
+  }
+  if (sdl_->texture && fb.width() == sdl_->textureW && fb.height() == sdl_->textureH) {
+    if (sdl_->textureStale || rs.lastDrawWasFull()) {
+      SDL_UpdateTexture(sdl_->texture, nullptr, fb.data(), fb.width() * 4);
+    } else {
+      for (const IntRect& r : rs.damage()) {
+        SDL_Rect dst{r.x, r.y, r.width, r.height};
+        SDL_UpdateTexture(sdl_->texture, &dst, rowsOf(r), fb.width() * 4);
+      }
+    }
+    sdl_->textureStale = false;
   }
   SDL_SetRenderDrawColor(sdl_->renderer, kBarR, kBarG, kBarB, 255);
   SDL_RenderClear(sdl_->renderer);
@@ -394,7 +464,7 @@ bool SdlApp::Tick() {
   world_.Frame(dt);
 
   auto& rs = world_.GetSubsystem<RenderSystem>();
-  if (rs.frameChanged()) Present(true);
+  if (rs.frameChanged()) Present();
   if (firstFrameMs_ < 0) {
     firstFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - options_.started).count();
     Log::Info("first frame on screen after " + std::to_string(static_cast<int>(std::lround(firstFrameMs_))) + " ms");

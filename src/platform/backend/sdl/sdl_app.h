@@ -57,7 +57,8 @@ class SdlApp {
   struct Sdl;
   void HandleEvents(bool idle);
   void UpdateLayout();
-  void Present(bool upload);
+  // Puts the frame's changed rectangles on screen.
+  void Present();
   void SetPaused(bool paused);
 
   SdlOptions options_;
