@@ -129,10 +129,10 @@ void CheckForFreeLives::Show(DateTime now, bool always) {
 void CheckForFreeLives::Update() {
   if (!isRunningCountdown_) return;
   const DateTime now = Clock::Current().Now();
-  if (now >= due_) {
-    CatchUp(now, due_);
-  } else if (due_ > now + Interval()) {
-    StartFreshInterval(now);  // the device clock was moved back while the game was open
+  if (now >= due_ || due_ > now + Interval()) {
+    // A life is due, or the device clock was moved back while the game was open: the stored
+    // schedule decides (another scene's countdown may have earned this life already).
+    CheckLives();
   } else {
     Show(now, false);
   }

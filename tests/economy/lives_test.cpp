@@ -348,5 +348,15 @@ TEST_F(LivesTest, LivesBoughtWithTooFewCoinsAreNotGiven) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 99);
 }
 
+TEST_F(LivesTest, TwoCountdownsOnOneStoreEarnEachLifeOnce) {
+  Preferences::SetInt(PreferenceKeys::NumLives, 2);
+  StoreDue(10);
+  MakeChecker("MapLives");
+  MakeChecker("GameLives");
+  RunFrames(20, 20);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 3);
+  EXPECT_NEAR(*StoredDueIn(), 1790, 1e-4);
+}
+
 }  // namespace
 }  // namespace bg::test
