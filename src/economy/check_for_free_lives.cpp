@@ -174,8 +174,12 @@ void CheckForFreeLives::RemoveLife() {
 }
 
 bool CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
-  const int lives = LivesSystem::AfterRefill(LivesSystem::Lives(), numOfLives, isPurchaseViaCoin);
+  const int before = LivesSystem::Lives();
+  const int lives = LivesSystem::AfterRefill(before, numOfLives, isPurchaseViaCoin);
   if (!isPurchaseViaCoin) return StoreLives(lives, CommitOrLog);
+  // The coin refill sets a fixed count: with as many lives already (a second tap, a maximum
+  // above it) the coins would buy nothing, or fewer lives.
+  if (lives <= before) return false;
   CoinsSystem* coins = Coins ? Coins : &CoinsSystem::Instance();
   const int cost = Config().LivesRefillCost;
   return StoreLives(lives, [coins, cost](PreferenceBatch batch) { return coins->Pay(cost, std::move(batch)); });

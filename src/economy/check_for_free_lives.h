@@ -54,7 +54,8 @@ class CheckForFreeLives : public Component {
   void AddLife();
   void RemoveLife();
   // Bought with coins: LivesRefillCost coins and the lives in one write; false (nothing charged,
-  // nothing given) when the balance is short or the store refused. Otherwise the ad reward.
+  // nothing given) when the balance is short, when the refill would add no life, or when the
+  // store refused. Otherwise the ad reward.
   bool RefillLives(int numOfLives, bool isPurchaseViaCoin);
 
   bool isRunningCountdown() const { return isRunningCountdown_; }

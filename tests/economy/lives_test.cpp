@@ -339,13 +339,33 @@ TEST_F(LivesTest, AWriteTheStoreRefusesChangesNothing) {
   EXPECT_TRUE(checker.isRunningCountdown());
 }
 
-TEST_F(LivesTest, LivesBoughtWithTooFewCoinsAreNotGiven) {
-  Preferences::SetInt(PreferenceKeys::NumLives, 1);
-  Preferences::SetInt(PreferenceKeys::NumCoins, 99);
-  CheckForFreeLives& checker = MakeChecker();
-  EXPECT_FALSE(checker.RefillLives(5, true));
-  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 1);
-  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 99);
+// A coin refill either adds lives for its price or charges nothing.
+TEST_F(LivesTest, ACoinRefillThatWouldGiveNothingChargesNothing) {
+  struct Case {
+    const char* name;
+    int maxLives, lives, coins;
+    bool bought;
+  };
+  const Case cases[] = {
+      {"too few coins", 5, 1, 99, false},
+      {"already five: a second tap", 5, 5, 500, false},
+      {"six from an ad reward would become five", 5, 6, 500, false},
+      {"a maximum of eight with six lives", 8, 6, 500, false},
+      {"a maximum of eight with four lives", 8, 4, 500, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.DeleteAll();
+    config.MaxLives = c.maxLives;
+    Preferences::SetInt(PreferenceKeys::NumLives, c.lives);
+    Preferences::SetInt(PreferenceKeys::NumCoins, c.coins);
+    CheckForFreeLives& checker = MakeChecker();
+    EXPECT_EQ(checker.RefillLives(5, true), c.bought);
+    EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), c.bought ? 5 : c.lives);
+    EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), c.bought ? c.coins - 100 : c.coins);
+    app.world().Destroy(checker.gameObject());
+    app.Step();
+  }
 }
 
 TEST_F(LivesTest, TwoCountdownsOnOneStoreEarnEachLifeOnce) {
