@@ -98,6 +98,11 @@ bool GameLogic::IsResolving() const {
          voidCounter_ > 0;
 }
 
+bool GameLogic::IsShotInFlight() const {
+  const Bubble* shot = playerBubbles ? playerBubbles->LastShotBubble.get() : nullptr;
+  return shot && shot->IsShooting();
+}
+
 void GameLogic::ReturnToPool(Bubble& bubble) {
   if (!ObjectPool::ReturnToPool(bubble.gameObject())) bubble.gameObject().SetActive(false);
 }
@@ -186,7 +191,7 @@ void GameLogic::HandleMatches(Bubble* shot, int row, int column) {
 // again) before the shake ends; the scroll request is timed on this object instead.
 void GameLogic::ScheduleScrollAfter(float seconds) {
   const Level* forLevel = level_.get();
-  Tweens::Of(world())
+  scrollRequest_ = Tweens::Of(world())
       .NewSequence(gameObject())
       .AppendInterval(seconds)
       .AppendCallback([this, forLevel] {
@@ -510,6 +515,9 @@ Routine GameLogic::RemoveFloatingBubblesRoutine(const Level* forLevel) {
 
 void GameLogic::CheckGoals() {
   if (GameWon || GameLost || !levelInfo_) return;
+  // Not while a shot flies or anything it started is still to happen: what is still to come may
+  // meet the goals (or be the last shot's own landing). The last of those checks again.
+  if (IsShotInFlight() || IsResolving()) return;
   bool complete = true;
   for (const auto& goal : levelInfo_->Goals) {
     if (!goal->IsComplete(GameState)) {
@@ -519,9 +527,7 @@ void GameLogic::CheckGoals() {
   }
   PlayerBubbles* pb = playerBubbles.get();
   if (!complete) {
-    // Out of shots only once the last shot has done everything it will do: a chained wave or
-    // a void chain still running may yet meet the goals.
-    if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot() && !IsResolving()) {
+    if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot()) {
       GameLost = true;
       EndGame();
       if (playField) playField->OutOfShots.Emit();
@@ -689,8 +695,9 @@ Routine GameLogic::ChainVoids(const Level* forLevel) {
   co_await Wait(GameplayConstants::VoidChainFinishDelay);
   if (--voidCounter_ == 0) {
     IsChainingVoids = false;
-    // A scroll asked for by the chain's waves releases the input when it has moved.
-    if (playField && !(gameScroll && gameScroll->IsBusy())) playField->UnlockInput();
+    // Released here unless something is left (a scroll asked for by the chain's waves releases
+    // the input when it has moved).
+    if (playField) playField->UnlockInput();
     // A chain may have been the last thing a final shot was waiting for.
     if (IsStillLevel(forLevel)) CheckGoals();
   }
@@ -716,7 +723,7 @@ void GameLogic::ContinueGame(int noOfBubble) {
   GameStarted = true;
   GameWon = false;
   GameLost = false;
-  if (playField && !IsChainingVoids) playField->IsInputLocked = false;
+  if (playField) playField->UnlockInput();
   if (playerBubbles) playerBubbles->OnGameContinued(noOfBubble);
 }
 
