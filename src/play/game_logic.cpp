@@ -132,6 +132,8 @@ void GameLogic::HandleTopRowMatches(Bubble* shot) {
   if (!shot || !level_ || !tilePositions_ || tilePositions_->empty()) return;
   shot->ForceStop();
   didBubbleCollideWithTop_ = true;
+  // The shot of record for what its landing sets off (a grid colour bomb takes its colour).
+  lastShotBubble_ = shot;
   std::vector<Vec2> top = (*tilePositions_)[0];
   top.resize(std::min(top.size(), level_->Tiles.empty() ? 0 : level_->Tiles[0].size()));
   int column = ShotTracer::ChooseTopColumn(top, shot->Position().xy());
@@ -240,7 +242,16 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
   } else if (shot->kind() == BubbleKind::PurchasableBooster) {
     auto* booster = static_cast<PurchasableBoosterBubble*>(shot);
     if (booster->Type == PurchasableBoosterBubbleType::ColorBomb) UpdateVisibility::RefreshGrid(world(), *level_);
-    Bubble* touched = didBubbleCollideWithTop_ ? LastPresentBubbleOfTopRow() : lastTouchedBubble_.get();
+    Bubble* touched = didBubbleCollideWithTop_ ? LastOtherBubbleOfTopRow(*shot) : lastTouchedBubble_.get();
+    if (!touched && !shot->IsBeingDestroyed &&
+        (booster->Type == PurchasableBoosterBubbleType::RainbowBubble ||
+                     booster->Type == PurchasableBoosterBubbleType::ColorBomb)) {
+      // Alone in the top row, a rainbow or colour bomb has nothing to take its colour from: the
+      // player gets it back rather than losing it on nothing.
+      ReturnBooster(*booster);
+      didBubbleCollideWithTop_ = false;
+      return;
+    }
     DestroyTiles(booster->Resolve(*level_, shot, touched), false, false);
     DestroyBubble(shot, true);
     ObjectPool* fx = nullptr;
@@ -256,13 +267,26 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
   didBubbleCollideWithTop_ = false;
 }
 
-Bubble* GameLogic::LastPresentBubbleOfTopRow() const {
+// A booster stopped by the top boundary is already seated in the top row: it acts on the last
+// other bubble there (scanning left to right), the nearest one when it sits right of them all.
+Bubble* GameLogic::LastOtherBubbleOfTopRow(const Bubble& shot) const {
   Bubble* last = nullptr;
   if (!level_ || level_->Rows <= 0) return nullptr;
   for (int c = 0; c < level_->WidthOfRow(0); ++c) {
-    if (Bubble* b = level_->GetTile(0, c)) last = b;
+    if (Bubble* b = level_->GetTile(0, c); b && b != &shot) last = b;
   }
   return last;
+}
+
+void GameLogic::ReturnBooster(PurchasableBoosterBubble& booster) {
+  const PurchasableBoosterBubbleType type = booster.Type;
+  booster.IsBeingDestroyed = true;
+  if (HoldsSlot(booster)) {
+    level_->Tiles[static_cast<size_t>(booster.Row)][static_cast<size_t>(booster.Column)] = nullptr;
+  }
+  ReturnToPool(booster);
+  if (playerBubbles) playerBubbles->OnSpecialBubbleReturned();
+  if (playField) playField->BoosterReturned.Emit(type);
 }
 
 // ------------------------------------------------------------------------------- destruction

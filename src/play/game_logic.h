@@ -142,7 +142,8 @@ class GameLogic final : public IGameLogic {
   bool HoldsSlot(const Bubble& bubble) const;
   bool IsStillLevel(const Level* forLevel) const { return forLevel == level_.get(); }
   void PlaceFx(ObjectPool* pool, Vec3 position);
-  Bubble* LastPresentBubbleOfTopRow() const;
+  Bubble* LastOtherBubbleOfTopRow(const Bubble& shot) const;
+  void ReturnBooster(PurchasableBoosterBubble& booster);
 
   std::shared_ptr<Level> level_;
   std::shared_ptr<LevelInfo> levelInfo_;

@@ -72,6 +72,8 @@ class PlayField final : public Component {
   Signal<const LevelWon&> Won;
   Signal<> EndSequenceFinished;
   Signal<> OutOfShots;
+  // A bought booster fired at the top boundary had nothing to act on: it goes back to the stock.
+  Signal<PurchasableBoosterBubbleType> BoosterReturned;
 
   // One bubble's world size, from the sprite of the Black colour bubble.
   void MeasureTileSize();

@@ -12,6 +12,7 @@
 #include "level/level_goal.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 
 namespace bg {
@@ -143,6 +144,7 @@ class InGameBoosterButton : public Component {
 
  private:
   void ShowAmount(int amount);
+  Connection returned_;  // a booster of this button's kind the field gave back
 };
 
 class InGameBoostersWidget : public Component {
