@@ -98,6 +98,11 @@ bool GameLogic::IsResolving() const {
          voidCounter_ > 0;
 }
 
+bool GameLogic::IsShotInFlight() const {
+  const Bubble* shot = playerBubbles ? playerBubbles->LastShotBubble.get() : nullptr;
+  return shot && shot->IsShooting();
+}
+
 void GameLogic::ReturnToPool(Bubble& bubble) {
   if (!ObjectPool::ReturnToPool(bubble.gameObject())) bubble.gameObject().SetActive(false);
 }
@@ -127,6 +132,8 @@ void GameLogic::HandleTopRowMatches(Bubble* shot) {
   if (!shot || !level_ || !tilePositions_ || tilePositions_->empty()) return;
   shot->ForceStop();
   didBubbleCollideWithTop_ = true;
+  // The shot of record for what its landing sets off (a grid colour bomb takes its colour).
+  lastShotBubble_ = shot;
   std::vector<Vec2> top = (*tilePositions_)[0];
   top.resize(std::min(top.size(), level_->Tiles.empty() ? 0 : level_->Tiles[0].size()));
   int column = ShotTracer::ChooseTopColumn(top, shot->Position().xy());
@@ -186,7 +193,7 @@ void GameLogic::HandleMatches(Bubble* shot, int row, int column) {
 // again) before the shake ends; the scroll request is timed on this object instead.
 void GameLogic::ScheduleScrollAfter(float seconds) {
   const Level* forLevel = level_.get();
-  Tweens::Of(world())
+  scrollRequest_ = Tweens::Of(world())
       .NewSequence(gameObject())
       .AppendInterval(seconds)
       .AppendCallback([this, forLevel] {
@@ -235,7 +242,16 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
   } else if (shot->kind() == BubbleKind::PurchasableBooster) {
     auto* booster = static_cast<PurchasableBoosterBubble*>(shot);
     if (booster->Type == PurchasableBoosterBubbleType::ColorBomb) UpdateVisibility::RefreshGrid(world(), *level_);
-    Bubble* touched = didBubbleCollideWithTop_ ? LastPresentBubbleOfTopRow() : lastTouchedBubble_.get();
+    Bubble* touched = didBubbleCollideWithTop_ ? LastOtherBubbleOfTopRow(*shot) : lastTouchedBubble_.get();
+    if (!touched && !shot->IsBeingDestroyed &&
+        (booster->Type == PurchasableBoosterBubbleType::RainbowBubble ||
+                     booster->Type == PurchasableBoosterBubbleType::ColorBomb)) {
+      // Alone in the top row, a rainbow or colour bomb has nothing to take its colour from: the
+      // player gets it back rather than losing it on nothing.
+      ReturnBooster(*booster);
+      didBubbleCollideWithTop_ = false;
+      return;
+    }
     DestroyTiles(booster->Resolve(*level_, shot, touched), false, false);
     DestroyBubble(shot, true);
     ObjectPool* fx = nullptr;
@@ -251,13 +267,26 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
   didBubbleCollideWithTop_ = false;
 }
 
-Bubble* GameLogic::LastPresentBubbleOfTopRow() const {
+// A booster stopped by the top boundary is already seated in the top row: it acts on the last
+// other bubble there (scanning left to right), the nearest one when it sits right of them all.
+Bubble* GameLogic::LastOtherBubbleOfTopRow(const Bubble& shot) const {
   Bubble* last = nullptr;
   if (!level_ || level_->Rows <= 0) return nullptr;
   for (int c = 0; c < level_->WidthOfRow(0); ++c) {
-    if (Bubble* b = level_->GetTile(0, c)) last = b;
+    if (Bubble* b = level_->GetTile(0, c); b && b != &shot) last = b;
   }
   return last;
+}
+
+void GameLogic::ReturnBooster(PurchasableBoosterBubble& booster) {
+  const PurchasableBoosterBubbleType type = booster.Type;
+  booster.IsBeingDestroyed = true;
+  if (HoldsSlot(booster)) {
+    level_->Tiles[static_cast<size_t>(booster.Row)][static_cast<size_t>(booster.Column)] = nullptr;
+  }
+  ReturnToPool(booster);
+  if (playerBubbles) playerBubbles->OnSpecialBubbleReturned();
+  if (playField) playField->BoosterReturned.Emit(type);
 }
 
 // ------------------------------------------------------------------------------- destruction
@@ -510,6 +539,9 @@ Routine GameLogic::RemoveFloatingBubblesRoutine(const Level* forLevel) {
 
 void GameLogic::CheckGoals() {
   if (GameWon || GameLost || !levelInfo_) return;
+  // Not while a shot flies or anything it started is still to happen: what is still to come may
+  // meet the goals (or be the last shot's own landing). The last of those checks again.
+  if (IsShotInFlight() || IsResolving()) return;
   bool complete = true;
   for (const auto& goal : levelInfo_->Goals) {
     if (!goal->IsComplete(GameState)) {
@@ -519,9 +551,7 @@ void GameLogic::CheckGoals() {
   }
   PlayerBubbles* pb = playerBubbles.get();
   if (!complete) {
-    // Out of shots only once the last shot has done everything it will do: a chained wave or
-    // a void chain still running may yet meet the goals.
-    if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot() && !IsResolving()) {
+    if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot()) {
       GameLost = true;
       EndGame();
       if (playField) playField->OutOfShots.Emit();
@@ -689,8 +719,9 @@ Routine GameLogic::ChainVoids(const Level* forLevel) {
   co_await Wait(GameplayConstants::VoidChainFinishDelay);
   if (--voidCounter_ == 0) {
     IsChainingVoids = false;
-    // A scroll asked for by the chain's waves releases the input when it has moved.
-    if (playField && !(gameScroll && gameScroll->IsBusy())) playField->UnlockInput();
+    // Released here unless something is left (a scroll asked for by the chain's waves releases
+    // the input when it has moved).
+    if (playField) playField->UnlockInput();
     // A chain may have been the last thing a final shot was waiting for.
     if (IsStillLevel(forLevel)) CheckGoals();
   }
@@ -716,7 +747,7 @@ void GameLogic::ContinueGame(int noOfBubble) {
   GameStarted = true;
   GameWon = false;
   GameLost = false;
-  if (playField && !IsChainingVoids) playField->IsInputLocked = false;
+  if (playField) playField->UnlockInput();
   if (playerBubbles) playerBubbles->OnGameContinued(noOfBubble);
 }
 

@@ -641,12 +641,9 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
       Connection endConnection = screen.EndSequenceFinished.Connect([&] { winShowable = true; });
       PlayerBubbles& queue = *scene.bubbles;
       auto decided = [&] { return logic.GameWon || logic.GameLost; };
-      // The bot shoots once the last shot has done everything: a scroll may release the input
-      // while a chained wave still runs, and that wave's own scroll request locks it again.
-      auto canShoot = [&] {
-        return screen.CanPlayerShoot() && queue.CurrentBubble() && !queue.IsSwapping() && !logic.IsResolving() &&
-               !scene.scroll->IsBusy();
-      };
+      // The bot shoots the moment the game accepts a shot, as a quick player does: a release of
+      // the input while the last shot or anything it started is still going shows up below.
+      auto canShoot = [&] { return screen.CanPlayerShoot() && queue.CurrentBubble() && !queue.IsSwapping(); };
 
       if (!app.RunUntil([&] { return canShoot() || decided(); }, 2.0)) fail("the first shot was never allowed");
       const int maxShots = queue.NumBubblesLeft + 200;
@@ -703,6 +700,11 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
 
         if (Bubble* last = queue.LastShotBubble.get(); last && last->IsShooting()) {
           fail("the input was released while shot " + std::to_string(shots) + " was still in flight");
+          break;
+        }
+        if (logic.IsResolving() || scene.scroll->IsBusy()) {
+          fail("the input was released while shot " + std::to_string(shots) +
+               " was still resolving (waves, drops, a void chain or the scroll)");
           break;
         }
         const bool special = queue.IsSpecialBubbleActive;

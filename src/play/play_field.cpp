@@ -256,9 +256,17 @@ void PlayField::PrepareRebuild() {
 // --- input
 
 void PlayField::UnlockInput() {
-  bg::GameLogic* logic = GameLogic.get();
-  if (logic && logic->IsChainingVoids) return;
+  if (IsShotUnderWay()) return;
   IsInputLocked = false;
+}
+
+bool PlayField::IsShotUnderWay() const {
+  const bg::GameLogic* logic = GameLogic.get();
+  if (logic && (logic->IsChainingVoids || logic->IsShotInFlight() || logic->IsResolving() ||
+                logic->IsScrollRequestDue())) {
+    return true;
+  }
+  return GameScroll && GameScroll->IsBusy();
 }
 
 bool PlayField::CanPlayerShoot() const {

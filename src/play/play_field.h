@@ -72,6 +72,8 @@ class PlayField final : public Component {
   Signal<const LevelWon&> Won;
   Signal<> EndSequenceFinished;
   Signal<> OutOfShots;
+  // A bought booster fired at the top boundary had nothing to act on: it goes back to the stock.
+  Signal<PurchasableBoosterBubbleType> BoosterReturned;
 
   // One bubble's world size, from the sprite of the Black colour bubble.
   void MeasureTileSize();
@@ -121,8 +123,12 @@ class PlayField final : public Component {
   // --- the input lock: taken by a shot, a scroll request, a void chain and the pause button.
   bool IsInputLocked = false;
   void LockInput() { IsInputLocked = true; }
-  // Refused while a void chain runs: the chain releases the input itself when it ends.
+  // Refused while a shot is under way: whichever of its parts ends last (the scroll, or a void
+  // chain) releases the input, so one bubble flies at a time.
   void UnlockInput();
+  // The last shot is in the air, or something it started is still to happen: its slide, waves,
+  // drops, a void chain, the scroll request after its shake, or the scroll itself.
+  bool IsShotUnderWay() const;
   // The one gate for a shot: shots left, no lock, the level started, nothing covering it.
   bool CanPlayerShoot() const;
   bool covered() const { return IsCovered && IsCovered(); }

@@ -369,10 +369,16 @@ bool PlayerBubbles::CreatePurchasableBoosterBubble(PurchasableBoosterBubbleType 
 }
 
 void PlayerBubbles::OnSpecialBubbleShot() {
+  PlayFx::PlaySound("Energy");
+  PrimaryBackOnTheShooter();
+}
+
+void PlayerBubbles::OnSpecialBubbleReturned() { PrimaryBackOnTheShooter(); }
+
+void PlayerBubbles::PrimaryBackOnTheShooter() {
   IsSpecialBubbleActive = false;
   currentBubble_ = primaryBubble_;
   if (Bubble* p = primaryBubble_.get()) p->SetColliderEnabled(true);
-  PlayFx::PlaySound("Energy");
   GuideFor(primaryBubble_.get());
 }
 

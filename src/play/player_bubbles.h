@@ -80,6 +80,8 @@ class PlayerBubbles final : public Component {
   bool CreatePurchasableBoosterBubble(PurchasableBoosterBubbleType type);
   void FillEnergyOrb();
   void OnSpecialBubbleShot();
+  // A booster bubble that did nothing went back: the bubble waiting behind it is at the shooter.
+  void OnSpecialBubbleReturned();
   void ChangePrimaryBubble();
   void ChangeSecondaryBubble();
   void OnGameEnded();
@@ -106,6 +108,7 @@ class PlayerBubbles final : public Component {
   void SetHandState(const char* state);
   void GuideFor(Bubble* bubble);
   void PutBack(Ref<Bubble>& bubble);
+  void PrimaryBackOnTheShooter();
 
   const LevelInfo* currentLevelInfo_ = nullptr;
   Ref<Bubble> primaryBubble_, secondaryBubble_, currentBubble_;

@@ -242,6 +242,14 @@ void InGameBoosterButton::Initialize(GameScreen* screen, PlayerBubbles* bubbles,
   gameScreen = Ref<GameScreen>(screen);
   playerBubbles = Ref<PlayerBubbles>(bubbles);
   isAvailable = available;
+  if (PlayField* field = screen ? screen->Field.get() : nullptr) {
+    returned_ = field->BoosterReturned.Connect([this](PurchasableBoosterBubbleType type) {
+      if (type != boosterBubbleType) return;
+      const int owned = GetBoosterStock(type) + 1;
+      SetBoosterStock(type, owned);
+      ShowAmount(owned);
+    });
+  }
   if (available) {
     if (GameObject* b = boosterImage.get()) {
       if (auto* image = b->GetComponent<Image>(); image && boosterSprite) image->sprite = boosterSprite;

@@ -13,6 +13,7 @@
 #include "platform/core/component.h"
 #include "platform/core/wiring.h"
 #include "platform/core/game_object.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 
 namespace bg {
@@ -147,6 +148,7 @@ class InGameBoosterButton : public Component {
 
  private:
   void ShowAmount(int amount);
+  Connection returned_;  // a booster of this button's kind the field gave back
 };
 
 class InGameBoostersWidget : public Component {

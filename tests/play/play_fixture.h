@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,12 @@ class PlayFixture : public ::testing::Test {
   // Fires the bubble at the shooter, through the shooter, along an aim that the tracer says
   // settles it in (row, column); returns the shot once it stopped (null when no aim gets there).
   Bubble* ShootInto(int row, int column) {
+    std::optional<float> angle = AimInto(row, column);
+    return angle ? ShootAlong(*angle) : nullptr;
+  }
+  // An aim (degrees from the right) that the tracer says settles the bubble at the shooter in
+  // (row, column): the middle of the longest run of aims that get there.
+  std::optional<float> AimInto(int row, int column) {
     ShotTracer::Field field = LevelBot::CaptureField(scene_);
     std::vector<float> hits;
     for (float a = 30.5f; a <= 149.5f; a += 0.1f) {
@@ -154,7 +161,7 @@ class PlayFixture : public ::testing::Test {
       LevelBot::Landing l = LevelBot::Predict(scene_, field, dir);
       if (l.row == row && l.column == column) hits.push_back(a);
     }
-    if (hits.empty()) return nullptr;
+    if (hits.empty()) return std::nullopt;
     // The middle of the longest run of aims that get there.
     size_t bestStart = 0, bestLen = 0;
     for (size_t i = 0; i < hits.size();) {
@@ -166,7 +173,7 @@ class PlayFixture : public ::testing::Test {
       }
       i = j;
     }
-    return ShootAlong(hits[bestStart + bestLen / 2]);
+    return hits[bestStart + bestLen / 2];
   }
 
   // Fires along an angle (degrees from the right) with a scripted finger; returns the shot once

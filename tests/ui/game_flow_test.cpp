@@ -483,6 +483,23 @@ TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   EXPECT_TRUE(rainbow.amountImage->activeSelf());
 }
 
+TEST_F(GameFlowTest, ABoosterThePlayFieldGivesBackReturnsToItsButtonsStock) {
+  WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"RainbowBubble\", \"ColorBomb\"]");
+  Open(2);
+  DataManager::Instance->UpdateBoosterValue(PurchasableBoosterBubbleType::RainbowBubble, 1);
+  scene.boosters->Initialize(*screen().GameConfig, *screen().levelInfo());
+  Press("BoosterRainbowBubble");
+  ASSERT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 0);
+  const int bombs = DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb);
+  screen().Field->BoosterReturned.Emit(PurchasableBoosterBubbleType::RainbowBubble);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 1);
+  InGameBoosterButton& rainbow = *scene.boosters->buttons[1];
+  EXPECT_EQ(rainbow.amountText->text, "1");
+  EXPECT_TRUE(rainbow.amountImage->activeSelf());
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), bombs)
+      << "only the button of the kind given back";
+}
+
 TEST_F(GameFlowTest, BoosterOfferComesBackAfterTheShopWhenCoinsAreShort) {
   WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"RainbowBubble\"]");
   Open(2);
