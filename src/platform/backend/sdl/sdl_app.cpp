@@ -34,6 +34,12 @@ extern "C" void bg_web_library_deps();  // web/library_bg.js
 namespace {
 
 constexpr double kIdleInterval = 0.1;    // seconds between frames on a still screen
+// Between the poses of slow decorations (the fox breathing a dozen times a second) the screen
+// is still for a few frames at a time: after two still frames the loop runs this often, which
+// still shows every pose of such a loop, and it is back at the full rate on the next frame
+// that changes or the first input.
+constexpr double kCalmInterval = 0.05;
+constexpr int kStillFramesBeforeCalm = 2;
 constexpr double kActiveInterval = 1.0 / 60.0;
 constexpr int kStillFramesBeforeIdle = 20;
 constexpr double kInputQuietBeforeIdle = 0.5;
@@ -138,6 +144,11 @@ bool UseGpu(SdlOptions::Present p) {
   for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
     if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
   }
+  return false;
+#elif defined(__EMSCRIPTEN__)
+  // The page shows the finished picture in a plain 2D canvas: WebGL would only copy it again,
+  // and without a graphics card the browser runs WebGL in software at many times the cost.
+  // "?present=gpu" asks for WebGL.
   return false;
 #else
   return true;
@@ -292,15 +303,15 @@ void SdlApp::SetPaused(bool paused) {
   world_.SendApplicationPause(paused);
 }
 
-void SdlApp::HandleEvents(bool idle) {
+void SdlApp::HandleEvents(double interval) {
   SDL_Event e;
   bool have;
 #ifdef __EMSCRIPTEN__
-  (void)idle;
+  (void)interval;
   have = SDL_PollEvent(&e) != 0;
 #else
-  if (idle) {
-    double wait = std::max(0.0, kIdleInterval - (clock_ - lastFrameAt_));
+  if (interval > 0) {
+    double wait = std::max(0.0, interval - (clock_ - lastFrameAt_));
     have = SDL_WaitEventTimeout(&e, static_cast<int>(wait * 1000) + 1) != 0;
   } else {
     have = SDL_PollEvent(&e) != 0;
@@ -434,7 +445,7 @@ bool SdlApp::Tick() {
   };
   clock_ = now();
   [[maybe_unused]] double tickStart = clock_;
-  HandleEvents(idle_ || paused_);
+  HandleEvents(paused_ ? kIdleInterval : interval_);
   clock_ = now();
   if (automation_) {
     std::string line;
@@ -456,8 +467,8 @@ bool SdlApp::Tick() {
   if (paused_) return true;
 
 #ifdef __EMSCRIPTEN__
-  // On a still screen the browser calls us often anyway; run the world at the idle rate only.
-  if (idle_ && clock_ - lastFrameAt_ < kIdleInterval) return true;
+  // On a still screen the browser calls us often anyway; run the world at the slower rate only.
+  if (interval_ > 0 && clock_ - lastFrameAt_ < interval_) return true;
 #endif
   double dt = lastFrameAt_ > 0 ? clock_ - lastFrameAt_ : kActiveInterval;
   lastFrameAt_ = clock_;
@@ -477,18 +488,22 @@ bool SdlApp::Tick() {
   }
   if (options_.quitAfter > 0 && world_.time.unscaledTime >= options_.quitAfter) quit_ = true;
 
-  bool wasIdle = idle_;
-  idle_ = rs.stillFrames() >= kStillFramesBeforeIdle && clock_ - lastInputAt_ > kInputQuietBeforeIdle &&
-          !world_.input.HasQueuedEvents() && world_.input.touchCount() == 0 &&
-          !(automation_ && automation_->busy()) && options_.screenshotFile.empty();
+  const double wasInterval = interval_;
+  const bool quiet = clock_ - lastInputAt_ > kInputQuietBeforeIdle && !world_.input.HasQueuedEvents() &&
+                     world_.input.touchCount() == 0 && !(automation_ && automation_->busy()) &&
+                     options_.screenshotFile.empty();
+  interval_ = !quiet ? 0
+              : rs.stillFrames() >= kStillFramesBeforeIdle ? kIdleInterval
+              : rs.stillFrames() >= kStillFramesBeforeCalm ? kCalmInterval
+                                                           : 0;
 #ifdef __EMSCRIPTEN__
-  if (idle_ != wasIdle) {
-    if (idle_) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(kIdleInterval * 1000));
+  if (interval_ != wasInterval) {
+    if (interval_ > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(interval_ * 1000));
     else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
   }
 #else
-  (void)wasIdle;
-  if (!idle_) {
+  (void)wasInterval;
+  if (interval_ <= 0) {
     // Vsync paces presented frames; this also paces the frames that draw nothing and
     // windows (Xvfb) that have no vsync.
     double spent = now() - tickStart;
