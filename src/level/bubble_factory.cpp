@@ -9,42 +9,48 @@
 #include "level/list_shuffle.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
 
 namespace bg {
 
 namespace {
-constexpr std::string_view kNumColorsKey = "num_available_colors";
-std::string ColorKey(size_t i) { return "available_colors_" + std::to_string(i); }
 
 void StoreOrder(const std::vector<ColorBubbleType>& colors) {
-  Preferences::SetInt(kNumColorsKey, static_cast<int>(colors.size()));
-  for (size_t i = 0; i < colors.size(); ++i) Preferences::SetInt(ColorKey(i), ToIndex(colors[i]));
+  PreferenceBatch batch;
+  batch.SetInt(PreferenceKeys::NumAvailableColors, static_cast<int>(colors.size()));
+  for (size_t i = 0; i < colors.size(); ++i) {
+    batch.SetInt(PreferenceKeys::AvailableColorKey(static_cast<int>(i)), ToIndex(colors[i]));
+  }
+  Preferences::Commit(batch);
+}
+
+std::vector<ColorBubbleType> Sorted(std::vector<ColorBubbleType> colors) {
+  std::sort(colors.begin(), colors.end());
+  return colors;
 }
 }  // namespace
 
-bool BubbleFactory::ReadStoredOrder(std::vector<ColorBubbleType>& order) const {
-  int n = Preferences::GetInt(kNumColorsKey, 0);
+bool BubbleFactory::ReadStoredOrder(const LevelInfo& levelInfo, std::vector<ColorBubbleType>& order) const {
+  int n = Preferences::GetInt(PreferenceKeys::NumAvailableColors, 0);
   if (n <= 0 || n > kNumColorBubbleTypes) return false;
   order.clear();
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-    int v = Preferences::GetInt(ColorKey(i), 0);  // a missing position reads as Black
+  for (int i = 0; i < n; ++i) {
+    int v = Preferences::GetInt(PreferenceKeys::AvailableColorKey(i), -1);
     if (v < 0 || v >= kNumColorBubbleTypes) return false;
     order.push_back(static_cast<ColorBubbleType>(v));
   }
-  return true;
+  return Sorted(order) == Sorted(levelInfo.AvailableColors);
 }
 
 void BubbleFactory::PreLevelInitialize(LevelInfo& levelInfo) {
-  if (!Preferences::HasKey(kNumColorsKey)) {
-    ListShuffle::Shuffle(levelInfo.AvailableColors);
-    StoreOrder(levelInfo.AvailableColors);
-  }
   std::vector<ColorBubbleType> order;
-  if (!ReadStoredOrder(order)) {
-    // A damaged order would leave no colour to deal or point past the pools; draw a new one.
-    Log::Warning("stored random colour order is damaged; drawing a new one for level " +
-                 std::to_string(levelInfo.Number));
+  if (!ReadStoredOrder(levelInfo, order)) {
+    // None stored, a damaged one, or another level's: this level gets an order of its own.
+    if (Preferences::HasKey(PreferenceKeys::NumAvailableColors)) {
+      Log::Info("stored random colour order is not level " + std::to_string(levelInfo.Number) +
+                "'s; drawing a new one");
+    }
     ListShuffle::Shuffle(levelInfo.AvailableColors);
     StoreOrder(levelInfo.AvailableColors);
     order = levelInfo.AvailableColors;

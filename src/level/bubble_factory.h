@@ -29,6 +29,8 @@ class BubbleFactory : public Component {
 
   // Fixes the random colour order (stored under "num_available_colors" and
   // "available_colors_{i}"); call after loading the definition and before building the grid.
+  // A stored order is used only when it holds exactly the level's colours (a restart of the
+  // same level deals the same colours); otherwise a new order is drawn and stored.
   void PreLevelInitialize(LevelInfo& levelInfo);
   // Deals the colours present on the grid; after building it and whenever the grid changes.
   void PostLevelInitialize(const Level& level);
@@ -55,7 +57,8 @@ class BubbleFactory : public Component {
 
  private:
   GameObject* Take(ObjectPool* pool);
-  bool ReadStoredOrder(std::vector<ColorBubbleType>& order) const;
+  // The stored order when it is readable and holds exactly the colours of `levelInfo`.
+  bool ReadStoredOrder(const LevelInfo& levelInfo, std::vector<ColorBubbleType>& order) const;
 
   bool poolsInitialized_ = false;
 };

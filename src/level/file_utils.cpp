@@ -1,6 +1,7 @@
 #include "level/file_utils.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "level/level_format.h"
 #include "platform/core/log.h"
@@ -43,6 +44,23 @@ std::unique_ptr<LevelInfo> FileUtils::LoadLevel(int levelNum) {
   auto level = LoadLevelAt(LevelPath(levelNum), error);
   if (!level && !error.empty()) Log::Error(error);
   return level;
+}
+
+int FileUtils::LastShippedLevel() {
+  // The level files' names, from one listing of their folder (no parsing, and at most
+  // kMaxLevels files looked at): asked only when a level is chosen.
+  auto first = ContentFilePath(LevelPath(1));
+  if (!first) return 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(first->parent_path(), ec), end;
+  int last = 0;
+  for (int seen = 0; !ec && it != end && seen < kMaxLevels; it.increment(ec), ++seen) {
+    const std::filesystem::path& file = it->path();
+    if (file.extension() != ".json") continue;
+    const int n = NumberOfPath(file.stem().string());
+    if (n > last && n <= kMaxLevels) last = n;
+  }
+  return last;
 }
 
 bool FileUtils::FileExists(std::string_view path) {

@@ -18,6 +18,10 @@ class FileUtils {
   static bool FileExists(std::string_view path);
   // "Levels/" followed by the number in decimal.
   static std::string LevelPath(int levelNum);
+  // The highest level number with a definition file (0 when there is none), from the file
+  // names. A stored level number is compared with it, never counted down or up to.
+  static int LastShippedLevel();
+  static constexpr int kMaxLevels = 5000;
   // Loads from a resource path; the error line is returned rather than logged.
   static std::unique_ptr<LevelInfo> LoadLevelAt(std::string_view path, std::string& error);
 };

@@ -76,6 +76,14 @@ struct LevelInfo {
   // The tile at (row, column), or null when the slot is empty or outside the definition.
   const TileInfo* GetTile(int row, int column) const;
 
+  // The stars a win with this score earns: 3 and 2 by their thresholds, else 1 (the score bar
+  // lit the first at its threshold, and no won level is left without a star).
+  int StarsForWin(int score) const {
+    if (score >= Star3Score) return 3;
+    if (score >= Star2Score) return 2;
+    return 1;
+  }
+
   // Whether the in-level button of a bought booster is usable in this level.
   bool IsBoosterAvailable(PurchasableBoosterBubbleType type) const;
   void SetBoosterAvailable(PurchasableBoosterBubbleType type, bool available);

@@ -15,16 +15,15 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody_2d.h"
-#include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
 #include "play/bubble_destroy_animation.h"
 #include "play/game_scroll.h"
 #include "play/play_fx.h"
+#include "play/play_field.h"
 #include "play/player_bubbles.h"
 #include "play/score_text.h"
 #include "play/shot_tracer.h"
 #include "play/update_visibility.h"
-#include "ui/game_screen.h"
 
 namespace bg {
 
@@ -99,6 +98,11 @@ bool GameLogic::IsResolving() const {
          voidCounter_ > 0;
 }
 
+bool GameLogic::IsShotInFlight() const {
+  const Bubble* shot = playerBubbles ? playerBubbles->LastShotBubble.get() : nullptr;
+  return shot && shot->IsShooting();
+}
+
 void GameLogic::ReturnToPool(Bubble& bubble) {
   if (!ObjectPool::ReturnToPool(bubble.gameObject())) bubble.gameObject().SetActive(false);
 }
@@ -128,6 +132,8 @@ void GameLogic::HandleTopRowMatches(Bubble* shot) {
   if (!shot || !level_ || !tilePositions_ || tilePositions_->empty()) return;
   shot->ForceStop();
   didBubbleCollideWithTop_ = true;
+  // The shot of record for what its landing sets off (a grid colour bomb takes its colour).
+  lastShotBubble_ = shot;
   std::vector<Vec2> top = (*tilePositions_)[0];
   top.resize(std::min(top.size(), level_->Tiles.empty() ? 0 : level_->Tiles[0].size()));
   int column = ShotTracer::ChooseTopColumn(top, shot->Position().xy());
@@ -170,7 +176,7 @@ void GameLogic::HandleMatches(Bubble* shot, int row, int column) {
   // The landing ripples through the rows around it; the scroll is asked for once the shot's
   // own shake is over.
   float shakeLength = 0.35f;
-  if (GameScreen* screen = gameScreen.get()) {
+  if (PlayField* screen = playField.get()) {
     const int r = slot->Row;
     screen->MoveNeighbours(*shot, r - 2, 0.06f);
     screen->MoveNeighbours(*shot, r - 1, 0.12f);
@@ -187,7 +193,7 @@ void GameLogic::HandleMatches(Bubble* shot, int row, int column) {
 // again) before the shake ends; the scroll request is timed on this object instead.
 void GameLogic::ScheduleScrollAfter(float seconds) {
   const Level* forLevel = level_.get();
-  Tweens::Of(world())
+  scrollRequest_ = Tweens::Of(world())
       .NewSequence(gameObject())
       .AppendInterval(seconds)
       .AppendCallback([this, forLevel] {
@@ -236,7 +242,16 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
   } else if (shot->kind() == BubbleKind::PurchasableBooster) {
     auto* booster = static_cast<PurchasableBoosterBubble*>(shot);
     if (booster->Type == PurchasableBoosterBubbleType::ColorBomb) UpdateVisibility::RefreshGrid(world(), *level_);
-    Bubble* touched = didBubbleCollideWithTop_ ? LastPresentBubbleOfTopRow() : lastTouchedBubble_.get();
+    Bubble* touched = didBubbleCollideWithTop_ ? LastOtherBubbleOfTopRow(*shot) : lastTouchedBubble_.get();
+    if (!touched && !shot->IsBeingDestroyed &&
+        (booster->Type == PurchasableBoosterBubbleType::RainbowBubble ||
+                     booster->Type == PurchasableBoosterBubbleType::ColorBomb)) {
+      // Alone in the top row, a rainbow or colour bomb has nothing to take its colour from: the
+      // player gets it back rather than losing it on nothing.
+      ReturnBooster(*booster);
+      didBubbleCollideWithTop_ = false;
+      return;
+    }
     DestroyTiles(booster->Resolve(*level_, shot, touched), false, false);
     DestroyBubble(shot, true);
     ObjectPool* fx = nullptr;
@@ -252,13 +267,26 @@ void GameLogic::RunPostShootingLogic(Bubble* shot) {
   didBubbleCollideWithTop_ = false;
 }
 
-Bubble* GameLogic::LastPresentBubbleOfTopRow() const {
+// A booster stopped by the top boundary is already seated in the top row: it acts on the last
+// other bubble there (scanning left to right), the nearest one when it sits right of them all.
+Bubble* GameLogic::LastOtherBubbleOfTopRow(const Bubble& shot) const {
   Bubble* last = nullptr;
   if (!level_ || level_->Rows <= 0) return nullptr;
   for (int c = 0; c < level_->WidthOfRow(0); ++c) {
-    if (Bubble* b = level_->GetTile(0, c)) last = b;
+    if (Bubble* b = level_->GetTile(0, c); b && b != &shot) last = b;
   }
   return last;
+}
+
+void GameLogic::ReturnBooster(PurchasableBoosterBubble& booster) {
+  const PurchasableBoosterBubbleType type = booster.Type;
+  booster.IsBeingDestroyed = true;
+  if (HoldsSlot(booster)) {
+    level_->Tiles[static_cast<size_t>(booster.Row)][static_cast<size_t>(booster.Column)] = nullptr;
+  }
+  ReturnToPool(booster);
+  if (playerBubbles) playerBubbles->OnSpecialBubbleReturned();
+  if (playField) playField->BoosterReturned.Emit(type);
 }
 
 // ------------------------------------------------------------------------------- destruction
@@ -364,7 +392,7 @@ void GameLogic::EndOfWave() {
   if (shouldChainVoids_) {
     shouldChainVoids_ = false;
     IsChainingVoids = true;
-    if (gameScreen) gameScreen->LockInput();
+    if (playField) playField->LockInput();
     ++voidCounter_;
     StartRoutine(ChainVoids(level_.get()));
   }
@@ -511,6 +539,9 @@ Routine GameLogic::RemoveFloatingBubblesRoutine(const Level* forLevel) {
 
 void GameLogic::CheckGoals() {
   if (GameWon || GameLost || !levelInfo_) return;
+  // Not while a shot flies or anything it started is still to happen: what is still to come may
+  // meet the goals (or be the last shot's own landing). The last of those checks again.
+  if (IsShotInFlight() || IsResolving()) return;
   bool complete = true;
   for (const auto& goal : levelInfo_->Goals) {
     if (!goal->IsComplete(GameState)) {
@@ -520,32 +551,33 @@ void GameLogic::CheckGoals() {
   }
   PlayerBubbles* pb = playerBubbles.get();
   if (!complete) {
-    // Out of shots only once the last shot has done everything it will do: a chained wave or
-    // a void chain still running may yet meet the goals.
-    if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot() && !IsResolving()) {
+    if (pb && pb->NumBubblesLeft <= 1 && !pb->HasBubblesLeftToShoot()) {
       GameLost = true;
       EndGame();
-      if (gameScreen) gameScreen->OpenOutOfBubblesPopupAsync();
+      if (playField) playField->OutOfShots.Emit();
     }
     return;
   }
 
   GameWon = true;
   EndGame();
-  int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : 0;
-  if (next == 0) next = 1;
-  if (levelInfo_->Number == next) {
-    Preferences::SetInt("next_level", next + 1);
-    Preferences::SetInt("unlocked_next_level", 1);
-  } else {
-    Preferences::SetInt("unlocked_next_level", 0);
+  // The win is recorded now, before anything is shown: leaving during the leftover shots or the
+  // popup's delay keeps it.
+  const int score = GameState.Score;
+  const int stars = levelInfo_->StarsForWin(score);
+  if (DataManager* data = DataManager::Instance) data->RecordLevelWon(levelInfo_->Number, score, stars);
+  const bool endSequence = pb && pb->NumBubblesLeft >= 2;
+  if (endSequence) pb->PlayEndOfGameSequence();
+  if (playField) playField->Won.Emit(LevelWon{levelInfo_->Number, score, stars, endSequence});
+}
+
+void GameLogic::OnEndOfGameSequenceFinished() {
+  if (!GameWon || !levelInfo_) return;
+  const int score = GameState.Score;
+  if (DataManager* data = DataManager::Instance) {
+    data->RecordLevelScore(levelInfo_->Number, score, levelInfo_->StarsForWin(score));
   }
-  if (pb && pb->NumBubblesLeft >= 2) {
-    if (gameScreen) gameScreen->OpenLevelCompletedAnimation();
-    pb->PlayEndOfGameSequence();
-  } else if (gameScreen) {
-    gameScreen->OpenWinPopupAsync();
-  }
+  if (playField) playField->EndSequenceFinished.Emit();
 }
 
 void GameLogic::UpdateAvailableColors() {
@@ -687,8 +719,9 @@ Routine GameLogic::ChainVoids(const Level* forLevel) {
   co_await Wait(GameplayConstants::VoidChainFinishDelay);
   if (--voidCounter_ == 0) {
     IsChainingVoids = false;
-    // A scroll asked for by the chain's waves releases the input when it has moved.
-    if (gameScreen && !(gameScroll && gameScroll->IsBusy())) gameScreen->UnlockInput();
+    // Released here unless something is left (a scroll asked for by the chain's waves releases
+    // the input when it has moved).
+    if (playField) playField->UnlockInput();
     // A chain may have been the last thing a final shot was waiting for.
     if (IsStillLevel(forLevel)) CheckGoals();
   }
@@ -710,24 +743,11 @@ void GameLogic::Reset() {
   GameLost = false;
 }
 
-void GameLogic::RestartGame() {
-  if (gameScreen) {
-    gameScreen->OnGameRestarted();
-    gameScreen->InitializeLevel();
-  }
-  GameStarted = true;
-}
-
-void GameLogic::NextLevelStart() {
-  if (gameScreen) gameScreen->OnNextLevelPlay();
-  GameStarted = true;
-}
-
 void GameLogic::ContinueGame(int noOfBubble) {
   GameStarted = true;
   GameWon = false;
   GameLost = false;
-  if (gameScreen) gameScreen->OnGameContinued();
+  if (playField) playField->UnlockInput();
   if (playerBubbles) playerBubbles->OnGameContinued(noOfBubble);
 }
 

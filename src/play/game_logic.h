@@ -9,7 +9,8 @@
 // at its end; the group pops one bubble every 0.05 s, nearest first, each destroyed 0.03 s
 // after its explode animation starts; the hanging groups drop 0.02 s after the last pop; every
 // landing, wave and drop asks for a scroll, and the scroll that follows the last request
-// releases the input.
+// releases the input, once nothing of the shot is left to happen. No verdict is reached while a
+// shot is in the air or anything it started is still resolving.
 
 #include <functional>
 #include <memory>
@@ -21,10 +22,11 @@
 #include "level/level_info.h"
 #include "level/level_utils.h"
 #include "platform/core/routine.h"
+#include "platform/tween/tween.h"
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class GameScroll;
 class PlayerBubbles;
 class BubbleFactory;
@@ -37,7 +39,7 @@ class GameLogic final : public IGameLogic {
  public:
   // --- set by the scene
   const GameConfiguration* gameConfig = nullptr;
-  Ref<GameScreen> gameScreen;
+  Ref<PlayField> playField;
   Ref<GameScroll> gameScroll;
   Ref<PlayerBubbles> playerBubbles;
   Ref<BubbleFactory> bubbleFactory;
@@ -83,9 +85,9 @@ class GameLogic final : public IGameLogic {
   void StartGame();
   void EndGame();
   void Reset();
-  void RestartGame();
-  void NextLevelStart();
   void ContinueGame(int noOfBubble);
+  // The leftover shots of a won level have all exploded: the final score is recorded.
+  void OnEndOfGameSequenceFinished();
   void SetGameInfo(std::shared_ptr<Level> level, std::shared_ptr<LevelInfo> levelInfo,
                    float tileWidth, float tileHeight, float totalWidth, float totalHeight,
                    std::shared_ptr<TilePositions> tilePositions,
@@ -106,6 +108,10 @@ class GameLogic final : public IGameLogic {
   // --- state for tools and tests
   // Something of the last shot is still to happen: a slide, a wave, a drop or a void chain.
   bool IsResolving() const;
+  // The last shot is in the air.
+  bool IsShotInFlight() const;
+  // The scroll the last landing asks for once its shake is over is still to be asked for.
+  bool IsScrollRequestDue() const { return scrollRequest_.IsActive(); }
   int VoidCounter() const { return voidCounter_; }
   const BubbleList& CurrentExplodingBubbles() const { return currentExplodingBubbles_; }
   Bubble* LastTouchedBubble() const { return lastTouchedBubble_.get(); }
@@ -136,7 +142,8 @@ class GameLogic final : public IGameLogic {
   bool HoldsSlot(const Bubble& bubble) const;
   bool IsStillLevel(const Level* forLevel) const { return forLevel == level_.get(); }
   void PlaceFx(ObjectPool* pool, Vec3 position);
-  Bubble* LastPresentBubbleOfTopRow() const;
+  Bubble* LastOtherBubbleOfTopRow(const Bubble& shot) const;
+  void ReturnBooster(PurchasableBoosterBubble& booster);
 
   std::shared_ptr<Level> level_;
   std::shared_ptr<LevelInfo> levelInfo_;
@@ -152,6 +159,7 @@ class GameLogic final : public IGameLogic {
   Ref<Bubble> lastTouchedBubble_;
   bool didBubbleCollideWithTop_ = false;
   RoutineId praiseTimer_ = 0;
+  TweenRef scrollRequest_;
 
   // What is still to happen for the shots in play; the loss waits until nothing is.
   int pendingSlides_ = 0;

@@ -7,7 +7,7 @@
 #include "platform/render/camera.h"
 #include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg {
 
@@ -44,7 +44,7 @@ void GameScroll::PerformScroll() {
   if (scrollRoutine_ != 0) StopRoutine(scrollRoutine_);
   scrollRoutine_ = 0;
   if (!gameObject().activeInHierarchy()) return;
-  if (gameScreen) gameScreen->LockInput();
+  if (playField) playField->LockInput();
   scrollRoutine_ = StartRoutine(ScrollRoutine());
 }
 
@@ -60,7 +60,7 @@ Routine GameScroll::ScrollRoutine() {
 void GameScroll::Unlock() {
   moving_ = false;
   if (scrollRoutine_ != 0) return;
-  if (gameScreen) gameScreen->UnlockInput();
+  if (playField) playField->UnlockInput();
 }
 
 void GameScroll::UpdateScroll() {

@@ -3,7 +3,8 @@
 // field (bubbles, top line, leaves) moves up or down by whole rows, 0.5 s after the last
 // request and in 0.1 s. Once the top row would come down to the pivot line (83 % of the screen
 // height) the field is pinned there for the rest of the level. Every scroll ends by releasing
-// the input lock, so a scroll request is also where the player gets the next shot.
+// the input lock (the play field refuses while the last shot still has something to do), so
+// a scroll request is also where the player gets the next shot.
 
 #include <memory>
 
@@ -14,12 +15,12 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class Level;
 
 class GameScroll final : public Component {
  public:
-  Ref<GameScreen> gameScreen;
+  Ref<PlayField> playField;
 
   void SetGameInfo(std::shared_ptr<Level> level, float tileHeight,
                    std::shared_ptr<TilePositions> positions, ObjRef topLine,

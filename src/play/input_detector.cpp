@@ -7,7 +7,7 @@
 #include "platform/ui/ui_system.h"
 #include "play/player_bubbles.h"
 #include "play/shooter.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg {
 
@@ -31,7 +31,7 @@ void InputDetector::Update() {
 }
 
 void InputDetector::HandlePress(Vec2 screenPoint) {
-  if (gameScreen && gameScreen->popupCount() > 0) return;
+  if (playField && playField->covered()) return;
 
   // The interface under the pointer first, topmost first.
   if (auto* ui = world().FindSubsystem<UiSystem>()) {

@@ -9,13 +9,13 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class PlayerBubbles;
 class Shooter;
 
 class InputDetector final : public Component {
  public:
-  Ref<GameScreen> gameScreen;
+  Ref<PlayField> playField;
   Ref<PlayerBubbles> playerBubbles;
   Ref<Shooter> shooter;
   ObjRef swapBubblesIcon;

@@ -28,7 +28,7 @@
 #include "play/player_bubbles.h"
 #include "play/shooter.h"
 #include "play/top_bound.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg {
 
@@ -635,15 +635,15 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
       fail("level " + std::to_string(levelNumber) + " could not be started");
     } else {
       GameLogic& logic = *scene.logic;
-      GameScreen& screen = *scene.screen;
+      PlayField& screen = *scene.field;
+      bool winShowable = false;
+      Connection wonConnection = screen.Won.Connect([&](const LevelWon& won) { winShowable = !won.EndSequence; });
+      Connection endConnection = screen.EndSequenceFinished.Connect([&] { winShowable = true; });
       PlayerBubbles& queue = *scene.bubbles;
       auto decided = [&] { return logic.GameWon || logic.GameLost; };
-      // The bot shoots once the last shot has done everything: a scroll may release the input
-      // while a chained wave still runs, and that wave's own scroll request locks it again.
-      auto canShoot = [&] {
-        return screen.CanPlayerShoot() && queue.CurrentBubble() && !queue.IsSwapping() && !logic.IsResolving() &&
-               !scene.scroll->IsBusy();
-      };
+      // The bot shoots the moment the game accepts a shot, as a quick player does: a release of
+      // the input while the last shot or anything it started is still going shows up below.
+      auto canShoot = [&] { return screen.CanPlayerShoot() && queue.CurrentBubble() && !queue.IsSwapping(); };
 
       if (!app.RunUntil([&] { return canShoot() || decided(); }, 2.0)) fail("the first shot was never allowed");
       const int maxShots = queue.NumBubblesLeft + 200;
@@ -702,6 +702,11 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
           fail("the input was released while shot " + std::to_string(shots) + " was still in flight");
           break;
         }
+        if (logic.IsResolving() || scene.scroll->IsBusy()) {
+          fail("the input was released while shot " + std::to_string(shots) +
+               " was still resolving (waves, drops, a void chain or the scroll)");
+          break;
+        }
         const bool special = queue.IsSpecialBubbleActive;
         Bubble* loaded = queue.CurrentBubble();
         app.Press(here.screen);
@@ -717,7 +722,7 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
                (scene.shooter->IsInputEnabled() ? "on" : "off") + ", guide " +
                (scene.shooter->AreDotsHidden() ? "hidden" : "shown") + ", can shoot " +
                (screen.CanPlayerShoot() ? "yes" : "no") + " locked " + std::to_string(screen.IsInputLocked) +
-               " started " + std::to_string(logic.GameStarted) + " popups " + std::to_string(screen.popupCount()) +
+               " started " + std::to_string(logic.GameStarted) + " covered " + std::to_string(screen.covered()) +
                " left " + std::to_string(queue.NumBubblesLeft) + " chaining " + std::to_string(logic.IsChainingVoids) +
                " resolving " + std::to_string(logic.IsResolving()) + ")");
           break;
@@ -735,12 +740,9 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
       }
       if (logic.GameWon) {
         run.won = true;
-        // The shots left pop for points; the win popup follows the last of them.
-        auto asked = [&] {
-          return std::find(screen.RequestedPopups.begin(), screen.RequestedPopups.end(), "Popups/WinPopup") !=
-                 screen.RequestedPopups.end();
-        };
-        if (!app.RunUntil(asked, 5.0 + 0.25 * queue.NumBubblesLeft)) fail("the win popup was never asked for");
+        // The shots left pop for points; the win can be shown after the last of them.
+        auto asked = [&] { return winShowable; };
+        if (!app.RunUntil(asked, 5.0 + 0.25 * queue.NumBubblesLeft)) fail("the win was never ready to be shown");
         app.RunFor(0.1);
         CheckInvariants(scene, shots, run.failures);
       }

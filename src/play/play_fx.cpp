@@ -4,16 +4,8 @@
 
 #include "platform/core/game_object.h"
 #include "platform/render/animation.h"
-#include "ui/sound_player.h"
 
 namespace bg {
-
-namespace {
-PlayFx::SoundSink& Sink() {
-  static PlayFx::SoundSink sink;
-  return sink;
-}
-}  // namespace
 
 void PlayFx::Trigger(GameObject* object, std::string_view trigger) {
   if (!object || !object->activeInHierarchy()) return;
@@ -35,15 +27,11 @@ void PlayFx::PlayState(GameObject* object, std::string_view state) {
   if (auto* animator = object->GetComponent<Animator>()) animator->Play(std::string(state));
 }
 
-void PlayFx::PlaySound(std::string_view name) {
-  SoundPlayer::PlaySoundFx(name);
-  if (Sink()) Sink()(name);
-}
+void PlayFx::PlaySound(std::string_view name) { SoundRequested().Emit(name); }
 
-PlayFx::SoundSink PlayFx::SetSoundSink(SoundSink sink) {
-  SoundSink old = std::move(Sink());
-  Sink() = std::move(sink);
-  return old;
+Signal<std::string_view>& PlayFx::SoundRequested() {
+  static Signal<std::string_view> requested;
+  return requested;
 }
 
 }  // namespace bg

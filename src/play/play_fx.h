@@ -3,9 +3,10 @@
 // objects that may have no animator (headless, or a template without one), and sound effects
 // by clip name. A missing animator or sound system skips only that step.
 
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/signal.h"
 
 namespace bg {
 
@@ -19,12 +20,11 @@ struct PlayFx {
   // Jumps the object's animator to a state, when it has one.
   static void PlayState(GameObject* object, std::string_view state);
 
-  // Plays a sound effect by clip name ("Bubble", "Explode", "Stone"...) through the sound
-  // player; tests and tools can listen to every request (SetSoundSink), sound on or off.
+  // Asks for a sound effect by clip name ("Bubble", "Explode", "Stone"...). The play loop only
+  // asks: the scene that shows it connects its sound player to SoundRequested (once), and
+  // tests and tools listen there too. With nobody connected the request is dropped.
   static void PlaySound(std::string_view name);
-  using SoundSink = std::function<void(std::string_view)>;
-  // Returns the previous sink; an empty sink drops sounds.
-  static SoundSink SetSoundSink(SoundSink sink);
+  static Signal<std::string_view>& SoundRequested();
 };
 
 }  // namespace bg

@@ -14,11 +14,11 @@
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
 #include "play/input_detector.h"
+#include "play/play_field.h"
 #include "play/player_bubbles.h"
 #include "play/score_text.h"
 #include "play/shooter.h"
 #include "play/top_bound.h"
-#include "ui/game_screen.h"
 
 namespace bg {
 
@@ -100,7 +100,7 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
 
   // The game screen and its pools.
   GameObject& screenObject = world.CreateObject("GameScreen");
-  s.screen = &screenObject.AddComponent<GameScreen>();
+  s.field = &screenObject.AddComponent<PlayField>();
   BubbleTemplates::Pools pools = BubbleTemplates::BuildPools(world, &screenObject.transform());
   GameObject& factoryObject = world.CreateObject("BubbleFactory", &screenObject.transform());
   auto& factory = factoryObject.AddComponent<BubbleFactory>();
@@ -151,7 +151,7 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
   s.top = &topObject.AddComponent<TopBound>();
 
   // Wiring.
-  GameScreen& screen = *s.screen;
+  PlayField& screen = *s.field;
   screen.BubbleFactory = &factory;
   screen.BubblePool = pools.bubblePool;
   screen.FxPool = pools.fxPool;
@@ -167,7 +167,7 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
 
   GameLogic& logic = *s.logic;
   logic.gameConfig = s.config.get();
-  logic.gameScreen = &screen;
+  logic.playField = &screen;
   logic.gameScroll = s.scroll;
   logic.playerBubbles = s.bubbles;
   logic.bubbleFactory = &factory;
@@ -175,10 +175,10 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
   logic.scoreTextPool = &scorePool;
   logic.bubbleDestroyAnimation = s.praise;
 
-  s.scroll->gameScreen = &screen;
+  s.scroll->playField = &screen;
 
   PlayerBubbles& pb = *s.bubbles;
-  pb.GameScreen = &screen;
+  pb.PlayField = &screen;
   pb.GameLogic = s.logic;
   pb.BubblePool = pools.bubblePool;
   pb.BubbleFactory = &factory;
@@ -190,32 +190,26 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
   pb.secondaryBubblePivot = &secondaryPivot;
 
   Shooter& shooter = *s.shooter;
-  shooter.GameScreen = &screen;
+  shooter.PlayField = &screen;
   shooter.PlayerBubbles = s.bubbles;
   shooter.PrimaryBubblePivot = &primaryPivot;
 
   InputDetector& input = *s.input;
-  input.gameScreen = &screen;
+  input.playField = &screen;
   input.playerBubbles = s.bubbles;
   input.shooter = s.shooter;
   input.swapBubblesIcon = &swapIcon;
   input.energyOrb = &orb;
 
-  s.top->gameScreen = &screen;
+  s.top->playField = &screen;
   s.top->GameLogic = s.logic;
   return s;
 }
 
 bool PlayScene::StartLevel(int levelNumber) {
-  GameScreen& s = *screen;
-  if (!poolsReady) {
-    poolsReady = true;
-    s.MeasureTileSize();
-    s.InitializeObjectPools();
-  } else {
-    s.OnGameRestarted();
-  }
-  if (!s.InitializeLevel(levelNumber)) return false;
+  if (started) field->PrepareRebuild();
+  if (!field->InitializeLevel(levelNumber)) return false;
+  started = true;
   logic->StartGame();
   return true;
 }

@@ -16,7 +16,7 @@ namespace bg {
 
 class World;
 class Camera;
-class GameScreen;
+class PlayField;
 class GameLogic;
 class GameScroll;
 class PlayerBubbles;
@@ -51,7 +51,7 @@ struct PlayScene {
   // Everything below lives as long as the world (or until the scene is unloaded).
   World* world = nullptr;
   Camera* camera = nullptr;
-  GameScreen* screen = nullptr;
+  PlayField* field = nullptr;
   GameLogic* logic = nullptr;
   GameScroll* scroll = nullptr;
   PlayerBubbles* bubbles = nullptr;
@@ -61,7 +61,7 @@ struct PlayScene {
   BubbleDestroyAnimation* praise = nullptr;
   DataManager* data = nullptr;
   std::shared_ptr<GameConfiguration> config;
-  bool poolsReady = false;
+  bool started = false;
 
   // Where the pieces sit: the primary pivot at 13 % of the screen height; the others relative
   // to it, in world units.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "level/gameplay_constants.h"
 #include "level/bubble_factory.h"
 #include "level/bubble_pool.h"
 #include "level/covers.h"
@@ -18,7 +19,7 @@
 #include "play/game_logic.h"
 #include "play/play_fx.h"
 #include "play/shooter.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg {
 
@@ -179,10 +180,10 @@ Routine PlayerBubbles::InitialRoutine() {
 void PlayerBubbles::ShootBubble(Vec2 shootDir, Vec2 /*hitPoint*/) {
   Bubble* bubble = currentBubble_.get();
   if (!bubble || swappingBubbles_) return;
-  if (GameScreen && GameScreen->IsInputLocked) return;
+  if (PlayField && PlayField->IsInputLocked) return;
 
   PlayFx::PlaySound("Shoot");
-  if (GameScreen) GameScreen->LockInput();
+  if (PlayField) PlayField->LockInput();
   if (Fox) Fox->PlayShootingAnimation();
   LastShotDir = Vec3(shootDir.x, shootDir.y, 0);
 
@@ -368,10 +369,16 @@ bool PlayerBubbles::CreatePurchasableBoosterBubble(PurchasableBoosterBubbleType 
 }
 
 void PlayerBubbles::OnSpecialBubbleShot() {
+  PlayFx::PlaySound("Energy");
+  PrimaryBackOnTheShooter();
+}
+
+void PlayerBubbles::OnSpecialBubbleReturned() { PrimaryBackOnTheShooter(); }
+
+void PlayerBubbles::PrimaryBackOnTheShooter() {
   IsSpecialBubbleActive = false;
   currentBubble_ = primaryBubble_;
   if (Bubble* p = primaryBubble_.get()) p->SetColliderEnabled(true);
-  PlayFx::PlaySound("Energy");
   GuideFor(primaryBubble_.get());
 }
 
@@ -449,15 +456,14 @@ Routine PlayerBubbles::EndOfGameSequence() {
     if (NumBubblesLeft > 0) {
       ShowNumBubbles(std::to_string(NumBubblesLeft));
       StartRoutine(SpawnNextBubbles(SpawningDelay));
-      co_await Wait(0.25);  // EndOfGameBubbleSequenceSpeed
+      co_await Wait(GameplayConstants::EndOfGameBubbleSequenceSpeed);
     } else {
       primaryBubble_ = Ref<Bubble>();
       ShowNumBubbles("0");
-      if (GameScreen) GameScreen->OpenWinPopupAsync();
+      if (GameLogic) GameLogic->OnEndOfGameSequenceFinished();
     }
   }
   co_await EndOfFrame();
-  if (GameScreen) GameScreen->CloseLevelCompletedAnimation();
   isPlayingEndGameSequence_ = false;
 }
 

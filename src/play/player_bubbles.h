@@ -16,7 +16,7 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class GameLogic;
 class BubblePool;
 class BubbleFactory;
@@ -27,7 +27,7 @@ struct LevelInfo;
 class PlayerBubbles final : public Component {
  public:
   // --- set by the scene
-  Ref<bg::GameScreen> GameScreen;
+  Ref<bg::PlayField> PlayField;
   Ref<bg::GameLogic> GameLogic;
   Ref<bg::BubblePool> BubblePool;
   Ref<bg::BubbleFactory> BubbleFactory;
@@ -80,6 +80,8 @@ class PlayerBubbles final : public Component {
   bool CreatePurchasableBoosterBubble(PurchasableBoosterBubbleType type);
   void FillEnergyOrb();
   void OnSpecialBubbleShot();
+  // A booster bubble that did nothing went back: the bubble waiting behind it is at the shooter.
+  void OnSpecialBubbleReturned();
   void ChangePrimaryBubble();
   void ChangeSecondaryBubble();
   void OnGameEnded();
@@ -106,6 +108,7 @@ class PlayerBubbles final : public Component {
   void SetHandState(const char* state);
   void GuideFor(Bubble* bubble);
   void PutBack(Ref<Bubble>& bubble);
+  void PrimaryBackOnTheShooter();
 
   const LevelInfo* currentLevelInfo_ = nullptr;
   Ref<Bubble> primaryBubble_, secondaryBubble_, currentBubble_;

@@ -11,7 +11,7 @@
 #include "platform/ui/rect_transform.h"
 #include "play/aim_guide.h"
 #include "play/player_bubbles.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg {
 
@@ -48,7 +48,7 @@ Vec2 Shooter::AimDirectionFor(Vec2 screenPoint) const {
 
 void Shooter::Update() {
   if (!isInputEnabled_) return;
-  if (GameScreen && !GameScreen->CanPlayerShoot()) return;
+  if (PlayField && !PlayField->CanPlayerShoot()) return;
   const Input& input = world().input;
   Camera* camera = Camera::main(world());
   auto worldY = [&](Vec2 screen) {

@@ -13,14 +13,14 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class PlayerBubbles;
 
 class Shooter final : public Component {
  public:
   // --- set by the scene
   TemplateBuilder DotTemplate;  // one guide dot (a sprite); a bare object when empty
-  Ref<bg::GameScreen> GameScreen;
+  Ref<bg::PlayField> PlayField;
   Ref<bg::PlayerBubbles> PlayerBubbles;
   ObjRef PrimaryBubblePivot;  // its height is the line a press must start above
   float MaxAngle = 30.f;

@@ -4,21 +4,21 @@
 #include "platform/core/world.h"
 #include "platform/physics/collider_2d.h"
 #include "play/game_logic.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg {
 
 void TopBound::Start() {
   box_ = gameObject().GetComponent<BoxCollider2D>();
-  if (!gameScreen) {
-    if (GameObject* o = world().Find("GameScreen")) gameScreen = o->GetComponent<GameScreen>();
+  if (!playField) {
+    if (GameObject* o = world().Find("GameScreen")) playField = o->GetComponent<PlayField>();
   }
   Follow();
 }
 
 bg::GameLogic* TopBound::Logic() {
   if (GameLogic) return GameLogic.get();
-  if (gameScreen) GameLogic = gameScreen->PlayLogic();
+  if (playField) GameLogic = playField->GameLogic;
   return GameLogic.get();
 }
 

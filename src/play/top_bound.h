@@ -7,13 +7,13 @@
 
 namespace bg {
 
-class GameScreen;
+class PlayField;
 class GameLogic;
 class BoxCollider2D;
 
 class TopBound final : public Component {
  public:
-  Ref<GameScreen> gameScreen;  // found by name ("GameScreen") when not set
+  Ref<PlayField> playField;  // found by name ("GameScreen") when not set
   Ref<bg::GameLogic> GameLogic;
   // How far above the centre of the top row the line's lower edge sits, in slot heights.
   float EdgeAboveTopRow = 0.5f;

@@ -17,6 +17,7 @@ void ConfirmationPopup::SetInfo(const std::string& primary, const std::string& s
 }
 
 void ConfirmationPopup::OnAcceptButtonPressed() {
+  if (!TakeAction()) return;
   if (onAcceptAction) onAcceptAction();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/end_game_popups.h"
 
-#include "account/preference_keys.h"
+#include "level/preference_keys.h"
 #include "economy/store_services.h"
 #include "level/game_state.h"
 #include "platform/core/world.h"
@@ -56,7 +56,7 @@ void EndGamePopup::SetGoals(const std::vector<std::unique_ptr<LevelGoal>>& goals
 }
 
 void EndGamePopup::OnCloseButtonPressed() {
-  if (!Screen()) return;
+  if (!Screen() || !TakeAction()) return;
   if (auto* t = gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
 }
 
@@ -64,9 +64,10 @@ void EndGamePopup::OnReplayButtonPressed() {
   GameScreen* screen = Screen();
   if (!screen) return;
   if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
-    if (GameLogic* logic = screen->PlayLogic()) logic->RestartGame();
-    screen->CloseTopCanvas();
+    if (!TakeAction()) return;
     Close();
+    screen->CloseTopCanvas();
+    screen->RestartLevel();
   } else {
     screen->OpenPopup("Popups/BuyLivesPopup");
   }
@@ -76,9 +77,10 @@ void EndGamePopup::OnNextButtonPresed() {
   GameScreen* screen = Screen();
   if (!screen) return;
   if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
-    if (GameLogic* logic = screen->PlayLogic()) logic->NextLevelStart();
-    screen->CloseTopCanvas();
+    if (!TakeAction()) return;
     Close();
+    screen->CloseTopCanvas();
+    screen->PlayNextLevel();
   } else {
     screen->OpenPopup("Popups/BuyLivesPopup");
   }
@@ -119,14 +121,17 @@ void OutOfBubblesPopup::OnBuyButtonPressed() {
     screen->OpenCoinsPopup();  // this offer stays under the shop
     return;
   }
+  if (!TakeAction()) return;
   // The purchase reports would go to analytics here; with no analytics service they are dropped.
   coinsSystem->SpendCoins(config.ExtraBubblesCost);
-  if (GameLogic* logic = screen->PlayLogic()) logic->ContinueGame(config.NumExtraBubbles);
   Close();
+  screen->ContinueLevel(config.NumExtraBubbles);
 }
 
 void OutOfBubblesPopup::WatchAdButtonPresed() {
+  if (hasActed()) return;
   if (AdManager::RewardedAdLoaded()) {
+    TakeAction();
     if (AnimatedButton* b = WatchAdButton.get()) b->Interactable = false;
     AdManager* ads = AdManager::Instance();
     ads->SetRewardNumber(2);
@@ -142,6 +147,7 @@ void OutOfBubblesPopup::WatchAdButtonPresed() {
 }
 
 void OutOfBubblesPopup::OnQuitButtonPressed() {
+  if (!TakeAction()) return;
   Ref<GameScreen> screen = gameScreen;
   Close();
   if (GameScreen* s = screen.get()) s->OpenLosePopupAsync();
@@ -161,29 +167,30 @@ GameScreen* PausePopup::Screen() const { return dynamic_cast<GameScreen*>(Parent
 
 void PausePopup::Start() {
   Popup::Start();
-  auto swapIfOff = [](AnimatedButton* button, const char* key) {
+  auto swapIfOff = [](AnimatedButton* button, std::string_view key) {
     if (!button || Preferences::GetInt(key, 0) != 0) return;
     if (auto* toggle = button->gameObject().GetComponent<IconToggle>()) toggle->SwapSprite();
   };
-  swapIfOff(musicButton.get(), kMusicEnabledKey);
-  swapIfOff(soundButton.get(), kSoundEnabledKey);
+  swapIfOff(musicButton.get(), PreferenceKeys::MusicEnabled);
+  swapIfOff(soundButton.get(), PreferenceKeys::SoundEnabled);
 }
 
 void PausePopup::OnContinueButtonPressed() {
+  if (!TakeAction()) return;
   if (GameScreen* screen = Screen()) screen->UnlockInput();
   Close();
 }
 
 void PausePopup::OnMusicButtonPressed() {
-  const int v = Preferences::GetInt(kMusicEnabledKey, 0);
+  const int v = Preferences::GetInt(PreferenceKeys::MusicEnabled, 0);
   SoundPlayer::SetMusicEnabled(v == 0);
-  Preferences::SetInt(kMusicEnabledKey, 1 - v);
+  Preferences::SetInt(PreferenceKeys::MusicEnabled, 1 - v);
 }
 
 void PausePopup::OnSoundButtonPressed() {
-  const int v = Preferences::GetInt(kSoundEnabledKey, 0);
+  const int v = Preferences::GetInt(PreferenceKeys::SoundEnabled, 0);
   SoundPlayer::SetSoundEnabled(v == 0);
-  Preferences::SetInt(kSoundEnabledKey, 1 - v);
+  Preferences::SetInt(PreferenceKeys::SoundEnabled, 1 - v);
 }
 
 void PausePopup::OnRestartButtonPressed() {
@@ -193,17 +200,15 @@ void PausePopup::OnRestartButtonPressed() {
   Ref<GameScreen> screenRef(screen);
   screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
     Ref<ConfirmationPopup> confirmRef(confirm);
-    auto accepted = std::make_shared<bool>(false);  // a second tap must not cost a second life
+    // The confirmation acts once: a second tap costs no second life.
     confirm.SetInfo("Do you really want to restart the game?", "(You will lose a life)",
-                    [self, screenRef, confirmRef, accepted] {
+                    [self, screenRef, confirmRef] {
                       GameScreen* s = screenRef.get();
-                      if (!s || *accepted) return;
-                      *accepted = true;
-                      s->UnlockInput();
+                      if (!s) return;
                       s->PenalizePlayer();
-                      if (GameLogic* logic = s->PlayLogic()) logic->RestartGame();
                       if (ConfirmationPopup* c = confirmRef.get()) c->Close();
                       if (PausePopup* p = self.get()) p->Close();
+                      s->RestartLevel();
                     });
   });
 }
@@ -214,10 +219,8 @@ void PausePopup::OnQuitButtonPressed() {
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
   screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
-    auto accepted = std::make_shared<bool>(false);  // a second tap must not cost a second life
-    confirm.SetInfo("Do you really want to quit the game?", "(You will lose a life)", [self, screenRef, accepted] {
-      if (*accepted) return;
-      *accepted = true;
+    // The confirmation acts once: a second tap costs no second life.
+    confirm.SetInfo("Do you really want to quit the game?", "(You will lose a life)", [self, screenRef] {
       if (GameScreen* s = screenRef.get()) s->PenalizePlayer();
       // Neither popup is closed first: the scene change takes them away.
       if (PausePopup* p = self.get()) {

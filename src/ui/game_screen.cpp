@@ -1,201 +1,323 @@
 #include "ui/game_screen.h"
 
-#include <vector>
+#include <algorithm>
 
-#include "level/bubble.h"
+#include "account/data_manager.h"
+#include "level/preference_keys.h"
+#include "economy/check_for_free_lives.h"
+#include "economy/store_services.h"
 #include "level/covers.h"
 #include "level/file_utils.h"
 #include "level/gameplay_constants.h"
+#include "level/level_goal.h"
 #include "platform/core/log.h"
+#include "platform/core/wiring.h"
 #include "platform/core/world.h"
-#include "platform/render/camera.h"
-#include "platform/render/sprite_renderer.h"
+#include "platform/storage/preferences.h"
+#include "play/game_logic.h"
+#include "play/play_fx.h"
+#include "play/player_bubbles.h"
+#include "ui/alert_popup.h"
+#include "ui/end_game_popups.h"
+#include "ui/level_popups.h"
+#include "ui/level_widgets.h"
+#include "ui/sound_player.h"
 
 namespace bg {
 
-// --- pools
+namespace {
+namespace PK = PreferenceKeys;
 
-void GameScreen::MeasureTileSize() {
-  bg::BubblePool* pools = BubblePool.get();
-  ObjectPool* black = pools ? pools->GetColorBubblePool(ColorBubbleType::Black) : nullptr;
-  GameObject* sample = black ? black->GetObject() : nullptr;
-  SpriteRenderer* sr = nullptr;
-  if (sample && sample->transform().childCount() > 0) {
-    sr = sample->transform().GetChild(0).gameObject().GetComponent<SpriteRenderer>();
-  }
-  if (sr) {
-    Rect b = sr->bounds();
-    tileWidth_ = b.width;
-    tileHeight_ = b.height;
-  } else {
-    Log::Warning("game screen: no Black bubble sprite to measure; using a bubble of 1 x 1");
-    tileWidth_ = tileHeight_ = 1;
-  }
-  if (sample) black->ReturnObject(*sample);  // stays queued for the first level
+constexpr float kLevelCompletedCloseDelay = 0.75f;
+constexpr float kTutorialDelay = 2.0f;
+constexpr float kInterstitialDelay = 1.0f;
+}  // namespace
+
+const std::shared_ptr<LevelInfo>& GameScreen::levelInfo() const {
+  static const std::shared_ptr<LevelInfo> kNone;
+  return Field ? Field->levelInfo() : kNone;
 }
 
-void GameScreen::InitializeObjectPools() {
-  std::vector<ObjectPool*> pools;
-  if (bg::FxPool* fx = FxPool.get()) fx->gameObject().GetComponentsInChildren(pools);
-  for (ObjectPool* p : pools) p->Initialize();
-  if (ObjectPool* scores = ScoreTextPool.get()) scores->Initialize();
+// ------------------------------------------------------------------------------- scene start
+
+void GameScreen::Start() {
+  BaseScreen::Start();
+  if (!Wired(Field, "GameScreen.Field")) return;
+  ConnectField();
+  if (!RunsSceneStart) return;
+  Wired(FreeLivesChecker, "GameScreen.FreeLivesChecker");
+  int level = Preferences::GetInt(PK::LastSelectedLevel, 0);
+  if (OpensPlayersNextLevel) {
+    int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : 1;
+    const int playable = PlayableLevel(std::max(next, 1));
+    level = playable > 0 ? playable : 1;
+    Preferences::SetInt(PK::LastSelectedLevel, level);
+  }
+  if (level <= 0) level = LevelNum;
+  // Told before the goals popup opens, so that popup (which closes itself) stays on top.
+  ShowRecoveredDamage();
+  if (!PlayLevel(level, true)) {
+    Log::Error("game screen: no level to start");
+    return;
+  }
+  if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
 }
 
-void GameScreen::ResetObjectPools() {
-  std::vector<ObjectPool*> pools;
-  if (bg::BubblePool* bp = BubblePool.get()) bp->gameObject().GetComponentsInChildren(pools);
-  if (bg::FxPool* fx = FxPool.get()) fx->gameObject().GetComponentsInChildren(pools);
-  std::vector<Ref<ObjectPool>> refs(pools.begin(), pools.end());
-  for (auto& p : refs) {
-    if (p) p->Reset();
-  }
-  if (ObjectPool* scores = ScoreTextPool.get()) scores->Reset();
+void GameScreen::ShowRecoveredDamage() {
+  const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
+  const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
+                     : notice == DataManager::ProgressNotice::NotSaved ? kProgressNotSavedText
+                                                                       : nullptr;
+  if (!text) return;
+  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
 }
 
-// --- building
+void GameScreen::ConnectField() {
+  fieldConnections_.clear();
+  fieldConnections_.push_back(Field->Won.Connect([this](const LevelWon& won) { OnLevelWon(won); }));
+  fieldConnections_.push_back(Field->EndSequenceFinished.Connect([this] {
+    CloseLevelCompletedAnimation();
+    OpenWinPopupAsync();
+  }));
+  fieldConnections_.push_back(Field->OutOfShots.Connect([this] { OpenOutOfBubblesPopupAsync(); }));
+  Ref<GameScreen> self(this);
+  Field->IsCovered = [self] {
+    const GameScreen* s = self.get();
+    return s && s->popupCount() > 0;
+  };
+}
 
-bool GameScreen::LoadLevel(int levelNum) {
-  std::unique_ptr<LevelInfo> info = FileUtils::LoadLevel(levelNum);
-  if (!info) {
-    Log::Error("game screen: level " + std::to_string(levelNum) + " is missing; no level to play");
-    levelInfo_.reset();
-    level_.reset();
-    return false;
+void GameScreen::OnApplicationQuit() {
+  // Leaving in the middle of a level costs its life; a won level, or one already paid for,
+  // costs nothing more.
+  if (LevelAtStake()) PenalizePlayer();
+}
+
+void GameScreen::ShowBackground() {
+  Image* image = BackgroundImage.get();
+  if (!image || !BackgroundSprites || !levelInfo()) return;
+  if (Sprite s = BackgroundSprites(levelInfo()->BackgroundSprite)) image->sprite = s;
+}
+
+void GameScreen::IntroduceLevel() {
+  ShowBackground();
+  if (InGameBoostersWidget* boosters = inGameBoostersWidget.get()) {
+    boosters->Initialize(ConfigOrShared(GameConfig), *levelInfo());
   }
-  levelInfo_ = std::move(info);
-  level_ = std::make_shared<Level>(levelInfo_->Rows, levelInfo_->Columns);
+  std::shared_ptr<LevelInfo> info = levelInfo();
+  OpenPopup<LevelGoalsPopup>("Popups/LevelGoalsPopup", [info](LevelGoalsPopup& popup) { popup.SetGoals(*info); });
+  if (tutorial_ != 0) StopRoutine(tutorial_);
+  tutorial_ = StartRoutine(TutorialRoutine(playedLevel_));
+  SoundPlayer::PlaySoundFx("ReadyGo");
+}
+
+Routine GameScreen::TutorialRoutine(int level) {
+  co_await Wait(kTutorialDelay);
+  tutorial_ = 0;
+  if (level == 1) {
+    OpenPopup<TutorialPopup>("Popups/TutorialPopup", [](TutorialPopup& p) { p.StartTutorial(0); });
+    co_return;
+  }
+  // A booster is introduced on the level where it first becomes available.
+  static constexpr int kIntroLevels[] = {5, 8, 11, 14, 21};
+  for (int i = 0; i < 5; ++i) {
+    if (level == kIntroLevels[i]) {
+      OpenPopup<BoosterTutorialIntroPopup>("Popups/NewBubbleIntroPopup",
+                                           [i](BoosterTutorialIntroPopup& p) { p.Initialize(i); });
+    }
+  }
+}
+
+int GameScreen::PlayableLevel(int n) {
+  const int last = FileUtils::LastShippedLevel();
+  if (last <= 0 || n < 1) return 0;
+  return std::min(n, last);
+}
+
+// ------------------------------------------------------------------------------- building
+
+bool GameScreen::PlayLevel(int levelNum, bool introduce) {
+  if (!Wired(Field, "GameScreen.Field")) return false;
+  if (playedLevel_ != 0) {
+    Field->PrepareRebuild();
+    if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) goals->Reset();
+  }
+  if (!Field->InitializeLevel(levelNum)) return false;
+  playedLevel_ = levelNum;
+  attempt_ = Attempt::InPlay;
+  SetUpLevelWidgets();
+  if (introduce) IntroduceLevel();
   return true;
 }
 
-void GameScreen::CreateLevel() {
-  if (!level_ || !levelInfo_) return;
-  Level& level = *level_;
-  const int rows = level.Rows;
-  const int columns = level.Columns;
-  constexpr float kW = GameplayConstants::TileWidthMultiplier;
-  constexpr float kH = GameplayConstants::TileHeightMultiplier;
-
-  // 1-2. Slot positions relative to the top-left slot.
-  tilePositions_ = std::make_shared<TilePositions>();
-  TilePositions& positions = *tilePositions_;
-  for (int r = 0; r < rows; ++r) positions.emplace_back(static_cast<size_t>(columns - (r % 2)), Vec2{});
-  for (int r = 0; r < rows; ++r) {
-    float ox = (r % 2) ? tileWidth_ * 0.5f : 0.f;
-    auto& row = positions[static_cast<size_t>(r)];
-    for (size_t c = 0; c < row.size() && c < level.Tiles[static_cast<size_t>(r)].size(); ++c) {
-      row[c] = {ox + static_cast<float>(c) * tileWidth_ * kW, -static_cast<float>(r) * tileHeight_ * kH};
-    }
+void GameScreen::SetUpLevelWidgets() {
+  LevelInfo& info = *levelInfo();
+  if (bg::GameUi* ui = GameUi.get()) {
+    if (ScoreWidget* score = ui->ScoreWidget.get()) score->Fill(info.Star1Score, info.Star2Score, info.Star3Score);
   }
+  if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) {
+    static const std::vector<Ref<ObjectPool>> kNoPools;
+    bg::BubbleFactory* factory = Field->BubbleFactory.get();
+    goals->Initialize(info.Goals, factory ? factory->RandomizedColorBubblePools : kNoPools);
+  }
+}
 
-  // 3. Grid size.
-  totalWidth_ = tileWidth_ * static_cast<float>(columns) * kW;
-  totalHeight_ = tileHeight_ * static_cast<float>(rows) * kH;
+void GameScreen::RestartLevel() {
+  const int level = playedLevel_ > 0 ? playedLevel_ : LevelNum;
+  if (!PlayLevel(level, false)) return;
+  if (GameLogic* logic = Field->GameLogic.get()) logic->StartGame();
+}
 
-  // 4-5. The grid's width plus 2 % spans the screen; y0 is the middle of the screen after that.
-  float y0 = 0;
-  if (Camera* camera = Camera::main(world())) {
-    float aspect = static_cast<float>(camera->pixelHeight()) / static_cast<float>(camera->pixelWidth());
-    camera->orthographicSize = totalWidth_ * 1.02f * aspect * 0.5f;
-    y0 = camera->ScreenToWorldPoint(Vec3(0, static_cast<float>(camera->pixelHeight()) * 0.5f, 0)).y;
+void GameScreen::PlayNextLevel() {
+  int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : playedLevel_ + 1;
+  // Once every shipped level is won there is no next one: the last level is played again.
+  const int playable = PlayableLevel(std::max(next, 1));
+  PlayLevel(playable > 0 ? playable : playedLevel_, true);
+}
+
+void GameScreen::ContinueLevel(int extraShots) {
+  CloseTopCanvas();
+  if (GameLogic* logic = Field ? Field->GameLogic.get() : nullptr) logic->ContinueGame(extraShots);
+}
+
+void GameScreen::UnlockInput() {
+  if (Field) Field->UnlockInput();
+}
+
+bool GameScreen::IsInputLocked() const { return Field && Field->IsInputLocked; }
+
+bool GameScreen::CanPlayerShoot() const { return Field && Field->CanPlayerShoot(); }
+
+// ------------------------------------------------------------------------------- verdicts
+
+void GameScreen::OnLevelWon(const LevelWon& won) {
+  attempt_ = Attempt::Won;
+  if (won.EndSequence) {
+    OpenLevelCompletedAnimation();
   } else {
-    Log::Warning("game screen: no camera; the level is laid out around y = 0");
+    OpenWinPopupAsync();
   }
-
-  // 6. Centred horizontally, the top row totalHeight above the middle of the screen.
-  for (auto& row : positions) {
-    for (Vec2& p : row) p = {p.x - totalWidth_ * 0.5f + tileWidth_ * kW * 0.5f, p.y + y0 + totalHeight_};
-  }
-
-  // 7. Bubbles from the pools.
-  bg::BubbleFactory* factory = BubbleFactory.get();
-  for (int r = 0; r < rows; ++r) {
-    auto& slots = level.Tiles[static_cast<size_t>(r)];
-    for (size_t c = 0; c < slots.size() && c < positions[static_cast<size_t>(r)].size(); ++c) {
-      GameObject* obj = factory ? factory->CreateBubble(levelInfo_->GetTile(r, static_cast<int>(c))) : nullptr;
-      if (!obj) continue;
-      obj->transform().SetPosition(Vec3(positions[static_cast<size_t>(r)][c]));
-      Bubble* bubble = obj->GetComponent<Bubble>();
-      if (!bubble) continue;
-      slots[c] = bubble;
-      bubble->Row = r;
-      bubble->Column = static_cast<int>(c);
-    }
-  }
-
-  // 8.
-  DrawTopLine();
-  DrawTopLeaves();
 }
 
-float GameScreen::GetTopRowHeight() const {
-  if (!level_ || level_->Tiles.empty()) return 0;
-  for (Bubble* b : level_->Tiles[0]) {
-    if (b) return b->transform().position().y;
-  }
-  return 0;
-}
-
-void GameScreen::DrawTopLine() {
-  if (!TopLineTemplate) return;
-  GameObject* line = nullptr;
-  {
+void GameScreen::OpenLevelCompletedAnimation() {
+  PlayFx::PlaySound("LevelComplete");
+  Transform* parent = Canvas ? &Canvas->transform() : nullptr;
+  GameObject* shown = nullptr;
+  if (LevelCompletedAnimationTemplate) {
     World::BuildScope scope(world());
-    line = &TopLineTemplate(world(), nullptr);
+    shown = &LevelCompletedAnimationTemplate(world(), parent);
+  } else {
+    shown = &world().CreateObject("LevelCompletedAnimation", parent);
   }
-  Vec3 p = line->transform().position();
-  p.y = GetTopRowHeight() + tileHeight_ * 0.6f;
-  line->transform().SetPosition(p);
-  topLine_ = line;
+  levelCompletedAnimation_ = shown;
 }
 
-void GameScreen::DrawTopLeaves() {
-  leaves_->clear();
-  if (!levelInfo_ || !level_ || !levelInfo_->HasGoal<CollectLeavesGoal>()) return;
-  const float y = GetTopRowHeight();
-  bg::BubblePool* pools = BubblePool.get();
-  ObjectPool* leafPool = pools ? pools->LeafPool.get() : nullptr;
-  for (int c = 0; c < level_->Columns; ++c) {
-    GameObject* leafObject = nullptr;
-    if (level_->GetTile(0, c) && leafPool) {
-      leafObject = leafPool->GetObject();
-      if (auto* leaf = leafObject->GetComponent<Leaf>()) leaf->FxPool = FxPool;
-      float x = (*tilePositions_)[0][static_cast<size_t>(c)].x;
-      leafObject->transform().SetPosition(Vec3(x, y + tileHeight_, 0));
-    }
-    leaves_->emplace_back(leafObject);
+Routine GameScreen::DestroyLater(ObjRef object, float delay) {
+  co_await Wait(delay);
+  if (GameObject* o = object.get()) world().Destroy(*o);
+}
+
+void GameScreen::CloseLevelCompletedAnimation() {
+  StartRoutine(DestroyLater(levelCompletedAnimation_, kLevelCompletedCloseDelay));
+}
+
+void GameScreen::OpenWinPopupAsync() {
+  if (Field && Field->fox) Field->fox->PlayHappyAnimation();
+  StartRoutine(WinPopupRoutine());
+}
+
+Routine GameScreen::WinPopupRoutine() {
+  co_await Wait(GameplayConstants::WinPopupDelay);
+  OpenWinPopup();
+}
+
+void GameScreen::OpenWinPopup() {
+  // The level-success reports would go to analytics here; with no analytics service they are
+  // dropped.
+  RequestedPopups.emplace_back("Popups/WinPopup");
+  OpenPopup<WinPopup>("Popups/WinPopup", [this](WinPopup& popup) { OnWinPopupOpened(popup); });
+  StartRoutine(InterstitialRoutine());
+}
+
+void GameScreen::OnWinPopupOpened(WinPopup& popup) {
+  // The win is already recorded (when the goals were met, and its final score after the
+  // leftover shots); the popup only shows it.
+  GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;
+  const LevelInfo* info = levelInfo().get();
+  if (!logic || !info) return;
+  const int score = logic->GameState.Score;
+  popup.SetStars(info->StarsForWin(score));
+  popup.SetScore(score);
+  if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) popup.SetGoals(info->Goals, logic->GameState, *goals);
+}
+
+Routine GameScreen::InterstitialRoutine() {
+  co_await Wait(kInterstitialDelay);
+  const int level = playedLevel_;
+  // Levels 8, 10 and every level from 12 on are followed by an interstitial.
+  const bool due = level >= 7 && !(level <= 11 && level % 2 == 1);
+  if (due) {
+    if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitialAd();
   }
 }
 
-bool GameScreen::BuildLevel(int levelNum) {
-  if (!LoadLevel(levelNum)) return false;
-  if (bg::BubbleFactory* factory = BubbleFactory.get()) factory->PreLevelInitialize(*levelInfo_);
-  CreateLevel();
-  if (bg::BubbleFactory* factory = BubbleFactory.get()) factory->PostLevelInitialize(*level_);
-  return true;
+void GameScreen::OpenOutOfBubblesPopupAsync() { StartRoutine(OutOfBubblesPopupRoutine()); }
+
+Routine GameScreen::OutOfBubblesPopupRoutine() {
+  co_await Wait(GameplayConstants::OutOfBubblesPopupDelay);
+  RequestedPopups.emplace_back("Popups/OutOfBubblesPopup");
+  OpenPopup<OutOfBubblesPopup>("Popups/OutOfBubblesPopup", [this](OutOfBubblesPopup& popup) {
+    popup.SetInfo(this);
+    OpenTopCanvas();
+  });
 }
 
-void GameScreen::SendGameInfo() {
-  if (IGameLogic* logic = GameLogic.get()) {
-    logic->SetGameInfo(level_, levelInfo_, tileWidth_, tileHeight_, totalWidth_, totalHeight_, tilePositions_, leaves_);
-  }
+void GameScreen::OpenLosePopupAsync() {
+  if (Field && Field->fox) Field->fox->PlaySadAnimation();
+  StartRoutine(LosePopupRoutine());
 }
 
-void GameScreen::ClearLevel() {
-  // Covers ride under bubbles of other pools: give them back first, so the bubble pools'
-  // reset never meets them.
-  std::vector<BubbleCover*> covers;
-  for (GameObject* root : world().roots()) root->GetComponentsInChildren(covers);
-  std::vector<ObjRef> coverObjects;
-  for (BubbleCover* c : covers) coverObjects.emplace_back(&c->gameObject());
-  for (ObjRef& o : coverObjects) {
-    if (o) ObjectPool::ReturnToPool(*o);
-  }
-  ResetObjectPools();
-  if (GameObject* line = topLine_.get()) world().Destroy(*line);
-  topLine_.Reset();
-  leaves_->clear();
-  tilePositions_->clear();
-  if (bg::BubbleFactory* factory = BubbleFactory.get()) factory->Reset();
+Routine GameScreen::LosePopupRoutine() {
+  co_await Wait(GameplayConstants::LosePopupDelay);
+  OpenLosePopup();
+}
+
+void GameScreen::OpenLosePopup() {
+  // The level-fail reports would go to analytics here; with no analytics service they are
+  // dropped. Losing costs a life now, not when the player leaves.
+  PenalizePlayer();
+  RequestedPopups.emplace_back("Popups/LosePopup");
+  OpenPopup<LosePopup>("Popups/LosePopup", [this](LosePopup& popup) {
+    GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;
+    const LevelInfo* info = levelInfo().get();
+    if (!logic || !info) return;
+    popup.SetScore(logic->GameState.Score);
+    if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) popup.SetGoals(info->Goals, logic->GameState, *goals);
+  });
+}
+
+void GameScreen::OpenCoinsPopup() { OpenPopup("Popups/BuyCoinsPopup"); }
+
+void GameScreen::OnPauseButtonPressed() {
+  if (!Field) return;
+  if (Field->PlayerBubbles && Field->PlayerBubbles->IsPlayingEndGameSequence()) return;
+  Field->LockInput();
+  RequestedPopups.emplace_back("Popups/PausePopup");
+  OpenPopup("Popups/PausePopup");
+}
+
+void GameScreen::PenalizePlayer() {
+  if (attempt_ != Attempt::InPlay) return;
+  attempt_ = Attempt::Charged;
+  if (CheckForFreeLives* lives = FreeLivesChecker.get()) lives->RemoveLife();
+}
+
+void GameScreen::OpenTopCanvas() {
+  if (GameObject* top = TopCanvas.get()) top->SetActive(true);
+}
+
+void GameScreen::CloseTopCanvas() {
+  if (GameObject* top = TopCanvas.get()) top->SetActive(false);
 }
 
 }  // namespace bg

@@ -212,7 +212,8 @@ void LevelGoalsWidget::Reset() {
 
 void InGameBoostersWidget::Initialize(const GameConfiguration& /*gameConfig*/, const LevelInfo& levelInfo) {
   GameScreen* screen = gameScreen.get();
-  PlayerBubbles* bubbles = screen ? screen->PlayerBubbles.get() : nullptr;
+  PlayField* field = screen ? screen->Field.get() : nullptr;
+  PlayerBubbles* bubbles = field ? field->PlayerBubbles.get() : nullptr;
   for (size_t i = 0; i < buttons.size() && i < 5; ++i) {
     InGameBoosterButton* button = buttons[i].get();
     if (!button) continue;
@@ -241,6 +242,14 @@ void InGameBoosterButton::Initialize(GameScreen* screen, PlayerBubbles* bubbles,
   gameScreen = Ref<GameScreen>(screen);
   playerBubbles = Ref<PlayerBubbles>(bubbles);
   isAvailable = available;
+  if (PlayField* field = screen ? screen->Field.get() : nullptr) {
+    returned_ = field->BoosterReturned.Connect([this](PurchasableBoosterBubbleType type) {
+      if (type != boosterBubbleType) return;
+      const int owned = GetBoosterStock(type) + 1;
+      SetBoosterStock(type, owned);
+      ShowAmount(owned);
+    });
+  }
   if (available) {
     if (GameObject* b = boosterImage.get()) {
       if (auto* image = b->GetComponent<Image>(); image && boosterSprite) image->sprite = boosterSprite;
@@ -264,8 +273,9 @@ void InGameBoosterButton::OnButtonPressed() {
   PlayerBubbles* bubbles = playerBubbles.get();
   if (bubbles && bubbles->IsPlayingEndGameSequence()) return;
   GameScreen* screen = gameScreen.get();
-  if (boosterBubbleType == PurchasableBoosterBubbleType::SuperAim && screen && screen->Shooter &&
-      screen->Shooter->IsSuperAimEnabled()) {
+  PlayField* field = screen ? screen->Field.get() : nullptr;
+  if (boosterBubbleType == PurchasableBoosterBubbleType::SuperAim && field && field->Shooter &&
+      field->Shooter->IsSuperAimEnabled()) {
     return;
   }
   const int owned = GetBoosterStock(boosterBubbleType);
@@ -284,7 +294,7 @@ void InGameBoosterButton::OnButtonPressed() {
   // The booster-use report would go to analytics here; with no analytics service it is dropped.
   SetActiveIf(amountImage, true);
   SetActiveIf(moreImage, false);
-  if (screen && !screen->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
+  if (field && !field->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
   SetBoosterStock(boosterBubbleType, owned - 1);
   ShowAmount(owned - 1);
 }

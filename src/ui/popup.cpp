@@ -10,6 +10,12 @@ void Popup::Awake() { animator = gameObject().GetComponent<UiAnimator>(); }
 
 void Popup::Start() { OnOpen.Invoke(); }
 
+bool Popup::TakeAction() {
+  if (acted_ || closing_) return false;
+  acted_ = true;
+  return true;
+}
+
 void Popup::Close() {
   if (closing_) return;
   closing_ = true;

@@ -30,6 +30,13 @@ class Popup : public Component {
   void Close();
   bool isClosing() const { return closing_; }
 
+  // A popup acts once: the first button that acts calls this and goes on when it returns true;
+  // from then on (and once the popup is closing) it returns false, so a second button tapped
+  // within the first one's click delay does nothing. Buttons that only change a setting (sound,
+  // music) do not call it. The popup's AnimatedButtons also drop their clicks from then on.
+  bool TakeAction();
+  bool hasActed() const { return acted_ || closing_; }
+
   // Seconds a popup with an animation controller stays on screen after Close.
   static constexpr float kCloseAnimationSeconds = 0.5f;
 
@@ -42,6 +49,7 @@ class Popup : public Component {
 
  private:
   bool closing_ = false;
+  bool acted_ = false;
 };
 
 // A plain popup whose two buttons both just close it.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "account/preference_keys.h"
+#include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/slider.h"
 #include "ui/animated_button.h"

@@ -29,8 +29,8 @@ const std::vector<std::string>& SoundSystem::SoundNames() {
 }
 
 void SoundSystem::Awake() {
-  if (!Preferences::HasKey(kSoundEnabledKey)) Preferences::SetInt(kSoundEnabledKey, 1);
-  if (!Preferences::HasKey(kMusicEnabledKey)) Preferences::SetInt(kMusicEnabledKey, 1);
+  if (!Preferences::HasKey(PreferenceKeys::SoundEnabled)) Preferences::SetInt(PreferenceKeys::SoundEnabled, 1);
+  if (!Preferences::HasKey(PreferenceKeys::MusicEnabled)) Preferences::SetInt(PreferenceKeys::MusicEnabled, 1);
 }
 
 void SoundSystem::PlaySoundFx(std::string_view soundName) {
@@ -39,20 +39,20 @@ void SoundSystem::PlaySoundFx(std::string_view soundName) {
     Log::Error("no sound named " + std::string(soundName));
     return;
   }
-  if (Preferences::GetInt(kSoundEnabledKey, 0) != 1) return;
+  if (Preferences::GetInt(PreferenceKeys::SoundEnabled, 0) != 1) return;
   ++played_;
   last_ = std::string(soundName);
-  if (OnPlayed) OnPlayed(soundName);
+  Played.Emit(soundName);
   // The mixer gives every effect its own voice, so effects started together all play out.
   if (const AudioClip* clip = SoundClips::Find(soundName)) Audio::Mixer().PostPlay(clip, 0.8f, 0);
 }
 
 void SoundSystem::SetSoundEnabled(bool soundEnabled) {
-  Preferences::SetInt(kSoundEnabledKey, soundEnabled ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::SoundEnabled, soundEnabled ? 1 : 0);
 }
 
 void SoundSystem::SetMusicEnabled(bool musicEnabled) {
-  Preferences::SetInt(kMusicEnabledKey, musicEnabled ? 1 : 0);
+  Preferences::SetInt(PreferenceKeys::MusicEnabled, musicEnabled ? 1 : 0);
   if (auto* music = world().FindComponent<BackgroundMusic>(true)) music->SetMuted(!musicEnabled);
 }
 
@@ -70,7 +70,7 @@ void SoundPlayer::SetSoundEnabled(bool enabled) {
   if (SoundSystem* s = soundSystem()) {
     s->SetSoundEnabled(enabled);
   } else {
-    Preferences::SetInt(kSoundEnabledKey, enabled ? 1 : 0);
+    Preferences::SetInt(PreferenceKeys::SoundEnabled, enabled ? 1 : 0);
   }
 }
 
@@ -78,12 +78,12 @@ void SoundPlayer::SetMusicEnabled(bool enabled) {
   if (SoundSystem* s = soundSystem()) {
     s->SetMusicEnabled(enabled);
   } else {
-    Preferences::SetInt(kMusicEnabledKey, enabled ? 1 : 0);
+    Preferences::SetInt(PreferenceKeys::MusicEnabled, enabled ? 1 : 0);
   }
 }
 
 void BackgroundMusic::Awake() {
-  if (Preferences::HasKey(kMusicEnabledKey) && Preferences::GetInt(kMusicEnabledKey, 1) == 0) {
+  if (Preferences::HasKey(PreferenceKeys::MusicEnabled) && Preferences::GetInt(PreferenceKeys::MusicEnabled, 1) == 0) {
     SetMuted(true);
   } else {
     SetMuted(false);

@@ -22,27 +22,11 @@
 #include "platform/render/render_system.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
-#include "ui/game_screen.h"
+#include "play/game_logic.h"
+#include "play/play_field.h"
 
 namespace bg {
 namespace {
-
-struct HandOver : IGameLogic {
-  std::shared_ptr<Level> level;
-  std::shared_ptr<LevelInfo> info;
-  std::shared_ptr<TilePositions> positions;
-  std::shared_ptr<LeafList> leaves;
-  float tileWidth = 0;
-  void HandleMatches(Bubble*, Bubble*) override {}
-  void SetGameInfo(std::shared_ptr<Level> l, std::shared_ptr<LevelInfo> i, float tw, float, float, float,
-                   std::shared_ptr<TilePositions> p, std::shared_ptr<LeafList> lv) override {
-    level = l;
-    info = i;
-    tileWidth = tw;
-    positions = p;
-    leaves = lv;
-  }
-};
 
 class LevelBuild : public testing::Test {
  protected:
@@ -52,11 +36,11 @@ class LevelBuild : public testing::Test {
     w.GetSubsystem<RenderSystem>().SetScreenSize(540, 960);
     camera_ = &w.CreateObject("Main Camera").AddComponent<Camera>();
     auto pools = BubbleTemplates::BuildPools(w, nullptr, 2);
-    logic_ = &w.CreateObject("GameLogic").AddComponent<HandOver>();
+    logic_ = &w.CreateObject("GameLogic").AddComponent<GameLogic>();
     auto& factory = w.CreateObject("BubbleFactory").AddComponent<BubbleFactory>();
     factory.BubblePool = pools.bubblePool;
     factory.GameLogic = logic_;
-    screen_ = &w.CreateObject("GameScreen").AddComponent<GameScreen>();
+    screen_ = &w.CreateObject("GameScreen").AddComponent<PlayField>();
     screen_->BubbleFactory = &factory;
     screen_->BubblePool = pools.bubblePool;
     screen_->FxPool = pools.fxPool;
@@ -76,8 +60,8 @@ class LevelBuild : public testing::Test {
   MemoryPreferences prefs_;
   HeadlessApp app_;
   Camera* camera_ = nullptr;
-  HandOver* logic_ = nullptr;
-  GameScreen* screen_ = nullptr;
+  GameLogic* logic_ = nullptr;
+  PlayField* screen_ = nullptr;
 };
 
 TEST_F(LevelBuild, LevelOneFillsTheScreenWidthWithItsTopRowAboveTheMiddle) {
@@ -124,10 +108,10 @@ TEST_F(LevelBuild, LevelOneFillsTheScreenWidthWithItsTopRowAboveTheMiddle) {
   EXPECT_EQ(screen_->BubbleFactory->ShootingColors.size(), 3u);
 
   screen_->SendGameInfo();
-  EXPECT_EQ(logic_->level, screen_->level());
-  EXPECT_EQ(logic_->positions, screen_->tilePositions());
-  EXPECT_EQ(logic_->leaves, screen_->leaves());
-  EXPECT_FLOAT_EQ(logic_->tileWidth, 1.f);
+  EXPECT_EQ(logic_->GetLevel(), screen_->level().get());
+  EXPECT_EQ(logic_->GetTilePositions(), screen_->tilePositions().get());
+  EXPECT_EQ(logic_->GetLeaves(), screen_->leaves().get());
+  EXPECT_FLOAT_EQ(logic_->TileWidth(), 1.f);
 }
 
 TEST_F(LevelBuild, ALeavesLevelHangsALeafAboveEveryTopRowBubble) {

@@ -1,5 +1,6 @@
 // Object pools, the bubble factory and the random colour order.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "level/bubble.h"
@@ -137,13 +138,36 @@ TEST_F(BubbleFactoryTest, DrawsAndStoresTheColourOrderWhenNoneIsStored) {
   EXPECT_EQ(bubblePool_->GetColorBubblePool(info_.AvailableColors[0])->QueuedCount(), 30u);
 }
 
-TEST_F(BubbleFactoryTest, UsesAStoredOrderAndLeavesTheDefinitionAlone) {
-  prefs_.SetInt("num_available_colors", 2);
-  prefs_.SetInt("available_colors_0", ToIndex(ColorBubbleType::Yellow));
-  // "available_colors_1" missing: reads as Black
+TEST_F(BubbleFactoryTest, UsesAStoredOrderOfTheLevelsOwnColoursAndLeavesTheDefinitionAlone) {
+  prefs_.SetInt("num_available_colors", 3);
+  prefs_.SetInt("available_colors_0", ToIndex(ColorBubbleType::Blue));
+  prefs_.SetInt("available_colors_1", ToIndex(ColorBubbleType::Red));
+  prefs_.SetInt("available_colors_2", ToIndex(ColorBubbleType::Green));
   factory_->PreLevelInitialize(info_);
   EXPECT_EQ(info_.AvailableColors, (std::vector{ColorBubbleType::Red, ColorBubbleType::Green, ColorBubbleType::Blue}));
-  EXPECT_EQ(factory_->RandomizedColors, (std::vector{ColorBubbleType::Yellow, ColorBubbleType::Black}));
+  EXPECT_EQ(factory_->RandomizedColors,
+            (std::vector{ColorBubbleType::Blue, ColorBubbleType::Red, ColorBubbleType::Green}));
+}
+
+TEST_F(BubbleFactoryTest, AnotherLevelsStoredOrderIsReplacedByOneOfThisLevel) {
+  // Orders left by other levels: other colours, fewer of them, or one missing ("available_colors_1").
+  const std::vector<std::vector<int>> others = {
+      {ToIndex(ColorBubbleType::Yellow), ToIndex(ColorBubbleType::Black), ToIndex(ColorBubbleType::Pink)},
+      {ToIndex(ColorBubbleType::Red), ToIndex(ColorBubbleType::Green)},
+      {ToIndex(ColorBubbleType::Red), -1, ToIndex(ColorBubbleType::Blue)}};
+  for (const auto& order : others) {
+    prefs_.DeleteAll();
+    prefs_.SetInt("num_available_colors", static_cast<int>(order.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (order[i] >= 0) prefs_.SetInt("available_colors_" + std::to_string(i), order[i]);
+    }
+    factory_->Reset();
+    factory_->PreLevelInitialize(info_);
+    std::vector<ColorBubbleType> dealt = factory_->RandomizedColors;
+    std::sort(dealt.begin(), dealt.end());
+    EXPECT_EQ(dealt, (std::vector{ColorBubbleType::Blue, ColorBubbleType::Green, ColorBubbleType::Red})) << order.size();
+    EXPECT_EQ(StoredOrder().size(), 3u) << "the new order is stored for a restart";
+  }
 }
 
 TEST_F(BubbleFactoryTest, ADamagedStoredOrderIsDrawnAgain) {
@@ -162,18 +186,18 @@ TEST_F(BubbleFactoryTest, ADamagedStoredOrderIsDrawnAgain) {
 
 TEST_F(BubbleFactoryTest, RandomTilesWrapAroundTheColourOrder) {
   prefs_.SetInt("num_available_colors", 3);
-  prefs_.SetInt("available_colors_0", ToIndex(ColorBubbleType::Pink));
-  prefs_.SetInt("available_colors_1", ToIndex(ColorBubbleType::Orange));
-  prefs_.SetInt("available_colors_2", ToIndex(ColorBubbleType::White));
+  prefs_.SetInt("available_colors_0", ToIndex(ColorBubbleType::Blue));
+  prefs_.SetInt("available_colors_1", ToIndex(ColorBubbleType::Green));
+  prefs_.SetInt("available_colors_2", ToIndex(ColorBubbleType::Red));
   factory_->PreLevelInitialize(info_);
   RandomBubbleTileInfo random5(RandomBubbleType::Random5, CoverType::Cloud);  // 4 mod 3 = 1
   GameObject* o = factory_->CreateBubble(&random5);
   ASSERT_TRUE(o);
   auto* cb = o->GetComponent<ColorBubble>();
-  EXPECT_EQ(cb->Type, ColorBubbleType::Orange);
+  EXPECT_EQ(cb->Type, ColorBubbleType::Green);
   EXPECT_EQ(cb->CoverType, CoverType::Cloud);
   EXPECT_EQ(o->transform().childCount(), 2);  // the cover is child 1
-  EXPECT_EQ(factory_->RandomizedColor(4), ColorBubbleType::Orange);
+  EXPECT_EQ(factory_->RandomizedColor(4), ColorBubbleType::Green);
   TileInfo plain;
   EXPECT_EQ(factory_->CreateBubble(&plain), nullptr);
   EXPECT_EQ(factory_->CreateBubble(nullptr), nullptr);

@@ -125,7 +125,7 @@ TEST_F(AimInput, APressBelowTheShooterStartsNoAim) {
 
 TEST_F(AimInput, SuperAimGivesTheNextBubbleAThirtyDotGuideAndKeepsIt) {
   EXPECT_EQ(shooter().Dots().size(), 14u);
-  EXPECT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::SuperAim));
+  EXPECT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::SuperAim));
   EXPECT_EQ(shooter().Dots().size(), 14u) << "from the next bubble on";
   ASSERT_NE(ShootAlong(90), nullptr);
   ASSERT_TRUE(Settle());
@@ -137,7 +137,7 @@ TEST_F(AimInput, SuperAimGivesTheNextBubbleAThirtyDotGuideAndKeepsIt) {
 
 TEST_F(AimInput, TheLongGuideFoldsAtTheWallItAimsAt) {
   // 14 dots 0.3 apart never reach a side from the middle; the 30 of super aim do.
-  screen().ApplyBooster(PurchasableBoosterBubbleType::SuperAim);
+  field().ApplyBooster(PurchasableBoosterBubbleType::SuperAim);
   ASSERT_NE(ShootAlong(90), nullptr);
   ASSERT_TRUE(Settle());
   app_.Press(PointAt(40));

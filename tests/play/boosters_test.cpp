@@ -23,13 +23,32 @@ class Boosters : public PlayFixture {
     for (int c = 0; c < level().WidthOfRow(row); ++c) n += level().GetTile(row, c) ? 1 : 0;
     return n;
   }
+  static ColorBubbleType ColourOf(const Bubble* b) { return b->AsColor()->Type; }
+  // Starts level 1 with the first world seed whose dealt bubbles suit the test, and runs until
+  // the first shot is allowed.
+  void StartDealt(const std::function<bool()>& suits) {
+    for (uint64_t seed = 1; seed < 64; ++seed) {
+      app_.world().random.Seed(seed);
+      ASSERT_TRUE(scene_.StartLevel(1));
+      app_.Step(2);
+      if (suits()) break;
+    }
+    ASSERT_TRUE(suits()) << "no seed deals what the test needs";
+    ASSERT_TRUE(WaitUntilCanShoot(1));
+  }
+  // Fires straight at the top-row slot (0, column) and returns the shot once it stopped.
+  Bubble* ShootAtTopSlot(int column) {
+    Vec2 s = shooter().transform().position().xy();
+    Vec2 slot = SlotPosition(0, column);
+    return ShootAlong(std::atan2(slot.y - s.y, slot.x - s.x) * kRad2Deg);
+  }
 };
 
 TEST_F(Boosters, TheHorizontalBombClearsTheRowOfTheBubbleItTouches) {
   // Row 1 full of blues, row 2 a few reds hanging from them; the bomb touches a red of row 2.
   WriteLevel(1, {kIrons, " B B B B B B B B B", "R R R . . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
   Start(1);
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
   ASSERT_NE(ShootInto(3, 1), nullptr);  // under (2, 1) and (2, 2)
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Present(2), 0) << "the touched bubble's row";
@@ -40,7 +59,7 @@ TEST_F(Boosters, TheHorizontalBombClearsTheRowOfTheBubbleItTouches) {
 TEST_F(Boosters, TheHorizontalBombAtTheTopBoundaryClearsTheTopRow) {
   WriteLevel(1, {"R R R R . . R R R R"}, R"("99 Red")", 10, R"("Red")");
   Start(1);
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::HorizontalBomb));
   Vec2 s = shooter().transform().position().xy();
   Vec2 gap = SlotPosition(0, 4);
   Bubble* shot = ShootAlong(std::atan2(gap.y - s.y, gap.x - s.x) * kRad2Deg);
@@ -53,7 +72,7 @@ TEST_F(Boosters, TheHorizontalBombAtTheTopBoundaryClearsTheTopRow) {
 TEST_F(Boosters, TheRainbowOnALoneBubbleTakesItAndItself) {
   WriteLevel(1, {kIrons, " B B B . R . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
   Start(1);
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::RainbowBubble));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::RainbowBubble));
   Bubble* lone = level().GetTile(1, 4);
   ASSERT_NE(ShootInto(2, 4), nullptr);  // under the lone red, touching only it
   ASSERT_EQ(logic().LastTouchedBubble(), lone);
@@ -76,7 +95,7 @@ TEST_F(Boosters, TheCircleBombAndTheEnergyBubbleTakeEverythingWithinTwoSteps) {
       bubbles().CreateEnergyBubble();
       app_.RunFor(0.25);
     } else {
-      ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
+      ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
     }
     Bubble* shot = ShootInto(4, 4);
     ASSERT_NE(shot, nullptr);
@@ -96,14 +115,7 @@ TEST_F(Boosters, AGridColourBombTakesTheShotsColourButOnlyWhatIsOnScreen) {
   for (int r = 1; r < 30; ++r) rows.push_back(r % 2 ? " B B B B B B B B B" : "B B B B B B B B B B");
   rows.push_back("R R R cb B B B B B B");
   WriteLevel(1, rows, R"("99 Red")", 10, R"("Red", "Blue")");
-  for (uint64_t seed = 1; seed < 64; ++seed) {  // a seed that deals a red first
-    app_.world().random.Seed(seed);
-    ASSERT_TRUE(scene_.StartLevel(1));
-    app_.Step(2);
-    if (bubbles().CurrentBubble()->AsColor()->Type == ColorBubbleType::Red) break;
-  }
-  ASSERT_EQ(bubbles().CurrentBubble()->AsColor()->Type, ColorBubbleType::Red);
-  ASSERT_TRUE(WaitUntilCanShoot(1));
+  StartDealt([&] { return ColourOf(bubbles().CurrentBubble()) == ColorBubbleType::Red; });
   Bubble* topRed = level().GetTile(0, 0);
   ASSERT_NE(ShootInto(31, 3), nullptr);  // under the bomb at (30, 3) and a blue
   ASSERT_TRUE(Settle());
@@ -113,6 +125,86 @@ TEST_F(Boosters, AGridColourBombTakesTheShotsColourButOnlyWhatIsOnScreen) {
   EXPECT_NE(level().GetTile(30, 4), nullptr);
   EXPECT_GE(SoundCount("ColorBomb"), 1);
 }
+
+TEST_F(Boosters, AGridColourBombSetOffByAShotAtTheTopBoundaryTakesThatShotsColour) {
+  // Blues left, reds right, and between them a gap, a bomb and a colour bomb. The first shot
+  // hangs harmlessly under the iron; the second, of the other colour, goes up the gap to the
+  // top boundary beside the bomb, whose blast sets off the colour bomb.
+  WriteLevel(1, {"B B B . . bm cb R R R", " ir . . . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
+  StartDealt([&] {
+    return bubbles().SecondaryBubble() &&
+           ColourOf(bubbles().CurrentBubble()) != ColourOf(bubbles().SecondaryBubble());
+  });
+  const ColorBubbleType second = ColourOf(bubbles().SecondaryBubble());
+  ASSERT_NE(ShootInto(2, 0), nullptr);  // under the iron, touching nothing else
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(ColourOf(bubbles().CurrentBubble()), second);
+  Bubble* shot = ShootAtTopSlot(4);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_TRUE(logic().DidBubbleCollideWithTop());
+  ASSERT_EQ(shot->Column, 4) << "beside the bomb";
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(level().GetTile(0, 6), nullptr) << "the colour bomb went off";
+  const bool redShot = second == ColorBubbleType::Red;
+  for (int c : {0, 1, 2}) EXPECT_EQ(level().GetTile(0, c) == nullptr, !redShot) << "blue " << c;
+  for (int c : {7, 8, 9}) EXPECT_EQ(level().GetTile(0, c) == nullptr, redShot) << "red " << c;
+}
+
+struct TopBoundaryBoosterCase {
+  PurchasableBoosterBubbleType type;
+  const char* name;
+};
+
+class BoughtBoosterAtTheTopBoundary : public Boosters,
+                                      public ::testing::WithParamInterface<TopBoundaryBoosterCase> {};
+
+TEST_P(BoughtBoosterAtTheTopBoundary, RightOfEveryTopRowBubbleItActsOnTheNearestOne) {
+  // Reds at the left, a blue pair next; the booster is seated far right of them.
+  WriteLevel(1, {"R R B B . . . . . .", " R . . . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
+  Start(1);
+  ASSERT_TRUE(field().ApplyBooster(GetParam().type));
+  int returned = 0;
+  Connection c = field().BoosterReturned.Connect([&](PurchasableBoosterBubbleType) { ++returned; });
+  Bubble* shot = ShootAtTopSlot(7);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_TRUE(logic().DidBubbleCollideWithTop());
+  ASSERT_GT(shot->Column, 3);
+  ASSERT_TRUE(Settle());
+  // The blue at (0, 3) is the nearest: both take the blues and leave the reds.
+  EXPECT_EQ(level().GetTile(0, 2), nullptr);
+  EXPECT_EQ(level().GetTile(0, 3), nullptr);
+  EXPECT_NE(level().GetTile(0, 0), nullptr);
+  EXPECT_NE(level().GetTile(1, 0), nullptr);
+  EXPECT_EQ(Present(0), 2);
+  EXPECT_EQ(Score(), 30) << "two blues and the booster";
+  EXPECT_EQ(returned, 0);
+}
+
+TEST_P(BoughtBoosterAtTheTopBoundary, AloneInTheTopRowItGoesBackToTheStock) {
+  // Nothing left in the top row (what is left below has yet to drop).
+  WriteLevel(1, {". . . . . . . . . .", " R B . . . . . B R"}, R"("99 Red")", 10, R"("Red", "Blue")");
+  Start(1);
+  Bubble* waiting = bubbles().PrimaryBubble();
+  const int shotsLeft = bubbles().NumBubblesLeft;
+  ASSERT_TRUE(field().ApplyBooster(GetParam().type));
+  std::vector<PurchasableBoosterBubbleType> returned;
+  Connection c = field().BoosterReturned.Connect([&](PurchasableBoosterBubbleType t) { returned.push_back(t); });
+  Bubble* shot = ShootAtTopSlot(5);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_TRUE(logic().DidBubbleCollideWithTop());
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(returned, std::vector<PurchasableBoosterBubbleType>{GetParam().type});
+  EXPECT_EQ(Present(0), 0) << "the booster left the grid";
+  EXPECT_EQ(Score(), 0);
+  EXPECT_FALSE(bubbles().IsSpecialBubbleActive);
+  EXPECT_EQ(bubbles().CurrentBubble(), waiting) << "the bubble behind it is back at the shooter";
+  EXPECT_EQ(bubbles().NumBubblesLeft, shotsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boosters, BoughtBoosterAtTheTopBoundary,
+                         ::testing::Values(TopBoundaryBoosterCase{PurchasableBoosterBubbleType::RainbowBubble, "Rainbow"},
+                                           TopBoundaryBoosterCase{PurchasableBoosterBubbleType::ColorBomb, "ColourBomb"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Boosters, ALandingShakesTheBodyAndTheCoverTogetherButNotTwoColumnsAway) {
   WriteLevel(1, {kIrons, " Bi B B B B B B B B"}, R"("99 Red")", 10, R"("Red", "Blue")");
@@ -136,7 +228,7 @@ TEST_F(Boosters, ALandingShakesTheBodyAndTheCoverTogetherButNotTwoColumnsAway) {
 TEST_F(Boosters, AScoreNumberShowsTheBubbleScoreAndIsBackInItsPoolAfterOnePointTwoSeconds) {
   WriteLevel(1, {kIrons, " R R . . . . . . ."}, R"("99 Red")", 10, R"("Red")");
   Start(1);
-  ObjectPool& pool = *screen().ScoreTextPool;
+  ObjectPool& pool = *field().ScoreTextPool;
   const size_t queued = pool.QueuedCount();
   ASSERT_NE(ShootInto(2, 1), nullptr);
   ASSERT_TRUE(app_.RunUntil([&] { return pool.QueuedCount() == queued - 3; }, 1));
@@ -182,15 +274,7 @@ TEST_F(Boosters, ABigGroupThatDropsBubblesEarnsThePraiseASecondLater) {
   // Six reds (with the shot) hold a blue below them: it drops, and the praise follows 1 s after
   // the destroy request.
   WriteLevel(1, {kIrons, " R R R R R . . . .", ". . . B . . . . . ."}, R"("99 Red")", 10, R"("Red", "Blue")");
-  // A red shot is needed: try seeds until one is dealt.
-  for (uint64_t seed = 1; seed < 64; ++seed) {
-    app_.world().random.Seed(seed);
-    ASSERT_TRUE(scene_.StartLevel(1));
-    app_.Step(2);
-    if (bubbles().CurrentBubble()->AsColor()->Type == ColorBubbleType::Red) break;
-  }
-  ASSERT_EQ(bubbles().CurrentBubble()->AsColor()->Type, ColorBubbleType::Red);
-  ASSERT_TRUE(WaitUntilCanShoot(1));
+  StartDealt([&] { return ColourOf(bubbles().CurrentBubble()) == ColorBubbleType::Red; });
   ASSERT_NE(ShootInto(1, 5), nullptr);  // beside (1, 4): the six reds pop, the blue drops
   const double t0 = Now();
   ASSERT_TRUE(app_.RunUntil([&] { return scene_.praise->LastStep() == 0; }, 2));

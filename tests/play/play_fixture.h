@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "account/data_manager.h"
 #include "level/bubble.h"
 #include "level/level.h"
 #include "level/level_info.h"
@@ -29,7 +31,7 @@
 #include "play/play_scene.h"
 #include "play/player_bubbles.h"
 #include "play/shooter.h"
-#include "ui/game_screen.h"
+#include "play/play_field.h"
 
 namespace bg::testing_play {
 
@@ -37,16 +39,23 @@ class PlayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     Preferences::SetStore(&prefs_);
-    oldSink_ = PlayFx::SetSoundSink([this](std::string_view name) {
+    soundConnection_ = PlayFx::SoundRequested().Connect([this](std::string_view name) {
       sounds_.emplace_back(std::string(name), Now());
     });
     auto config = std::make_shared<GameConfiguration>();
     config->DefaultBubbleScore = 10;
     scene_ = PlayScene::Build(app_.world(), config);
+    verdictConnections_.push_back(scene_.field->Won.Connect([this](const LevelWon& won) {
+      verdicts_.emplace_back(won.EndSequence ? "won, leftover shots first" : "won", Now());
+    }));
+    verdictConnections_.push_back(
+        scene_.field->EndSequenceFinished.Connect([this] { verdicts_.emplace_back("leftover shots done", Now()); }));
+    verdictConnections_.push_back(
+        scene_.field->OutOfShots.Connect([this] { verdicts_.emplace_back("out of shots", Now()); }));
   }
 
   void TearDown() override {
-    PlayFx::SetSoundSink(std::move(oldSink_));
+    soundConnection_.Disconnect();
     Preferences::SetStore(nullptr);
     if (!contentDir_.empty()) {
       SetContentRoot({});
@@ -80,13 +89,13 @@ class PlayFixture : public ::testing::Test {
 
   double Now() { return app_.world().time.time; }
   Level& level() { return *scene_.logic->GetLevel(); }
-  GameScreen& screen() { return *scene_.screen; }
+  PlayField& field() { return *scene_.field; }
   GameLogic& logic() { return *scene_.logic; }
   PlayerBubbles& bubbles() { return *scene_.bubbles; }
   Shooter& shooter() { return *scene_.shooter; }
 
   bool WaitUntilCanShoot(double seconds) {
-    return app_.RunUntil([this] { return screen().CanPlayerShoot(); }, seconds);
+    return app_.RunUntil([this] { return field().CanPlayerShoot(); }, seconds);
   }
 
   Vec2 ToScreen(Vec2 world) {
@@ -138,6 +147,12 @@ class PlayFixture : public ::testing::Test {
   // Fires the bubble at the shooter, through the shooter, along an aim that the tracer says
   // settles it in (row, column); returns the shot once it stopped (null when no aim gets there).
   Bubble* ShootInto(int row, int column) {
+    std::optional<float> angle = AimInto(row, column);
+    return angle ? ShootAlong(*angle) : nullptr;
+  }
+  // An aim (degrees from the right) that the tracer says settles the bubble at the shooter in
+  // (row, column): the middle of the longest run of aims that get there.
+  std::optional<float> AimInto(int row, int column) {
     ShotTracer::Field field = LevelBot::CaptureField(scene_);
     std::vector<float> hits;
     for (float a = 30.5f; a <= 149.5f; a += 0.1f) {
@@ -146,7 +161,7 @@ class PlayFixture : public ::testing::Test {
       LevelBot::Landing l = LevelBot::Predict(scene_, field, dir);
       if (l.row == row && l.column == column) hits.push_back(a);
     }
-    if (hits.empty()) return nullptr;
+    if (hits.empty()) return std::nullopt;
     // The middle of the longest run of aims that get there.
     size_t bestStart = 0, bestLen = 0;
     for (size_t i = 0; i < hits.size();) {
@@ -158,7 +173,7 @@ class PlayFixture : public ::testing::Test {
       }
       i = j;
     }
-    return ShootAlong(hits[bestStart + bestLen / 2]);
+    return hits[bestStart + bestLen / 2];
   }
 
   // Fires along an angle (degrees from the right) with a scripted finger; returns the shot once
@@ -178,7 +193,7 @@ class PlayFixture : public ::testing::Test {
   bool Settle(double seconds = 6) {
     return app_.RunUntil(
         [&] {
-          return (screen().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsBusy()) ||
+          return (field().CanPlayerShoot() && !logic().IsResolving() && !scene_.scroll->IsBusy()) ||
                  logic().GameWon || logic().GameLost;
         },
         seconds);
@@ -186,12 +201,24 @@ class PlayFixture : public ::testing::Test {
 
   int Score() { return logic().GameState.Score; }
 
+  // When the play field raised the verdict ("won", "won, leftover shots first", "leftover
+  // shots done", "out of shots"), or -1; and how many verdicts were raised in all.
+  double VerdictTime(const std::string& verdict) const {
+    for (const auto& [v, t] : verdicts_) {
+      if (v == verdict) return t;
+    }
+    return -1;
+  }
+  size_t VerdictCount() const { return verdicts_.size(); }
+
   MemoryPreferences prefs_;
   HeadlessApp app_{0.005};
   double shotStopped_ = -1;
   PlayScene scene_;
   std::vector<std::pair<std::string, double>> sounds_;
-  PlayFx::SoundSink oldSink_;
+  Connection soundConnection_;
+  std::vector<Connection> verdictConnections_;
+  std::vector<std::pair<std::string, double>> verdicts_;
   std::filesystem::path contentDir_;
   static inline int counter_ = 0;
 };

@@ -31,7 +31,7 @@ TEST_F(PlayLoopSafety, ALandingWithNoFreeSlotDropsTheShotAndTheGameGoesOn) {
   Start(1);
   Bubble* shot = bubbles().CurrentBubble();
   const int left = bubbles().NumBubblesLeft;
-  screen().LockInput();  // as the shot does
+  field().LockInput();  // as the shot does
   shot->Shoot({0, 1});
   // A stop against (1, 4), whose slot and neighbours are all taken.
   logic().HandleMatches(shot, 1, 4);

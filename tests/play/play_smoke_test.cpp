@@ -16,7 +16,7 @@ TEST_F(PlaySmoke, OneShotOnTheFirstShippedLevel) {
   EXPECT_EQ(bubbles().NumBubblesLeft, shots - 1);
   EXPECT_TRUE(level().GetTile(shot->Row, shot->Column) == shot || shot->IsBeingDestroyed);
   EXPECT_TRUE(Settle());
-  EXPECT_TRUE(screen().CanPlayerShoot());
+  EXPECT_TRUE(field().CanPlayerShoot());
 }
 
 }  // namespace

@@ -10,10 +10,6 @@ constexpr const char* kIrons = "ir ir ir ir ir ir ir ir ir ir";
 
 class PlayerQueue : public PlayFixture {
  protected:
-  bool Asked(const std::string& popup) {
-    auto& r = screen().RequestedPopups;
-    return std::find(r.begin(), r.end(), popup) != r.end();
-  }
   // A pair of reds under irons: one red shot beside them meets a goal of three reds.
   void WinnableLevel(int shots) {
     WriteLevel(1, {kIrons, " R R . . . . . . ."}, R"("3 Red")", shots, R"("Red")");
@@ -24,7 +20,7 @@ class PlayerQueue : public PlayFixture {
 struct WinCase {
   int shots;             // at the start; one is used for the winning shot
   bool leftoverSequence; // the shots left are popped for points before the popup
-  double popupAfter;     // seconds from the verdict to the win popup
+  double showableAfter;  // seconds from the verdict to the win being ready to show
   int score;
 };
 
@@ -36,27 +32,29 @@ TEST_P(WinWithShotsLeft, TheLeftoverSequenceRunsOnlyWithTwoOrMoreShotsLeft) {
   ASSERT_NE(ShootInto(2, 1), nullptr);
   double won = TimeWhen([&] { return logic().GameWon; });
   ASSERT_GE(won, 0);
-  EXPECT_EQ(screen().IsLevelCompletedAnimationShown(), c.leftoverSequence);
+  EXPECT_EQ(VerdictTime(c.leftoverSequence ? "won, leftover shots first" : "won"), won);
   EXPECT_EQ(bubbles().IsPlayingEndGameSequence(), c.leftoverSequence);
-  double asked = TimeWhen([&] { return Asked("Popups/WinPopup"); }, 4);
+  const char* showable = c.leftoverSequence ? "leftover shots done" : "won";
+  double asked = TimeWhen([&] { return VerdictTime(showable) >= 0; }, 4);
   ASSERT_GE(asked, 0);
-  EXPECT_NEAR(asked - won, c.popupAfter, 0.012);
+  EXPECT_NEAR(VerdictTime(showable) - won, c.showableAfter, 0.012);
   // The sequence spends every shot left; without it the count stays as it was.
   const int left = c.leftoverSequence ? 0 : c.shots - 1;
   EXPECT_EQ(bubbles().NumBubblesLeft, left);
   EXPECT_EQ(bubbles().NumBubblesShown(), std::to_string(left));
   app_.RunFor(1.0);
   EXPECT_EQ(Score(), c.score);
-  EXPECT_FALSE(screen().IsLevelCompletedAnimationShown()) << "closed 0.75 s after the sequence";
+  EXPECT_FALSE(bubbles().IsPlayingEndGameSequence());
+  EXPECT_EQ(VerdictCount(), c.leftoverSequence ? 2u : 1u);
 }
 
 // With 2 left: ticks at 1.0 s (pops the bubble at the shooter) and 1.25 s (the next one takes
-// 0.35 s to arrive: nothing), then the popup 0.5 s after the last tick. With 5 left: ticks at
+// 0.35 s to arrive: nothing), and the sequence is done at the last tick. With 5 left: ticks at
 // 1.0, 1.25, ... 2.0 s, each starting a dealing; the bubbles arrive at 1.35, 1.61 and 1.86 s,
 // so the ticks at 1.0, 1.5, 1.75 and 2.0 s pop one.
 INSTANTIATE_TEST_SUITE_P(Cases, WinWithShotsLeft,
-                         ::testing::Values(WinCase{1, false, 0.5, 30}, WinCase{2, false, 0.5, 30},
-                                           WinCase{3, true, 1.75, 40}, WinCase{6, true, 2.5, 70}));
+                         ::testing::Values(WinCase{1, false, 0, 30}, WinCase{2, false, 0, 30},
+                                           WinCase{3, true, 1.25, 40}, WinCase{6, true, 2.0, 70}));
 
 TEST_F(PlayerQueue, TheLastShotWithTheGoalsUnmetAsksForMoreShotsAndAContinueGoesOn) {
   WriteLevel(1, {kIrons, " R . . . . . . . ."}, R"("5 Red")", 1, R"("Red")");
@@ -68,9 +66,8 @@ TEST_F(PlayerQueue, TheLastShotWithTheGoalsUnmetAsksForMoreShotsAndAContinueGoes
   ASSERT_GE(lost, 0);
   EXPECT_EQ(bubbles().PrimaryBubble(), nullptr) << "no bubble is dealt after the last shot";
   EXPECT_EQ(bubbles().SecondaryBubble(), next);
-  double asked = TimeWhen([&] { return Asked("Popups/OutOfBubblesPopup"); });
-  EXPECT_NEAR(asked - lost, 0.5, 0.012);
-  EXPECT_FALSE(screen().CanPlayerShoot());
+  EXPECT_EQ(VerdictTime("out of shots"), lost);
+  EXPECT_FALSE(field().CanPlayerShoot());
 
   logic().ContinueGame(5);
   EXPECT_FALSE(logic().GameLost);
@@ -156,10 +153,10 @@ TEST_F(PlayerQueue, AnEmptyOrbOrABubbleInFlightGivesNoEnergyBubble) {
 TEST_F(PlayerQueue, ABoughtBoosterGoesOnTheShooterOnlyOverAWaitingBubble) {
   WriteLevel(1, {"R B R B R B R B R B", " B R B R B R B R B"}, R"("30 Red")", 10, R"("Red", "Blue")");
   Start(1);
-  EXPECT_FALSE(screen().ApplyBooster(static_cast<PurchasableBoosterBubbleType>(9)));
-  ASSERT_TRUE(screen().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
+  EXPECT_FALSE(field().ApplyBooster(static_cast<PurchasableBoosterBubbleType>(9)));
+  ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
   EXPECT_TRUE(bubbles().IsSpecialBubbleActive);
-  EXPECT_FALSE(screen().ApplyBooster(PurchasableBoosterBubbleType::ColorBomb)) << "one at a time";
+  EXPECT_FALSE(field().ApplyBooster(PurchasableBoosterBubbleType::ColorBomb)) << "one at a time";
   EXPECT_EQ(bubbles().CurrentBubble()->kind(), BubbleKind::PurchasableBooster);
   ASSERT_NE(ShootAlong(90), nullptr);
   EXPECT_EQ(bubbles().NumBubblesLeft, 10);
@@ -190,12 +187,35 @@ TEST_F(PlayerQueue, AWaitingBubbleWhoseColourLeftTheGridIsReplaced) {
   }
 }
 
-TEST_F(PlayerQueue, WinningTheFurthestLevelAdvancesItReplayingAnEarlierOneDoesNot) {
+TEST_F(PlayerQueue, AWinIsRecordedWholeTheMomentTheGoalsAreMetAndTheLeftoverShotsRaiseIt) {
   WinnableLevel(5);
   ASSERT_NE(ShootInto(2, 1), nullptr);
   ASSERT_TRUE(app_.RunUntil([&] { return logic().GameWon; }, 2));
+  // At the goal, before the leftover shots: next level, stars and best score are stored.
+  EXPECT_TRUE(bubbles().IsPlayingEndGameSequence());
   EXPECT_EQ(Preferences::GetInt("next_level", 0), 2);
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 2);
+  EXPECT_NE(Preferences::GetString("PlayerData").find("\"nextLevel\":2"), std::string::npos);
   EXPECT_EQ(Preferences::GetInt("unlocked_next_level", -1), 1);
+  EXPECT_EQ(Preferences::GetInt("level_stars_1", 0), 1);
+  EXPECT_EQ(Preferences::GetInt("level_score_1", 0), 30);
+  // The four shots left pop for points; the best score follows once they are done.
+  ASSERT_GE(TimeWhen([&] { return VerdictTime("leftover shots done") >= 0; }, 4), 0);
+  EXPECT_GT(Score(), 30);
+  EXPECT_EQ(Preferences::GetInt("level_score_1", 0), Score());
+}
+
+TEST_F(PlayerQueue, ReplayingAnEarlierLevelNeitherAdvancesNorLowersItsRecord) {
+  Preferences::SetInt("level_stars_1", 3);
+  Preferences::SetInt("level_score_1", 900);
+  DataManager::Instance->RecordLevelWon(1, 900, 3);  // the player is on level 2
+  WinnableLevel(1);
+  ASSERT_NE(ShootInto(2, 1), nullptr);
+  ASSERT_TRUE(app_.RunUntil([&] { return logic().GameWon; }, 2));
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 2);
+  EXPECT_EQ(Preferences::GetInt("unlocked_next_level", -1), 0);
+  EXPECT_EQ(Preferences::GetInt("level_stars_1", 0), 3);
+  EXPECT_EQ(Preferences::GetInt("level_score_1", 0), 900);
 }
 
 }  // namespace

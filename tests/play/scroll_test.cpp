@@ -24,7 +24,7 @@ TEST_F(Scrolling, ANewLowestRowLiftsTheFieldOneRowHalfASecondAfterTheLastRequest
   TallLevel();
   Bubble* top = level().GetTile(0, 0);
   float y0 = top->Position().y;
-  float line0 = screen().topLine()->transform().position().y;
+  float line0 = field().topLine()->transform().position().y;
   Bubble* shot = ShootInto(24, 4);
   ASSERT_NE(shot, nullptr);
   const double t0 = shotStopped_;
@@ -33,10 +33,10 @@ TEST_F(Scrolling, ANewLowestRowLiftsTheFieldOneRowHalfASecondAfterTheLastRequest
   EXPECT_FLOAT_EQ(top->Position().y, y0);
   double moved = TimeWhen([&] { return top->Position().y > y0; }, 1);
   EXPECT_NEAR(moved - t0, 0.85, 0.012);
-  double unlocked = TimeWhen([&] { return !screen().IsInputLocked; }, 1);
+  double unlocked = TimeWhen([&] { return !field().IsInputLocked; }, 1);
   EXPECT_NEAR(unlocked - t0, 0.95, 0.012);
   EXPECT_NEAR(top->Position().y, y0 + Pitch(), 1e-4);
-  EXPECT_NEAR(screen().topLine()->transform().position().y, line0 + Pitch(), 1e-4);
+  EXPECT_NEAR(field().topLine()->transform().position().y, line0 + Pitch(), 1e-4);
   EXPECT_NEAR(Preferences::GetFloat("scrolled_height", 0), Pitch(), 1e-4);
   EXPECT_NEAR((*logic().GetTilePositions())[0][0].y, y0 + Pitch(), 1e-4);
 
@@ -68,17 +68,17 @@ TEST_F(Scrolling, RowsEmptiedBringTheFieldDownUntilItIsPinnedAtThePivotLine) {
   EXPECT_TRUE(scroll.IsScrollDisabled());
   EXPECT_NEAR(top->Position().y, pivot, 1e-4);
   EXPECT_NEAR(level().GetTile(3, 0)->Position().y, pivot - 3 * Pitch(), 1e-4);
-  EXPECT_NEAR(screen().topLine()->transform().position().y, pivot + 0.6f * logic().TileHeight(), 1e-4);
+  EXPECT_NEAR(field().topLine()->transform().position().y, pivot + 0.6f * logic().TileHeight(), 1e-4);
   EXPECT_NEAR((*logic().GetTilePositions())[0][0].y, pivot, 1e-4);
   EXPECT_NEAR(Preferences::GetFloat("scrolled_height", 0), pivot - y0, 1e-3);
 
   // Pinned: a request still locks the input for half a second, then releases it; nothing moves.
   scroll.PerformScroll();
-  EXPECT_TRUE(screen().IsInputLocked);
+  EXPECT_TRUE(field().IsInputLocked);
   app_.RunFor(0.45);
-  EXPECT_TRUE(screen().IsInputLocked);
+  EXPECT_TRUE(field().IsInputLocked);
   app_.RunFor(0.1);
-  EXPECT_FALSE(screen().IsInputLocked);
+  EXPECT_FALSE(field().IsInputLocked);
   EXPECT_NEAR(top->Position().y, pivot, 1e-4);
 }
 
@@ -90,8 +90,8 @@ TEST_F(Scrolling, ARequestDuringTheMoveKeepsTheInputLockedUntilItsOwnScrollEnds)
   ASSERT_FALSE(scroll.IsScrollPending());
   scroll.PerformScroll();
   app_.RunFor(0.1);  // the first move ends: a newer request is waiting, so no release
-  EXPECT_TRUE(screen().IsInputLocked);
-  ASSERT_TRUE(app_.RunUntil([&] { return !screen().IsInputLocked; }, 1.0));
+  EXPECT_TRUE(field().IsInputLocked);
+  ASSERT_TRUE(app_.RunUntil([&] { return !field().IsInputLocked; }, 1.0));
   EXPECT_FALSE(scroll.IsScrollPending());
 }
 

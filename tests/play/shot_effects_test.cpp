@@ -121,7 +121,7 @@ TEST_P(HangingGroups, StickyHoldsAGroupUpALoneStickyGoesIronFallsWithoutAnEffect
   Start(1);
   Bubble* hanging = level().GetTile(2, 3);
   ASSERT_NE(hanging, nullptr);
-  ObjectPool* ironFx = screen().FxPool->GetBlockerBubbleParticlePool(BlockerBubbleType::IronBubble);
+  ObjectPool* ironFx = field().FxPool->GetBlockerBubbleParticlePool(BlockerBubbleType::IronBubble);
   size_t ironFxQueued = ironFx->QueuedCount();
   ASSERT_NE(ShootInto(1, 4), nullptr);
   ASSERT_TRUE(Settle());
@@ -167,7 +167,7 @@ TEST_F(ShotEffects, VoidsTurnedRedPopAsAChainASecondAfterTheWaveAndTheChainHolds
   EXPECT_EQ(turned->Type, ColorBubbleType::Red);
   // The scroll after the shake (0.85 s) may not release the input while the chain runs.
   app_.RunFor(1.0 - (Now() - t0));
-  EXPECT_TRUE(screen().IsInputLocked);
+  EXPECT_TRUE(field().IsInputLocked);
   // The chain starts 1 s after the wave ended, nearest the shot first ((2, 2), destroyed 0.03 s
   // into its pop), and ends 0.5 s after it started.
   Bubble* nearest = level().GetTile(2, 2);
@@ -178,8 +178,8 @@ TEST_F(ShotEffects, VoidsTurnedRedPopAsAChainASecondAfterTheWaveAndTheChainHolds
   // The chain's own wave asked for a scroll when it ended (1.31 s): the input is released by
   // that scroll, 0.5 s later (this short field is pinned, so it does not move), not before, so
   // no shot can fly while the field is still to move.
-  EXPECT_TRUE(screen().IsInputLocked);
-  ASSERT_TRUE(app_.RunUntil([&] { return !screen().IsInputLocked; }, 1.0));
+  EXPECT_TRUE(field().IsInputLocked);
+  ASSERT_TRUE(app_.RunUntil([&] { return !field().IsInputLocked; }, 1.0));
   EXPECT_NEAR(Now() - t0, 1.81, 0.012);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Score(), 60) << "three pops, then the three of the chain; voids score nothing";

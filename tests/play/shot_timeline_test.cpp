@@ -60,7 +60,7 @@ TEST_F(ShotTimeline, GroupPopsRingByRingThenTheHangingFishDropsAndTheScrollRelea
       {"upper popped", [&] { return level().GetTile(1, 4) != upper; }},
       {"fish dropped", [&] { return level().GetTile(3, 4) != fish; }},
       {"scrolled", [&] { return Preferences::GetFloat("scrolled_height", 0) != scrolledBefore; }},
-      {"unlocked", [&] { return !screen().IsInputLocked; }},
+      {"unlocked", [&] { return !field().IsInputLocked; }},
   };
   Record(w, 2.0);
 
@@ -90,7 +90,7 @@ TEST_F(ShotTimeline, AShotThatMatchesNothingChecksTheGoalsAtOnceAndUnlocksAfterT
   ASSERT_NE(shot, nullptr);
   std::vector<Watch> w = {
       {"resolved", [&] { return SoundTime("Bubble") >= 0; }},
-      {"unlocked", [&] { return !screen().IsInputLocked; }},
+      {"unlocked", [&] { return !field().IsInputLocked; }},
   };
   Record(w, 1.5);
   EXPECT_NEAR(At(w, "resolved"), 0.05, 0.012);

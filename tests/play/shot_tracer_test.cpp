@@ -37,7 +37,7 @@ TEST_P(ShotTracerAgreement, PredictedSlotIsWhereTheRealShotSettles) {
                 std::to_string(bubble->Column) + ")]";
     }
     ASSERT_TRUE(app_.RunUntil(
-        [&] { return (screen().CanPlayerShoot() && !logic().IsResolving()) || logic().GameWon || logic().GameLost; },
+        [&] { return (field().CanPlayerShoot() && !logic().IsResolving()) || logic().GameWon || logic().GameLost; },
         5.0));
   }
   EXPECT_EQ(agreed, compared) << misses;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "account/data_manager.h"
-#include "account/preference_keys.h"
+#include "level/preference_keys.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/clock.h"
 #include "platform/core/resources.h"
@@ -24,7 +24,7 @@
 #include "play/player_bubbles.h"
 #include "ui/animated_button.h"
 #include "ui/base_screen.h"
-#include "ui/game_scene.h"
+#include "app/game_scene.h"
 #include "ui/game_screen.h"
 #include "ui/popup_templates.h"
 
@@ -75,7 +75,8 @@ class GameFlowTest : public ::testing::Test {
     ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3.0)) << "the level starts";
   }
 
-  GameScreen& screen() { return *scene.play.screen; }
+  GameScreen& screen() { return *scene.screen; }
+  PlayField& field() { return *scene.play.field; }
   GameLogic& logic() { return *scene.play.logic; }
   PlayerBubbles& bubbles() { return *scene.play.bubbles; }
   int LevelNumber() { return screen().levelInfo() ? screen().levelInfo()->Number : 0; }
@@ -104,7 +105,8 @@ class GameFlowTest : public ::testing::Test {
 
   // Clicks the named button of the top popup (or of the screen when no popup is open), as a
   // tap does, and lets the click's 0.1 s pass.
-  void Press(const std::string& name) {
+  // A click on a button of the top popup (or the screen's canvas) with no time passing after it.
+  void Click(const std::string& name) {
     GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
     ASSERT_TRUE(root);
     GameObject* found = Find(*root, name);
@@ -112,6 +114,10 @@ class GameFlowTest : public ::testing::Test {
     auto* button = found->GetComponent<AnimatedButton>();
     ASSERT_TRUE(button) << name << " is not a button";
     button->OnPointerClick(0);
+  }
+  // A click, then the button's delay.
+  void Press(const std::string& name) {
+    Click(name);
     app.RunFor(0.15);
   }
   static GameObject* Find(GameObject& o, const std::string& name) {

@@ -1,13 +1,18 @@
 #include "game_flow_fixture.h"
 
-#include "economy/buy_coins_popup.h"
+#include <algorithm>
+#include <cctype>
+
+#include "ui/buy_coins_popup.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
 #include "ui/alert_popup.h"
+#include "play/play_fx.h"
 #include "play/shooter.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
+#include "ui/sound_player.h"
 
 namespace bg::test {
 namespace {
@@ -75,27 +80,32 @@ TEST_F(GameFlowTest, StoredStarsAndBestScoreOnlyEverImprove) {
   }
 }
 
-TEST_F(GameFlowTest, NextAndReplayPlayOnInTheSameScene) {
+TEST_F(GameFlowTest, NextSetsUpTheNewLevelAndTryAgainReplaysTheLevelBeingPlayed) {
   WriteLevel(2, 1, 5);
-  WriteLevel(3, 1, 5);
+  WriteLevel(3, 1, 5, "[50, 100, 150]", R"(["SuperAim"])");
   Open(2);
   GameObject* screenObject = &screen().gameObject();
+  ASSERT_FALSE(scene.boosters->buttons[0]->isAvailable);
   ShootUp();
   ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
   Press("NextButton");
   app.RunFor(0.6);
-  EXPECT_TRUE(Popups().empty()) << "no goals popup and no tutorial on a level reached in place";
   EXPECT_EQ(LevelNumber(), 3);
   EXPECT_EQ(&screen().gameObject(), screenObject) << "no scene load";
-  EXPECT_TRUE(screen().CanPlayerShoot());
-  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << "the next-level path leaves the chosen level";
+  // A new level tells the player what it asks, and its booster bar is its own.
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/LevelGoalsPopup"}));
+  EXPECT_TRUE(scene.boosters->buttons[0]->isAvailable) << "level 3 has the super aim";
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not before the goals popup has gone";
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
 
+  // Playing level 3 again (the end-of-level popups' replay) builds level 3, not the level the
+  // scene opened on.
   ShootUp();
   ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
   Press("ReplayButton");
   app.RunFor(0.6);
-  EXPECT_TRUE(Popups().empty());
-  EXPECT_EQ(LevelNumber(), 2) << "replay builds the level in last_selected_level";
+  EXPECT_TRUE(Popups().empty()) << "a replay of the same level skips its introduction";
+  EXPECT_EQ(LevelNumber(), 3);
   EXPECT_EQ(logic().GameState.Score, 0);
   EXPECT_TRUE(screen().CanPlayerShoot());
 }
@@ -223,13 +233,194 @@ TEST_F(OutOfShotsTest, WatchingAnAdWithNoneLoadedAlertsAndLoses) {
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
 }
 
+TEST_F(OutOfShotsTest, TwoButtonsTappedWithinTheClickDelayActOnce) {
+  // Buying then closing, and closing then buying: whichever acts first is the only one.
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("BuyButton");
+  app.RunFor(0.05);
+  Click("CloseButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 110) << "paid once";
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+  EXPECT_TRUE(Popups().empty()) << "no lose popup after the purchase";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5) << "and no life lost";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(OutOfShotsTest, ClosingThenBuyingWithinTheClickDelayOnlyCloses) {
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("CloseButton");
+  app.RunFor(0.05);
+  Click("BuyButton");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1.5));
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 200);
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(logic().GameLost);
+}
+
+// Closing the game costs a life only while a level is at stake.
+struct QuitCase {
+  const char* when;
+  int livesAfterQuit;
+};
+std::string QuitCaseName(const ::testing::TestParamInfo<QuitCase>& param) {
+  std::string name = param.param.when;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+class QuitTest : public GameFlowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, QuittingCostsALifeOnlyWhileTheLevelIsAtStake) {
+  const std::string when = GetParam().when;
+  WriteLevel(2, 5, 5);   // won at the first shot
+  WriteLevel(3, 1, 50);  // lost at the first shot
+  Open(when == "in play" || when == "at the win popup" ? 2 : 3);
+  if (when == "at the win popup") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  } else if (when != "in play") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup"));
+    if (when == "at the lose popup") {
+      Press("CloseButton");
+      ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+      EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4) << "losing took the life";
+    }
+  }
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit);
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit) << "a second quit takes nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitTest,
+                         ::testing::Values(QuitCase{"in play", 4}, QuitCase{"at the win popup", 5},
+                                           QuitCase{"at the out-of-shots popup", 4},
+                                           QuitCase{"at the lose popup", 4}),
+                         QuitCaseName);
+
+TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecovered) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  WriteLevel(3, 5, 5);
+  Preferences::SetInt(PK::LevelStarsKey(1), 3);
+  Preferences::SetInt(PK::LevelStarsKey(2), 1);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLev)");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LevelGoalsPopup"}));
+  EXPECT_EQ(LevelNumber(), 3) << "one past the stars of the levels won, not level 1";
+  app.RunFor(2);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(screen().TopPopup<AlertPopup>()->text(), "Your saved progress could not be read. A copy was kept.");
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not under the notice";
+  Press("CloseButton");
+  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 1));
+  EXPECT_EQ(Preferences::GetString("PlayerData_damaged"), R"({"coin":250,"nextLev)");
+  // The next start finds the recovered record: nothing to tell.
+  DataManager::Instance->LoadPlayerData();
+  EXPECT_EQ(DataManager::Instance->TakeProgressNotice(), DataManager::ProgressNotice::None);
+}
+
+TEST_F(GameFlowTest, ANextLevelPastTheShippedLevelsOpensTheLastOneAtOnce) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  for (int stored : {3, 10000000, 2147483647}) {
+    Preferences::SetString(PK::PlayerData,
+                           "{\"coin\":250,\"nextLevel\":" + std::to_string(stored) + ",\"boosterList\":[3,3,3,3,3]}");
+    if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    GameScene built = BuildGameSceneParts(app.world());
+    app.Step(2);
+    ASSERT_TRUE(built.screen->levelInfo()) << stored;
+    EXPECT_EQ(built.screen->levelInfo()->Number, 2) << stored;
+    EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << stored;
+    app.world().Destroy(built.screen->gameObject());
+    app.Step();
+  }
+}
+
+// A store as the game finds it at start: the values of `inner`, in the condition given.
+class StoreInCondition final : public PreferencesStore {
+ public:
+  StoreInCondition(PreferencesStore& inner, StoreCondition::State state) : inner_(inner) { condition_.state = state; }
+  int GetInt(std::string_view k, int d) override { return inner_.GetInt(k, d); }
+  float GetFloat(std::string_view k, float d) override { return inner_.GetFloat(k, d); }
+  std::string GetString(std::string_view k, std::string_view d) override { return inner_.GetString(k, d); }
+  bool SetInt(std::string_view k, int v) override { return inner_.SetInt(k, v); }
+  bool SetFloat(std::string_view k, float v) override { return inner_.SetFloat(k, v); }
+  bool SetString(std::string_view k, std::string_view v) override { return inner_.SetString(k, v); }
+  bool HasKey(std::string_view k) override { return inner_.HasKey(k); }
+  bool DeleteKey(std::string_view k) override { return inner_.DeleteKey(k); }
+  bool DeleteAll() override { return inner_.DeleteAll(); }
+  bool Commit(const PreferenceBatch& b) override { return inner_.Commit(b); }
+  StoreCondition Condition() const override { return condition_; }
+
+ private:
+  PreferencesStore& inner_;
+  StoreCondition condition_;
+};
+
+struct StoreCase {
+  StoreCondition::State state;
+  const char* text;  // nullptr: nothing is told
+};
+std::string StoreCaseName(const ::testing::TestParamInfo<StoreCase>& param) {
+  static const char* const kStates[] = {"healthy", "recovered", "read_only", "memory_only"};
+  return kStates[static_cast<int>(param.param.state)];
+}
+class StoreNoticeTest : public GameFlowTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreNoticeTest, WhatTheStoreFoundAtStartIsToldOnceASession) {
+  StoreInCondition store(prefs, GetParam().state);
+  Preferences::SetStore(&store);
+  WriteLevel(2, 5, 5);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  const bool told = GetParam().text != nullptr;
+  ASSERT_EQ(screen().IsPopupOpen<AlertPopup>(), told);
+  if (told) {
+    GameObject& first = *screen().CurrentPopups.front();
+    EXPECT_EQ(first.GetComponent<AlertPopup>()->text(), GetParam().text);
+  }
+  // The next scene of the same session tells nothing more.
+  app.world().Destroy(screen().gameObject());
+  app.Step();
+  GameScene again = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_FALSE(again.screen->IsPopupOpen<AlertPopup>());
+  Preferences::SetStore(&prefs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, StoreNoticeTest,
+                         ::testing::Values(StoreCase{StoreCondition::State::Healthy, nullptr},
+                                           StoreCase{StoreCondition::State::Recovered, kProgressDamagedText},
+                                           StoreCase{StoreCondition::State::ReadOnly, kProgressNotSavedText},
+                                           StoreCase{StoreCondition::State::MemoryOnly, kProgressNotSavedText}),
+                         StoreCaseName);
+
+TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
+  WriteLevel(2, 5, 5);
+  Open(2);
+  SoundSystem* sound = SoundPlayer::soundSystem();
+  ASSERT_NE(sound, nullptr);
+  std::vector<std::string> played;
+  Connection listening = sound->Played.Connect([&](std::string_view name) { played.emplace_back(name); });
+  Preferences::SetInt(PK::SoundEnabled, 1);
+  sound->SetSoundEnabled(true);
+  PlayFx::PlaySound("Bubble");
+  EXPECT_EQ(played, std::vector<std::string>{"Bubble"});
+}
+
 TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
   WriteLevel(2, 5, 50);
   Open(2);
   Press("PauseButton");
   app.RunFor(0.1);
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
-  EXPECT_TRUE(screen().IsInputLocked);
+  EXPECT_TRUE(screen().IsInputLocked());
   Press("ContinueButton");
   app.RunFor(0.6);
   EXPECT_TRUE(screen().CanPlayerShoot());
@@ -281,13 +472,32 @@ TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/BuyBoostersPopup"});
   EXPECT_TRUE(screen().TopCanvas->activeSelf()) << "the coin balance shows over the dark panel";
   Press("BuyThreeButton");
+  Press("BuyOneButton");  // a second button of the same popup does nothing
   app.RunFor(0.6);
   EXPECT_TRUE(Popups().empty());
   EXPECT_FALSE(screen().TopCanvas->activeSelf());
   EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 170);
+  EXPECT_EQ(DataManager::Instance->playerData().coin, 170) << "the record's coin follows the balance";
   EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 3);
   EXPECT_EQ(rainbow.amountText->text, "3");
   EXPECT_TRUE(rainbow.amountImage->activeSelf());
+}
+
+TEST_F(GameFlowTest, ABoosterThePlayFieldGivesBackReturnsToItsButtonsStock) {
+  WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"RainbowBubble\", \"ColorBomb\"]");
+  Open(2);
+  DataManager::Instance->UpdateBoosterValue(PurchasableBoosterBubbleType::RainbowBubble, 1);
+  scene.boosters->Initialize(*screen().GameConfig, *screen().levelInfo());
+  Press("BoosterRainbowBubble");
+  ASSERT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 0);
+  const int bombs = DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb);
+  screen().Field->BoosterReturned.Emit(PurchasableBoosterBubbleType::RainbowBubble);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 1);
+  InGameBoosterButton& rainbow = *scene.boosters->buttons[1];
+  EXPECT_EQ(rainbow.amountText->text, "1");
+  EXPECT_TRUE(rainbow.amountImage->activeSelf());
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), bombs)
+      << "only the button of the kind given back";
 }
 
 TEST_F(GameFlowTest, BoosterOfferComesBackAfterTheShopWhenCoinsAreShort) {

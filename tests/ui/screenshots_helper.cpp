@@ -17,7 +17,7 @@
 #include "play/level_bot.h"
 #include "play/player_bubbles.h"
 #include "ui/animated_button.h"
-#include "ui/game_scene.h"
+#include "app/game_scene.h"
 #include "ui/game_screen.h"
 
 namespace bg {
@@ -104,9 +104,13 @@ struct Session {
   GameScene scene;
   RenderSystem* render = nullptr;
 
-  explicit Session(int nextLevel) {
+  // A damaged record (with level 1's stars stored) instead of a healthy one when given.
+  explicit Session(int nextLevel, const std::string& damagedRecord = "") {
     Preferences::SetStore(&prefs);
-    if (nextLevel > 1) {
+    if (!damagedRecord.empty()) {
+      Preferences::SetInt("level_stars_1", 3);
+      Preferences::SetString("PlayerData", damagedRecord);
+    } else if (nextLevel > 1) {
       Preferences::SetString("PlayerData", "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
                                               ",\"boosterList\":[3,3,3,3,3]}");
     }
@@ -118,7 +122,8 @@ struct Session {
     scene = BuildGameSceneParts(w);
   }
   ~Session() { Preferences::SetStore(nullptr); }
-  GameScreen& screen() { return *scene.play.screen; }
+  GameScreen& screen() { return *scene.screen; }
+  PlayField& field() { return *scene.play.field; }
   bool WaitShoot(double s) { return app.RunUntil([&] { return screen().CanPlayerShoot() || scene.play.logic->GameWon || scene.play.logic->GameLost; }, s); }
   void Shot(const std::string& file) {
     render->DrawNow();
@@ -167,7 +172,17 @@ int main(int argc, char** argv) {
     if (s.app.RunUntil([&] { return s.screen().popupCount() > 0; }, 10)) {
       s.app.RunFor(1.6);
       s.Shot(out + "/win-popup.png");
+      // "Next" sets up level 2 in place and tells its goals.
+      Click(s.app.world(), "NextButton");
+      s.app.RunFor(0.7);
+      s.Shot(out + "/next-level-goals.png");
     }
+  }
+  {
+    // A damaged player record: play goes on from what was recovered, and the player is told.
+    Session s(1, "{\"coin\":250,\"nextLev");
+    s.app.RunFor(2.2);
+    s.Shot(out + "/damaged-progress-notice.png");
   }
   {
     Session s(2);

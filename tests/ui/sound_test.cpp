@@ -22,19 +22,20 @@ class SoundTest : public ::testing::Test {
   SoundSystem& MakeSystem() {
     GameObject& o = app.world().CreateObject("SoundSystem");
     auto& s = o.AddComponent<SoundSystem>();
-    s.OnPlayed = [this](std::string_view n) { played.emplace_back(n); };
+    playedConnection = s.Played.Connect([this](std::string_view n) { played.emplace_back(n); });
     SoundPlayer::Initialize(app.world());
     return s;
   }
   MemoryPreferences prefs;
   HeadlessApp app;
   std::vector<std::string> played;
+  Connection playedConnection;
 };
 
 TEST_F(SoundTest, FreshInstallTurnsBothSwitchesOn) {
   MakeSystem();
-  EXPECT_EQ(Preferences::GetInt(kSoundEnabledKey, -1), 1);
-  EXPECT_EQ(Preferences::GetInt(kMusicEnabledKey, -1), 1);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::SoundEnabled, -1), 1);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::MusicEnabled, -1), 1);
 }
 
 TEST_F(SoundTest, EveryEffectNameHasASynthesisedClip) {
@@ -55,7 +56,7 @@ TEST_F(SoundTest, EffectsFollowTheSwitchAndUnknownNamesAreRefused) {
   SoundPlayer::PlaySoundFx("Explode");  // two in one frame: both are started
   SoundPlayer::SetSoundEnabled(false);
   SoundPlayer::PlaySoundFx("Bomb");
-  EXPECT_EQ(Preferences::GetInt(kSoundEnabledKey, -1), 0);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::SoundEnabled, -1), 0);
   SoundPlayer::SetSoundEnabled(true);
   SoundPlayer::PlaySoundFx("NoSuchSound");
   SoundPlayer::PlaySoundFx("ReadyGo");
@@ -63,7 +64,7 @@ TEST_F(SoundTest, EffectsFollowTheSwitchAndUnknownNamesAreRefused) {
 }
 
 TEST_F(SoundTest, MusicSwitchMutesTheSceneMusicAtOnce) {
-  Preferences::SetInt(kMusicEnabledKey, 0);
+  Preferences::SetInt(PreferenceKeys::MusicEnabled, 0);
   GameObject& m = app.world().CreateObject("BackgroundMusic");
   auto& music = m.AddComponent<BackgroundMusic>();
   EXPECT_TRUE(music.muted()) << "a stored 'off' mutes the music from the start";
@@ -72,7 +73,7 @@ TEST_F(SoundTest, MusicSwitchMutesTheSceneMusicAtOnce) {
   EXPECT_FALSE(music.muted());
   SoundPlayer::SetMusicEnabled(false);
   EXPECT_TRUE(music.muted());
-  EXPECT_EQ(Preferences::GetInt(kMusicEnabledKey, -1), 0);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::MusicEnabled, -1), 0);
 }
 
 }  // namespace

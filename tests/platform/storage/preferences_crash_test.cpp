@@ -29,7 +29,7 @@ using namespace bg::testing;
 // One run of the writer: its output as it arrives, a kill on demand.
 class Writer {
  public:
-  Writer(const std::filesystem::path& db, int first, int count) {
+  Writer(const std::filesystem::path& db, int first, int count, bool batches) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -39,7 +39,9 @@ class Writer {
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     const std::string program = std::string(BG_TEST_HELPER_DIR) + "/prefs_writer_helper";
     std::string a1 = db.string(), a2 = std::to_string(first), a3 = std::to_string(count);
-    char* argv[] = {const_cast<char*>(program.c_str()), a1.data(), a2.data(), a3.data(), nullptr};
+    std::string a4 = "batch";
+    char* argv[] = {const_cast<char*>(program.c_str()), a1.data(), a2.data(), a3.data(),
+                    batches ? a4.data() : nullptr, nullptr};
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
@@ -87,7 +89,11 @@ class Writer {
   std::string pending_;
 };
 
-TEST(PreferencesCrash, AcknowledgedWritesSurviveSigkillAndNoValueIsTorn) {
+// Single writes, or batches that must land whole or not at all.
+class PreferencesCrash : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PreferencesCrash, AcknowledgedWritesSurviveSigkillAndNoValueIsTorn) {
+  const bool batches = GetParam();
   TempFolder folder;
   const auto db = folder / "preferences.db";
   const unsigned seed = std::random_device{}();
@@ -102,7 +108,7 @@ TEST(PreferencesCrash, AcknowledgedWritesSurviveSigkillAndNoValueIsTorn) {
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const int first = run * kWritesPerRun;
-    Writer writer(db, first, kWritesPerRun);
+    Writer writer(db, first, kWritesPerRun, batches);
     ASSERT_TRUE(writer.Started());
 
     const bool lastRun = run == kRuns - 1;  // runs to the end, a normal exit
@@ -165,6 +171,17 @@ TEST(PreferencesCrash, AcknowledgedWritesSurviveSigkillAndNoValueIsTorn) {
         EXPECT_GE(*number, it->second) << key;
       }
     }
+    if (batches && store.HasKey("pair_count")) {
+      // The last batch that landed is there whole: every key it wrote, and its delete.
+      const int n = store.GetInt("pair_count", -1);
+      EXPECT_EQ(store.GetString("pair_text", ""), std::to_string(n));
+      EXPECT_EQ(store.GetInt(CrashIntKey(n), -1), n);
+      EXPECT_EQ(CrashStringNumber(store.GetString(CrashStringKey(n), "")), n);
+      EXPECT_EQ(store.GetFloat("marker_" + std::to_string(n), -1), static_cast<float>(n));
+      EXPECT_FALSE(store.HasKey("marker_" + std::to_string(n - 1)));
+    } else if (batches) {
+      EXPECT_FALSE(store.HasKey("pair_text"));
+    }
     EXPECT_TRUE(log.Lines().empty()) << log.All();
     EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
   }
@@ -172,6 +189,9 @@ TEST(PreferencesCrash, AcknowledgedWritesSurviveSigkillAndNoValueIsTorn) {
   // Most runs must really die in the middle of writing, or the test proves nothing.
   EXPECT_GE(killedMidway, kRuns / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, PreferencesCrash, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Batches" : "SingleKeys"; });
 
 }  // namespace
 }  // namespace bg

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/storage/preferences.h"
+
 namespace bg::testing {
 
 inline constexpr int kCrashIntKeys = 50;
@@ -41,6 +43,19 @@ inline std::optional<int> CrashStringNumber(std::string_view value) {
   const int number = std::stoi(std::string(value.substr(2)));
   if (CrashStringValue(number) != value) return std::nullopt;
   return number;
+}
+
+// Write number `i` as one batch: the int and string keys of `i`, plus "pair_count" = i and
+// "pair_text" = "<i>" that always change together, and the delete of last number's marker.
+inline PreferenceBatch CrashBatch(int i) {
+  PreferenceBatch batch;
+  batch.SetInt(CrashIntKey(i), i)
+      .SetString(CrashStringKey(i), CrashStringValue(i))
+      .SetInt("pair_count", i)
+      .DeleteKey("marker_" + std::to_string(i - 1))
+      .SetString("pair_text", std::to_string(i))
+      .SetFloat("marker_" + std::to_string(i), static_cast<float>(i));
+  return batch;
 }
 
 }  // namespace bg::testing

@@ -169,6 +169,20 @@ bool SdlApp::Init() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("video: cannot start SDL: ") + SDL_GetError());
+    std::fprintf(stderr, "bubblegrove: no usable video device (%s)\n", SDL_GetError());
+    return false;
+  }
+  // With no display SDL falls back to drawing off screen: the game would run where nobody sees
+  // it. Only a screenshot run, or one that asked for such a driver, goes on that way.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && options_.screenshotFile.empty() &&
+      !(asked && driver == asked)) {
+    Log::Error("video: no display, only SDL's " + driver + " driver");
+    std::fprintf(stderr,
+                 "bubblegrove: no usable video device: there is no display to show the game on "
+                 "(is DISPLAY set?). --headless runs without one.\n");
+    SDL_Quit();
     return false;
   }
   sdl_->startCounter = SDL_GetPerformanceCounter();

@@ -11,6 +11,7 @@
 namespace bg {
 
 class World;
+class GameScreen;
 class GameUi;
 class LevelGoalsWidget;
 class InGameBoostersWidget;
@@ -24,6 +25,7 @@ void RegisterGameScene(World& world);
 // The scene's parts, for tests that drive it headless.
 struct GameScene {
   PlayScene play;
+  GameScreen* screen = nullptr;
   GameUi* gameUi = nullptr;
   LevelGoalsWidget* goals = nullptr;
   InGameBoostersWidget* boosters = nullptr;

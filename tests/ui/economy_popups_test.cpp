@@ -3,12 +3,12 @@
 
 #include <optional>
 
-#include "economy/buy_coins_popup.h"
-#include "economy/buy_lives_popup.h"
+#include "ui/buy_coins_popup.h"
+#include "ui/buy_lives_popup.h"
 #include "economy/check_for_free_lives.h"
-#include "economy/economy_templates.h"
-#include "economy/header_widgets.h"
-#include "economy_fixture.h"
+#include "ui/economy_templates.h"
+#include "ui/header_widgets.h"
+#include "economy/economy_fixture.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
@@ -57,8 +57,8 @@ class EconomyPopupsTest : public EconomyTest {
 };
 
 TEST_F(EconomyPopupsTest, RefillBuysFiveLivesForCoinsOnce) {
-  Preferences::SetInt(kNumLivesKey, 1);
-  Preferences::SetInt(kNumCoinsKey, 130);
+  Preferences::SetInt(PreferenceKeys::NumLives, 1);
+  Preferences::SetInt(PreferenceKeys::NumCoins, 130);
   screen->OpenPopup("Popups/BuyLivesPopup");
   app.Step(2);
   auto* popup = screen->TopPopup<BuyLivesPopup>();
@@ -66,25 +66,25 @@ TEST_F(EconomyPopupsTest, RefillBuysFiveLivesForCoinsOnce) {
   EXPECT_EQ(popup->refillCostText->text, "100");
   EXPECT_TRUE(popup->refillButton->Interactable);
   popup->OnRefillButtonPressed();
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 30);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 30);
   EXPECT_FALSE(popup->refillButton->Interactable) << "the button is spent";
   EXPECT_FALSE(lives->isRunningCountdown());
 }
 
 TEST_F(EconomyPopupsTest, RefillWithoutEnoughCoinsGoesThroughTheShopAndBack) {
-  Preferences::SetInt(kNumLivesKey, 1);
-  Preferences::SetInt(kNumCoinsKey, 99);
+  Preferences::SetInt(PreferenceKeys::NumLives, 1);
+  Preferences::SetInt(PreferenceKeys::NumCoins, 99);
   screen->OpenPopup("Popups/BuyLivesPopup");
   app.Step(2);
   screen->TopPopup<BuyLivesPopup>()->OnRefillButtonPressed();
   app.Step(2);
   EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/BuyCoinsPopup"});
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 99) << "nothing is charged";
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 99) << "nothing is charged";
   screen->TopPopup<BuyCoinsPopup>()->OnCloseButtonPressed();
   app.Step(2);
   EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/BuyLivesPopup"});
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 1);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 1);
 }
 
 TEST_F(EconomyPopupsTest, FullLivesDisableTheRefillAndNoAdMeansNothing) {
@@ -95,7 +95,7 @@ TEST_F(EconomyPopupsTest, FullLivesDisableTheRefillAndNoAdMeansNothing) {
   popup->SingleLifeRefillButtonClicked();  // no ad network, and no level map to show the alert on
   app.Step(2);
   EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/BuyLivesPopup"});
-  EXPECT_EQ(Preferences::GetInt(kNumLivesKey), 5);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
 }
 
 TEST_F(EconomyPopupsTest, CoinShopRowsShowTheirPacks) {
@@ -124,11 +124,11 @@ TEST_F(EconomyPopupsTest, CoinShopRowsShowTheirPacks) {
     EXPECT_EQ(row.priceText->text, "Buy") << "no store: the designed price text stays";
   }
   EXPECT_EQ(shop->rows()[1]->discountText->text, "25%");
-  Preferences::SetInt(kNumCoinsKey, 10);
+  Preferences::SetInt(PreferenceKeys::NumCoins, 10);
   shop->rows()[0]->OnPurchaseButtonPressed();  // no store controller: nothing happens
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 10);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 10);
   shop->OnBuyButtonPressed(500);
-  EXPECT_EQ(Preferences::GetInt(kNumCoinsKey), 510);
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 510);
 }
 
 TEST_F(EconomyPopupsTest, HeaderWidgetsFollowCoinsAndTheLifeCountdown) {
@@ -143,6 +143,9 @@ TEST_F(EconomyPopupsTest, HeaderWidgetsFollowCoinsAndTheLifeCountdown) {
   EXPECT_EQ(livesWidget.numLivesText->text, "4");
   EXPECT_EQ(livesWidget.timeToNextLifeText->text, "30:00");
   app.RunFor(1.01);
+  EXPECT_EQ(livesWidget.timeToNextLifeText->text, "30:00") << "frames alone do not move the countdown";
+  clock.AdvanceSeconds(1.01);
+  app.Step();
   EXPECT_EQ(livesWidget.timeToNextLifeText->text, "29:59");
   EXPECT_EQ(BuyLivesWidget::FormatCountdown(TimeSpan::FromSeconds(247)), "04:07");
 

@@ -1,6 +1,7 @@
 #pragma once
-// Every key of the preferences store. Keys per level or per position are built by appending the
-// number in decimal: LevelStarsKey(7) is "level_stars_7".
+// Every key of the preferences store, in one table that every layer of the game uses. Keys per
+// level or per position are built by appending the number in decimal: LevelStarsKey(7) is
+// "level_stars_7".
 
 #include <string>
 #include <string_view>

@@ -1,13 +1,13 @@
-#include "ui/game_scene.h"
+#include "app/game_scene.h"
 
 #include <cmath>
 #include <memory>
 
 #include "account/data_manager.h"
-#include "account/preference_keys.h"
+#include "level/preference_keys.h"
 #include "economy/check_for_free_lives.h"
-#include "economy/economy_templates.h"
-#include "economy/header_widgets.h"
+#include "ui/economy_templates.h"
+#include "ui/header_widgets.h"
 #include "level/covers.h"
 #include "level/file_utils.h"
 #include "platform/backend/automation/automation.h"
@@ -33,6 +33,7 @@
 #include "services/game_data.h"
 #include "ui/animated_button.h"
 #include "ui/end_game_popups.h"
+#include "play/play_field.h"
 #include "ui/game_screen.h"
 #include "ui/level_widgets.h"
 #include "ui/popup_templates.h"
@@ -99,6 +100,17 @@ class UiFollow final : public Component {
   void LateUpdate() override {
     if (GameObject* t = target.get()) PlaceOver(gameObject(), t->transform().position(), offset);
   }
+};
+
+// Plays the play loop's sound requests through the scene's sound system while the scene lives.
+class PlaySounds final : public Component {
+ protected:
+  void Awake() override {
+    connection_ = PlayFx::SoundRequested().Connect([](std::string_view name) { SoundPlayer::PlaySoundFx(name); });
+  }
+
+ private:
+  Connection connection_;
 };
 
 // Lends the scene's tuning record to the shared coin balance while the scene lives.
@@ -390,10 +402,12 @@ GameScene BuildGameSceneParts(World& world) {
   GameScene scene;
   scene.play = PlayScene::Build(world);
   PlayScene& play = scene.play;
-  GameScreen& screen = *play.screen;
+  PlayField& field = *play.field;
   const GameConfiguration* config = play.config.get();
 
   World::BuildScope scope(world);
+  GameScreen& screen = field.gameObject().AddComponent<GameScreen>();
+  screen.Field = &field;
   GameObject& services = world.CreateObject("GameServices");
   auto& sound = services.AddComponent<SoundSystem>();
   (void)sound;
@@ -405,7 +419,7 @@ GameScene BuildGameSceneParts(World& world) {
   lives.GameConfig = config;
   CoinsSystem::Instance().GameConfig = config;
   services.AddComponent<SharedConfigLease>().config = config;
-  PlayFx::SetSoundSink([](std::string_view name) { SoundPlayer::PlaySoundFx(name); });
+  services.AddComponent<PlaySounds>();
 
   // The background behind the field, among the world's pictures.
   GameObject& backCanvas = world.CreateObject("BackgroundCanvas");
@@ -434,7 +448,7 @@ GameScene BuildGameSceneParts(World& world) {
     GameObject& ring = world.CreateObject("ShooterRing", &pivot->transform());
     ring.AddComponent<SpriteRenderer>(SceneArt::ShooterRing()).order = -1;
   }
-  if (Fox* fox = screen.fox.get()) {
+  if (Fox* fox = field.fox.get()) {
     GameObject& f = fox->gameObject();
     auto& anchor = f.AddComponent<ScreenAnchor>();
     anchor.ScreenFraction = {0.1f, PlayScene::PivotHeightFraction};
@@ -520,7 +534,7 @@ GameScene BuildGameSceneParts(World& world) {
 
   // Floating scores: a world object from the pool with its number over it in the canvas.
   Ref<Canvas> canvasRef(canvas);
-  if (ObjectPool* pool = screen.ScoreTextPool.get()) {
+  if (ObjectPool* pool = field.ScoreTextPool.get()) {
     pool->Template = [canvasRef](World& w, Transform* parent) -> GameObject& {
       GameObject& o = w.CreateObject("ScoreText", parent);
       auto& st = o.AddComponent<ScoreText>();
@@ -569,6 +583,7 @@ GameScene BuildGameSceneParts(World& world) {
     auto& name = label->gameObject().AddComponent<LevelLabel>();
     name.screen = Ref<GameScreen>(screen);
   }
+  scene.screen = &screen;
   scene.gameUi = hud.gameUi;
   scene.goals = hud.goals;
   scene.boosters = hud.boosters;
@@ -582,6 +597,7 @@ nlohmann::json GameReport(World& world) {
   nlohmann::json g = nlohmann::json::object();
   GameObject* screenObject = world.Find("GameScreen");
   GameScreen* screen = screenObject ? screenObject->GetComponent<GameScreen>() : nullptr;
+  PlayField* field = screen ? screen->Field.get() : nullptr;
   g["coins"] = Preferences::GetInt(PK::NumCoins, 0);
   g["lives"] = Preferences::GetInt(PK::NumLives, 0);
   g["lastSelectedLevel"] = Preferences::GetInt(PK::LastSelectedLevel, 0);
@@ -593,19 +609,27 @@ nlohmann::json GameReport(World& world) {
     }
     g["boosters"] = stock;
   }
-  if (!screen) return g;
+  // The stars and best score stored for every shipped level, level 1 first.
+  nlohmann::json stars = nlohmann::json::array(), scores = nlohmann::json::array();
+  for (int n = 1; n <= FileUtils::LastShippedLevel(); ++n) {
+    stars.push_back(Preferences::GetInt(PK::LevelStarsKey(n), 0));
+    scores.push_back(Preferences::GetInt(PK::LevelScoreKey(n), 0));
+  }
+  g["levelStars"] = stars;
+  g["levelScores"] = scores;
+  if (!screen || !field) return g;
   if (const LevelInfo* info = screen->levelInfo().get()) {
     g["level"] = info->Number;
     g["stars"] = Preferences::GetInt(PK::LevelStarsKey(info->Number), 0);
     g["bestScore"] = Preferences::GetInt(PK::LevelScoreKey(info->Number), 0);
   }
-  if (GameLogic* logic = screen->PlayLogic()) {
+  if (GameLogic* logic = field->GameLogic.get()) {
     g["score"] = logic->GameState.Score;
     g["started"] = logic->GameStarted;
     g["won"] = logic->GameWon;
     g["lost"] = logic->GameLost;
   }
-  if (PlayerBubbles* pb = screen->PlayerBubbles.get()) {
+  if (PlayerBubbles* pb = field->PlayerBubbles.get()) {
     g["shotsLeft"] = pb->NumBubblesLeft;
     g["endSequence"] = pb->IsPlayingEndGameSequence();
   }
@@ -622,8 +646,8 @@ nlohmann::json GameReport(World& world) {
     const ColorBubble* c = b ? b->AsColor() : nullptr;
     return c ? std::string(ToString(c->Type)) : std::string();
   };
-  if (const Level* level = screen->level().get(); level && camera) {
-    const float radius = camera->pixelsPerUnit() * screen->tileWidth() * 0.5f;
+  if (const Level* level = field->level().get(); level && camera) {
+    const float radius = camera->pixelsPerUnit() * field->tileWidth() * 0.5f;
     g["bubbleRadius"] = std::round(radius * 10) / 10;
     nlohmann::json grid = nlohmann::json::array();
     for (int r = 0; r < level->Rows; ++r) {
@@ -647,12 +671,12 @@ nlohmann::json GameReport(World& world) {
     }
     g["goals"] = list;
   }
-  if (PlayerBubbles* pb = screen->PlayerBubbles.get(); pb && camera) {
+  if (PlayerBubbles* pb = field->PlayerBubbles.get(); pb && camera) {
     g["current"] = colourOf(pb->CurrentBubble());
     g["next"] = colourOf(pb->SecondaryBubble());
-    if (Shooter* shooter = screen->Shooter.get()) g["shooter"] = toScreen(shooter->transform().position());
+    if (Shooter* shooter = field->Shooter.get()) g["shooter"] = toScreen(shooter->transform().position());
   }
-  g["inputLocked"] = screen->IsInputLocked;
+  g["inputLocked"] = screen->IsInputLocked();
   if (auto* win = screen->TopPopup<WinPopup>()) g["winStars"] = win->stars();
   return g;
 }
