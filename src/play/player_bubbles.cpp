@@ -293,16 +293,19 @@ void PlayerBubbles::SwapBubbles() {
       });
 }
 
-void PlayerBubbles::ProcessInput(GameObject* object) {
-  if (!object) return;
+bool PlayerBubbles::ProcessInput(GameObject* object) {
+  if (!object) return false;
   if (Bubble* s = secondaryBubble_.get(); s && IsOrUnder(object, &s->gameObject())) {
     SwapBubbles();
   } else if (IsOrUnder(object, SwapBubblesIcon.get())) {
-    PlayFx::Trigger(SwapBubblesIcon.get(), "Pressed");
+    SwapPressed.Emit();
     SwapBubbles();
   } else if (IsOrUnder(object, EnergyOrb.get())) {
     CreateEnergyBubble();
+  } else {
+    return false;
   }
+  return true;
 }
 
 // ------------------------------------------------------------------------------- energy orb
