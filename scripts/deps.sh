@@ -8,6 +8,7 @@ BG_PACKAGES=(
   libsdl2-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libstb-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core fonts-quicksand
+  clang-14 libclang-rt-14-dev sqlite3
 )
 # The desktop and browser checks are driven from Node.
 if ! command -v node >/dev/null 2>&1; then BG_PACKAGES+=(nodejs npm); fi

@@ -15,6 +15,17 @@ fi
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0
+# Numbers beyond an option's range are refused at once with the usage line, never run.
+for args in "--level 1 --seeds 99999999999999999999" "--level 1 --seeds 1000001" \
+    "--level 1 --seeds -3" "--level 1 --first-seed 9223372036854775807" "--level 4294967297"; do
+  code=0
+  # shellcheck disable=SC2086
+  timeout 10 "$bot" $args >/dev/null 2>"$out" || code=$?
+  if [ "$code" -ne 2 ] || ! grep -q '^usage: bot' "$out"; then
+    echo "bot.sh: 'bot $args' was not refused with the usage line (exit $code)" >&2
+    status=1
+  fi
+done
 "$bot" --all --seeds "$seeds" --json >"$out" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "bot.sh: the bot reported broken invariants (exit $status)" >&2

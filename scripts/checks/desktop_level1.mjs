@@ -2,7 +2,7 @@
 // aims and taps), then checks the win popup, the stored stars and the next level; restarts the
 // game to check the stars were kept. Prints "N passed, M failed".
 //   node desktop_level1.mjs GAME SCREENSHOT_DIR
-import { startGame } from './game_channel.mjs';
+import { startGame, startGameSession } from './game_channel.mjs';
 import { playToVerdict } from './level1_player.mjs';
 
 const [game, shots] = process.argv.slice(2);
@@ -15,16 +15,7 @@ function start() {
   return startGame(game, ['--automation', '--no-audio'], 30000);
 }
 
-const g = start();
-const state = async () => (await g.send('state')).state;
-const until = async (pred, frames = 600) => {
-  let s = await state();
-  for (let i = 0; i < frames / 10 && !pred(s); i++) {
-    await g.send('wait 10');
-    s = await state();
-  }
-  return s;
-};
+const { g, state, until } = startGameSession(game);
 
 let s = await until(st => st.scene === 'game' && st.game && st.game.level === 1 && st.popups.includes('Popups/TutorialPopup'));
 check(s.scene === 'game', `the game scene opens (got "${s.scene}")`);

@@ -9,7 +9,9 @@ import { pathToFileURL } from 'node:url';
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.png': 'image/png', '.json': 'application/json', '.css': 'text/css' };
 
-export function serve(dir, port = 0) {
+// With { cache: true } the browser may keep the files (start-up figures "with the files
+// cached"); by default every load fetches them again.
+export function serve(dir, port = 0, { cache = false } = {}) {
   const root = normalize(dir);
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -18,7 +20,7 @@ export function serve(dir, port = 0) {
     try {
       const body = await readFile(file);
       res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream',
-                           'cache-control': 'no-store' });
+                           'cache-control': cache ? 'max-age=3600' : 'no-store' });
       res.end(body);
     } catch {
       res.writeHead(404).end('not found');

@@ -1,7 +1,10 @@
 #include "account/data_manager.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "level/file_utils.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -19,6 +22,14 @@ void DataManager::Awake() {
   world().KeepAcrossLoads(gameObject());
   if (Instance) return;  // a duplicate from a later scene: the first one stays in charge
   Instance = this;
+  // How the store found its file is news for the player once a session: this owner lives for
+  // the session.
+  switch (Preferences::Store().Condition().state) {
+    case StoreCondition::State::Healthy: break;
+    case StoreCondition::State::Recovered: notice_ = ProgressNotice::Damaged; break;
+    case StoreCondition::State::ReadOnly:
+    case StoreCondition::State::MemoryOnly: notice_ = ProgressNotice::NotSaved; break;
+  }
   LoadPlayerData();
 }
 
@@ -42,7 +53,33 @@ void DataManager::LoadPlayerData() {
     return;
   }
   KeepDamagedRecord(text, why);
-  playerData_ = PlayerData::Default(*gameConfiguration_);
+  playerData_ = RecoverRecord(text);
+  notice_ = ProgressNotice::Damaged;
+  if (!SavePlayerData()) Log::Error("the recovered player record could not be saved; it is used for this session");
+}
+
+PlayerData DataManager::RecoverRecord(const std::string& text) const {
+  PlayerData fallback = PlayerData::Default(*gameConfiguration_);
+  fallback.coin = Preferences::GetInt(PreferenceKeys::NumCoins, fallback.coin);
+  PlayerData::Salvage read;
+  PlayerData d = PlayerData::Recover(text, fallback, &read);
+  // Every won level keeps its stars apart from the record: the player is at least one past the
+  // highest of them (looked for among the shipped levels only).
+  int highestWon = 0;
+  const int last = FileUtils::LastShippedLevel();
+  for (int n = last; n >= 1 && highestWon == 0; --n) {
+    if (Preferences::GetInt(PreferenceKeys::LevelStarsKey(n), 0) > 0) highestWon = n;
+  }
+  d.nextLevel = std::max(d.nextLevel, highestWon + 1);
+  Log::Info("player record recovered: next level " + std::to_string(d.nextLevel) +
+            (read.nextLevel ? " (from the record)" : highestWon ? " (from the stars of the levels won)" : "") +
+            ", " + std::to_string(read.boosters) + " of " + std::to_string(d.boosterList.size()) +
+            " booster counts readable");
+  return d;
+}
+
+DataManager::ProgressNotice DataManager::TakeProgressNotice() {
+  return std::exchange(notice_, ProgressNotice::None);
 }
 
 void DataManager::KeepDamagedRecord(const std::string& text, const std::string& why) {
@@ -54,10 +91,10 @@ void DataManager::KeepDamagedRecord(const std::string& text, const std::string& 
   bool kept = Preferences::SetString(key, text);
   if (kept) {
     Log::Error("player record under \"PlayerData\" is damaged (" + why + "); its text is kept under \"" + key +
-               "\" and play goes on from a new record");
+               "\" and play goes on from what could be recovered");
   } else {
     Log::Error("player record under \"PlayerData\" is damaged (" + why + ") and could not be kept under \"" + key +
-               "\"; play goes on from a new record");
+               "\"; play goes on from what could be recovered");
   }
 }
 
@@ -79,16 +116,14 @@ bool DataManager::RecordLevelWon(int levelNumber, int score, int stars) {
   PlayerData after = playerData_;
   if (wasNext) {
     after.nextLevel = levelNumber + 1;
-    batch.SetString(preferenceKey, after.ToJson());
     batch.SetInt(PreferenceKeys::NextLevel, after.nextLevel);
   }
   batch.SetInt(PreferenceKeys::UnlockedNextLevel, wasNext ? 1 : 0);
   RaiseLevelResult(batch, levelNumber, score, stars);
-  if (!Preferences::Commit(batch)) {
+  if (!CommitRecord(std::move(batch), std::move(after))) {
     Log::Error("level " + std::to_string(levelNumber) + " was won but the win could not be stored");
     return false;
   }
-  playerData_ = std::move(after);
   return true;
 }
 
@@ -117,6 +152,13 @@ int DataManager::GetBoosterValue(PurchasableBoosterBubbleType boosterType) const
   auto i = ToIndex(boosterType);
   if (i < 0 || static_cast<size_t>(i) >= playerData_.boosterList.size()) return 0;
   return playerData_.boosterList[static_cast<size_t>(i)];
+}
+
+bool DataManager::CommitRecord(PreferenceBatch batch, PlayerData record) {
+  batch.SetString(preferenceKey, record.ToJson());
+  if (!Preferences::Commit(batch)) return false;
+  playerData_ = std::move(record);
+  return true;
 }
 
 }  // namespace bg

@@ -9,6 +9,8 @@
 
 namespace bg {
 
+class PreferenceBatch;
+
 enum class LoginType : int32_t { None = 0, Facebook = 1, Apple = 2 };
 
 class DataManager : public Component {
@@ -25,8 +27,15 @@ class DataManager : public Component {
   // Reads the record under "PlayerData"; absent or empty gives the default record (not written
   // until the next save). A record that does not parse is never dropped: its text is kept under
   // "PlayerData_damaged" (or "PlayerData_damaged_2", ... when that is taken), the log says so,
-  // and play goes on from the default record.
+  // and play goes on from what could be recovered: the members still readable in the text, a
+  // next level no lower than one past the highest level with stored stars, the coin balance.
+  // The recovered record is saved at once, so the damage is met (and kept aside) only once.
   void LoadPlayerData();
+  // What the player is to be told about their saved progress, once: the store or the record
+  // was damaged and what could be read was recovered, or progress cannot be saved this session
+  // (the store is read-only or kept in memory). Taking it clears it.
+  enum class ProgressNotice { None, Damaged, NotSaved };
+  ProgressNotice TakeProgressNotice();
   bool SavePlayerData();
 
   // Advances the next level when `levelNumber` is it (a replay of an earlier level does not).
@@ -54,14 +63,21 @@ class DataManager : public Component {
 
   static constexpr std::string_view preferenceKey = "PlayerData";
 
+  // `record` replaces the player record in the same all-or-nothing write as `batch`: a coin
+  // balance or a purchase goes together with the record's copy of it. False when the store
+  // refused the write; the record in memory is then unchanged.
+  bool CommitRecord(PreferenceBatch batch, PlayerData record);
+
  protected:
   void Awake() override;
 
  private:
   void KeepDamagedRecord(const std::string& text, const std::string& why);
+  PlayerData RecoverRecord(const std::string& text) const;
 
   const GameConfiguration* gameConfiguration_;
   PlayerData playerData_;
+  ProgressNotice notice_ = ProgressNotice::None;
 };
 
 }  // namespace bg

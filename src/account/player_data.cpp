@@ -1,5 +1,9 @@
 #include "account/player_data.h"
 
+#include <cctype>
+#include <charconv>
+#include <climits>
+
 #include "level/game_configuration.h"
 #include "platform/storage/json.h"
 
@@ -51,6 +55,73 @@ std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::strin
     return fail("\"boosterList\" holds fewer than five counts");
   }
   if (error) error->clear();
+  return d;
+}
+
+
+namespace {
+
+// A whole number written at `text[i]` (after white space), within int range.
+std::optional<int> NumberAt(std::string_view text, size_t& i) {
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  size_t end = i;
+  if (end < text.size() && text[end] == '-') ++end;
+  const size_t digits = end;
+  while (end < text.size() && end - digits < 11 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  if (end == digits) return std::nullopt;
+  int64_t value = 0;
+  auto [p, ec] = std::from_chars(text.data() + i, text.data() + end, value);
+  if (ec != std::errc() || value < INT_MIN || value > INT_MAX) return std::nullopt;
+  i = static_cast<size_t>(p - text.data());
+  return static_cast<int>(value);
+}
+
+// Where the value of "member" starts in the text (after its colon), or npos.
+size_t ValueOf(std::string_view text, std::string_view member) {
+  const std::string quoted = "\"" + std::string(member) + "\"";
+  size_t at = text.find(quoted);
+  if (at == std::string_view::npos) return at;
+  at += quoted.size();
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  if (at >= text.size() || text[at] != ':') return std::string_view::npos;
+  return at + 1;
+}
+
+}  // namespace
+
+PlayerData PlayerData::Recover(std::string_view text, const PlayerData& fallback, Salvage* read) {
+  PlayerData d = fallback;
+  Salvage found;
+  // Read as text rather than as JSON: a record cut short, or with one bad member, still shows
+  // the members written before the damage.
+  if (size_t at = ValueOf(text, "coin"); at != std::string_view::npos) {
+    if (auto v = NumberAt(text, at); v && *v >= 0) {
+      d.coin = *v;
+      found.coin = true;
+    }
+  }
+  if (size_t at = ValueOf(text, "nextLevel"); at != std::string_view::npos) {
+    if (auto v = NumberAt(text, at); v && *v >= 1) {
+      d.nextLevel = *v;
+      found.nextLevel = true;
+    }
+  }
+  if (size_t at = ValueOf(text, "boosterList"); at != std::string_view::npos) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at < text.size() && text[at] == '[') {
+      ++at;
+      for (size_t i = 0; i < d.boosterList.size(); ++i) {
+        auto v = NumberAt(text, at);
+        if (!v || *v < 0) break;
+        d.boosterList[i] = *v;
+        ++found.boosters;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        if (at >= text.size() || text[at] != ',') break;
+        ++at;
+      }
+    }
+  }
+  if (read) *read = found;
   return d;
 }
 

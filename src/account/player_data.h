@@ -28,6 +28,15 @@ struct PlayerData {
   // than five booster counts).
   static std::optional<PlayerData> FromJson(std::string_view text, std::string* error = nullptr);
 
+  // What can still be read from a record that FromJson refuses (damaged or cut short): each
+  // member that is found whole and in range, taken from `fallback` otherwise. `read` (when
+  // given) says which were found.
+  struct Salvage {
+    bool coin = false, nextLevel = false;
+    int boosters = 0;  // how many booster counts were readable
+  };
+  static PlayerData Recover(std::string_view text, const PlayerData& fallback, Salvage* read = nullptr);
+
   bool operator==(const PlayerData&) const = default;
 };
 

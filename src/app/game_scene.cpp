@@ -6,8 +6,8 @@
 #include "account/data_manager.h"
 #include "level/preference_keys.h"
 #include "economy/check_for_free_lives.h"
-#include "economy/economy_templates.h"
-#include "economy/header_widgets.h"
+#include "ui/economy_templates.h"
+#include "ui/header_widgets.h"
 #include "level/covers.h"
 #include "level/file_utils.h"
 #include "platform/backend/automation/automation.h"
@@ -176,6 +176,7 @@ std::shared_ptr<AnimatorController> FoxController() {
   idle->name = "Idle";
   idle->length = 2;
   idle->loop = true;
+  idle->sampleRate = 12;  // a slow breath of a few pixels: a dozen poses a second look as smooth
   idle->tracks.push_back({"Body", AnimatedProperty::PositionY,
                           AnimationCurve({{0, 0, 0, 0}, {1, 0.05f, 0, 0}, {2, 0, 0, 0}}), {}});
   idle->tracks.push_back({"Body", AnimatedProperty::ScaleY,
@@ -525,12 +526,20 @@ GameScene BuildGameSceneParts(World& world) {
 
   // The praise banner.
   GameObject& praise = ui::Node(world, "PraiseBanner", c, {0.5f, 0.5f}, {500, 110}, {0, 40});
-  Image& praiseImage = ui::AddImage(praise, SceneArt::Praise(0));
+  Image& praiseImage = ui::AddImage(praise, Sprite{});
   praiseImage.color.a = 0;
   praise.AddComponent<Animator>().controller = PraiseController();
   play.praise->currentSprite = ObjRef(praise);
   play.praise->textAnimator = ObjRef(praise);
-  for (int i = 0; i < 5; ++i) play.praise->spriteList.push_back(SceneArt::Praise(i));
+  // The words are painted after the first frame (the banner shows only after a shot).
+  auto& later = praise.AddComponent<ArtAfterFirstFrame>();
+  for (int i = 0; i < 5; ++i) {
+    later.jobs.push_back([praise = Ref<BubbleDestroyAnimation>(play.praise), i] {
+      if (BubbleDestroyAnimation* p = praise.get(); p && p->spriteList.size() == static_cast<size_t>(i)) {
+        p->spriteList.push_back(SceneArt::Praise(i));
+      }
+    });
+  }
 
   // Floating scores: a world object from the pool with its number over it in the canvas.
   Ref<Canvas> canvasRef(canvas);
@@ -609,6 +618,14 @@ nlohmann::json GameReport(World& world) {
     }
     g["boosters"] = stock;
   }
+  // The stars and best score stored for every shipped level, level 1 first.
+  nlohmann::json stars = nlohmann::json::array(), scores = nlohmann::json::array();
+  for (int n = 1; n <= FileUtils::LastShippedLevel(); ++n) {
+    stars.push_back(Preferences::GetInt(PK::LevelStarsKey(n), 0));
+    scores.push_back(Preferences::GetInt(PK::LevelScoreKey(n), 0));
+  }
+  g["levelStars"] = stars;
+  g["levelScores"] = scores;
   if (!screen || !field) return g;
   if (const LevelInfo* info = screen->levelInfo().get()) {
     g["level"] = info->Number;

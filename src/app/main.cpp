@@ -17,6 +17,7 @@
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
+#include "platform/storage/credentials.h"
 #include "platform/storage/preferences.h"
 
 #ifdef BG_HAVE_SDL
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   static bg::SqlitePreferences store(bg::SqlitePreferences::DefaultPath());
 #endif
   bg::Preferences::SetStore(&store);
+  static bg::PlatformCredentialStore credentials;
   static std::unique_ptr<bg::SdlApp> app;  // outlives main on the web, where the browser runs the loop
   app = std::make_unique<bg::SdlApp>(options);
   if (!app->Init()) return 1;

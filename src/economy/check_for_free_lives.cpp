@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/core/clock.h"
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
 
@@ -23,147 +26,172 @@ void CheckForFreeLives::OnApplicationPause(bool paused) {
   if (!paused) CheckLives();
 }
 
-void CheckForFreeLives::OnApplicationQuit() {
-  // Leaving the game in the middle of a level costs a life.
-  if (world().Find("GameScreen")) RemoveLife();
+TimeSpan CheckForFreeLives::Interval() const {
+  return TimeSpan::FromTicks(std::max(Config().TimeToNextLife, 0) * TimeSpan::TicksPerSecond);
 }
 
 void CheckForFreeLives::CheckLives() {
-  isRunningCountdown_ = false;
-  const GameConfiguration& config = Config();
-  const int lives = LivesSystem::Lives();
-  if (lives >= config.MaxLives) return;
-  const int64_t interval = config.TimeToNextLife;
-
-  if (!Preferences::HasKey(PreferenceKeys::NextLifeTime)) return;
-  const std::optional<DateTime> due = FromStoredForm(Preferences::GetString(PreferenceKeys::NextLifeTime));
-  if (!due) {
-    // A damaged due time: start a fresh interval rather than never refilling again.
-    StartCountdown(static_cast<int>(std::max<int64_t>(interval, 0)));
+  const DateTime now = Clock::Current().Now();
+  if (LivesSystem::Lives() >= Config().MaxLives) {
+    isRunningCountdown_ = false;
+    Show(now, true);
     return;
   }
-  const DateTime now = Clock::Current().Now();
-
-  if (*due > now) {
+  std::optional<DateTime> due;
+  if (Preferences::HasKey(PreferenceKeys::NextLifeTime)) {
+    due = FromStoredForm(Preferences::GetString(PreferenceKeys::NextLifeTime));
+    if (!due) Log::Warning("the next life's due time \"next_life_time\" could not be read; a new countdown starts");
+  }
+  if (!due) {
+    // Lives below the maximum with no due time (a damaged one, or a save from before lives and
+    // their timer were written together) would never refill: a fresh interval starts.
+    StartFreshInterval(now);
+    return;
+  }
+  if (*due > now + Interval()) {
     // A due time further away than one refill interval can only come from the device clock
     // having been moved back (the schedule never plans more than one interval ahead). Waiting
     // for it would keep the player without a life for as long as the clock jumped; the next
     // life comes at most one interval from now instead.
-    const int64_t untilDue = (*due - now).Ticks() / TimeSpan::TicksPerSecond;
-    StartCountdown(static_cast<int>(std::clamp<int64_t>(untilDue, 0, std::max<int64_t>(interval, 0))));
+    StartFreshInterval(now);
     return;
   }
-
-  const int64_t elapsed = (now - *due).Ticks() / TimeSpan::TicksPerSecond;
-  // The due life itself plus one per further full interval; an interval of 0 refills at once.
-  const int64_t earned = interval > 0 ? elapsed / interval + 1 : config.MaxLives;
-  const int64_t reached = static_cast<int64_t>(lives) + earned;
-  const int newLives = static_cast<int>(std::min<int64_t>(reached, config.MaxLives));
-  Preferences::SetInt(PreferenceKeys::NumLives, newLives);
-  if (reached < config.MaxLives) {
-    // The next life keeps the phase of the old schedule.
-    StartCountdown(static_cast<int>(interval - elapsed % interval));
+  if (*due > now) {
+    isRunningCountdown_ = true;
+    due_ = *due;
+    Show(now, true);
+    return;
   }
-  NotifyFinish();
+  CatchUp(now, *due);
 }
 
-void CheckForFreeLives::StartCountdown(int timeToNextLife) {
-  SetTimeToNextLife(timeToNextLife);
-  timeSpan_ = TimeSpan::FromSeconds(timeToNextLife);
+void CheckForFreeLives::StartFreshInterval(DateTime now) {
+  const DateTime due = now + Interval();
+  if (!Preferences::SetString(PreferenceKeys::NextLifeTime, ToStoredForm(due))) {
+    Log::Error("the next life's due time could not be stored; the countdown waits for the next catch-up");
+    isRunningCountdown_ = false;
+    return;
+  }
   isRunningCountdown_ = true;
-  if (!subscribers_.empty()) NotifyUpdate();
+  due_ = due;
+  Show(now, true);
 }
 
-void CheckForFreeLives::StopCountdown() {
-  isRunningCountdown_ = false;
-  NotifyFinish();
+void CheckForFreeLives::CatchUp(DateTime now, DateTime due) {
+  const int maxLives = Config().MaxLives;
+  const int lives = LivesSystem::Lives();
+  if (lives >= maxLives) {
+    isRunningCountdown_ = false;
+    Show(now, true);
+    return;
+  }
+  const int64_t step = Interval().Ticks();
+  // The due life itself plus one per further full interval; an interval of 0 refills at once.
+  const int64_t earned = step > 0 ? (now - due).Ticks() / step + 1 : maxLives;
+  const int64_t reached = static_cast<int64_t>(lives) + earned;
+  PreferenceBatch batch;
+  batch.SetInt(PreferenceKeys::NumLives, static_cast<int>(std::min<int64_t>(reached, maxLives)));
+  const bool stillShort = reached < maxLives;
+  // The next life keeps the phase of the old schedule (earned < maxLives here: no overflow).
+  const DateTime next = due + TimeSpan::FromTicks(earned * step);
+  if (stillShort) batch.SetString(PreferenceKeys::NextLifeTime, ToStoredForm(next));
+  if (!Preferences::Commit(batch)) {
+    // The stored schedule is as it was; the next catch-up (a new scene, coming back to the
+    // game) earns these lives.
+    Log::Error("earned lives could not be stored; they come with the next catch-up");
+    isRunningCountdown_ = false;
+    return;
+  }
+  isRunningCountdown_ = stillShort;
+  due_ = next;
+  Show(now, true);
 }
 
-void CheckForFreeLives::SetTimeToNextLife(int seconds) {
-  Preferences::SetString(PreferenceKeys::NextLifeTime, ToStoredForm(Clock::Current().Now().AddSeconds(seconds)));
+int64_t CheckForFreeLives::WholeSecondsLeft(DateTime now) const {
+  const int64_t ticks = std::max<int64_t>((due_ - now).Ticks(), 0);
+  return (ticks + TimeSpan::TicksPerSecond - 1) / TimeSpan::TicksPerSecond;
+}
+
+void CheckForFreeLives::Show(DateTime now, bool always) {
+  if (!isRunningCountdown_) {
+    shownSeconds_ = -1;
+    timeSpan_ = TimeSpan();
+    if (always) CountdownFinished.Emit(LivesSystem::Lives());
+    return;
+  }
+  const int64_t seconds = WholeSecondsLeft(now);
+  if (!always && seconds == shownSeconds_) return;
+  shownSeconds_ = seconds;
+  timeSpan_ = TimeSpan::FromTicks(seconds * TimeSpan::TicksPerSecond);
+  CountdownUpdated.Emit(timeSpan_, LivesSystem::Lives());
 }
 
 void CheckForFreeLives::Update() {
   if (!isRunningCountdown_) return;
-  accTime_ += world().time.deltaTime;
-  if (accTime_ < 1.0f) return;
-  // What is above one second is dropped: a tick never comes sooner than a second of frames.
-  accTime_ = 0;
-  timeSpan_ = timeSpan_ - TimeSpan::FromSeconds(1);
-  const int wholeSeconds = static_cast<int>(timeSpan_.Ticks() / TimeSpan::TicksPerSecond);
-  SetTimeToNextLife(wholeSeconds);
-  NotifyUpdate();
-  if (wholeSeconds <= 0) {
-    StopCountdown();
-    AddLife();
+  const DateTime now = Clock::Current().Now();
+  if (now >= due_ || due_ > now + Interval()) {
+    // A life is due, or the device clock was moved back while the game was open: the stored
+    // schedule decides (another scene's countdown may have earned this life already).
+    CheckLives();
+  } else {
+    Show(now, false);
   }
 }
 
-void CheckForFreeLives::AddLife() {
-  Lives->AddLife(Config());
-  if (LivesSystem::Lives() >= Config().MaxLives) {
-    StopCountdown();
-  } else if (!isRunningCountdown_) {
-    StartCountdown(Config().TimeToNextLife);
+bool CheckForFreeLives::StoreLives(int lives, const std::function<bool(PreferenceBatch)>& commit) {
+  const DateTime now = Clock::Current().Now();
+  const bool full = lives >= Config().MaxLives;
+  const bool starts = !full && !isRunningCountdown_;
+  const DateTime due = now + Interval();
+  PreferenceBatch batch;
+  batch.SetInt(PreferenceKeys::NumLives, lives);
+  if (starts) batch.SetString(PreferenceKeys::NextLifeTime, ToStoredForm(due));
+  if (!commit(std::move(batch))) return false;
+  if (full) {
+    isRunningCountdown_ = false;
+  } else if (starts) {
+    isRunningCountdown_ = true;
+    due_ = due;
   }
+  Show(now, true);
+  return true;
+}
+
+namespace {
+bool CommitOrLog(PreferenceBatch batch) {
+  if (Preferences::Commit(batch)) return true;
+  Log::Error("a change of lives could not be stored; the lives stay as they were");
+  return false;
+}
+}  // namespace
+
+void CheckForFreeLives::AddLife() {
+  StoreLives(LivesSystem::AfterAddLife(LivesSystem::Lives(), Config()), CommitOrLog);
 }
 
 void CheckForFreeLives::RemoveLife() {
-  Lives->RemoveLife(Config());
-  if (LivesSystem::Lives() < Config().MaxLives && !isRunningCountdown_) {
-    StartCountdown(Config().TimeToNextLife);
+  StoreLives(LivesSystem::AfterRemoveLife(LivesSystem::Lives()), CommitOrLog);
+}
+
+bool CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
+  const int before = LivesSystem::Lives();
+  const int lives = LivesSystem::AfterRefill(before, numOfLives, isPurchaseViaCoin);
+  if (!isPurchaseViaCoin) return StoreLives(lives, CommitOrLog);
+  // The coin refill sets a fixed count: with as many lives already (a second tap, a maximum
+  // above it) the coins would buy nothing, or fewer lives.
+  if (lives <= before) return false;
+  CoinsSystem* coins = Coins ? Coins : &CoinsSystem::Instance();
+  const int cost = Config().LivesRefillCost;
+  return StoreLives(lives, [coins, cost](PreferenceBatch batch) { return coins->Pay(cost, std::move(batch)); });
+}
+
+CheckForFreeLives::Listener CheckForFreeLives::Subscribe(UpdateCallback update, FinishCallback finish) {
+  if (isRunningCountdown_) {
+    if (update) update(timeSpan_, LivesSystem::Lives());
+  } else if (finish) {
+    finish(LivesSystem::Lives());
   }
-}
-
-void CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
-  Lives->Refill(numOfLives, isPurchaseViaCoin);
-  if (isPurchaseViaCoin) ReduceCoin();
-  if (LivesSystem::Lives() >= Config().MaxLives) {
-    StopCountdown();
-  } else if (!isRunningCountdown_) {
-    StartCountdown(Config().TimeToNextLife);
-  }
-}
-
-void CheckForFreeLives::ReduceCoin() {
-  Coins->SpendCoins(Config().LivesRefillCost);
-}
-
-CheckForFreeLives::SubscriptionId CheckForFreeLives::Subscribe(UpdateCallback update,
-                                                               FinishCallback finish) {
-  const SubscriptionId id = nextId_++;
-  subscribers_.push_back({id, std::move(update), std::move(finish)});
-  const int lives = LivesSystem::Lives();
-  if (lives < Config().MaxLives) {
-    NotifyUpdate();
-  } else {
-    NotifyFinish();
-  }
-  return id;
-}
-
-void CheckForFreeLives::Unsubscribe(SubscriptionId id) {
-  std::erase_if(subscribers_, [id](const Entry& e) { return e.id == id; });
-}
-
-void CheckForFreeLives::NotifyUpdate() {
-  std::vector<Entry> snapshot = subscribers_;
-  const int lives = LivesSystem::Lives();
-  for (const Entry& e : snapshot) {
-    const bool stillThere = std::any_of(subscribers_.begin(), subscribers_.end(),
-                                        [&](const Entry& s) { return s.id == e.id; });
-    if (stillThere && e.update) e.update(timeSpan_, lives);
-  }
-}
-
-void CheckForFreeLives::NotifyFinish() {
-  std::vector<Entry> snapshot = subscribers_;
-  const int lives = LivesSystem::Lives();
-  for (const Entry& e : snapshot) {
-    const bool stillThere = std::any_of(subscribers_.begin(), subscribers_.end(),
-                                        [&](const Entry& s) { return s.id == e.id; });
-    if (stillThere && e.finish) e.finish(lives);
-  }
+  return {CountdownUpdated.Connect(std::move(update)), CountdownFinished.Connect(std::move(finish))};
 }
 
 }  // namespace bg

@@ -1,9 +1,13 @@
 #include "economy/coins_system.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "account/data_manager.h"
+#include "economy/stock_limits.h"
+#include "platform/core/log.h"
 #include "platform/storage/preferences.h"
 
 namespace bg {
@@ -13,6 +17,8 @@ const GameConfiguration*& OverrideConfig() {
   static const GameConfiguration* config = nullptr;
   return config;
 }
+
+int ClampBalance(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, kMaxCoins)); }
 }  // namespace
 
 const GameConfiguration& SharedGameConfiguration() {
@@ -32,54 +38,60 @@ CoinsSystem& CoinsSystem::Instance() {
   return instance;
 }
 
-void CoinsSystem::InitialiseBalance() const {
-  if (!Preferences::HasKey(PreferenceKeys::NumCoins)) {
-    Preferences::SetInt(PreferenceKeys::NumCoins, std::max(0, ConfigOrShared(GameConfig).InitialCoins));
-  }
+int CoinsSystem::Balance() {
+  return ClampStoredStock("coin balance \"num_coins\"", Preferences::GetInt(PreferenceKeys::NumCoins, 0), 0,
+                          kMaxCoins);
 }
 
-int CoinsSystem::Balance() { return Preferences::GetInt(PreferenceKeys::NumCoins, 0); }
-
-static int ClampBalance(int64_t value) {
-  return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
+void CoinsSystem::InitialiseBalance() {
+  if (!Preferences::HasKey(PreferenceKeys::NumCoins)) {
+    // Not a change anyone is told about: every display reads the balance after this.
+    Commit(ClampBalance(ConfigOrShared(GameConfig).InitialCoins), {}, {}, /*changed=*/false);
+    return;
+  }
+  const DataManager* data = DataManager::Instance;
+  if (data && data->playerData().coin != Balance()) Commit(Balance(), {}, {}, /*changed=*/false);
 }
 
 void CoinsSystem::BuyCoins(int amount) {
   InitialiseBalance();
-  const int balance = ClampBalance(static_cast<int64_t>(Balance()) + amount);
-  Preferences::SetInt(PreferenceKeys::NumCoins, balance);
-  Notify(balance);
+  Commit(ClampBalance(static_cast<int64_t>(Balance()) + amount), {}, {});
 }
 
 void CoinsSystem::SpendCoins(int amount) {
   InitialiseBalance();
-  const int balance = ClampBalance(static_cast<int64_t>(Balance()) - amount);
-  Preferences::SetInt(PreferenceKeys::NumCoins, balance);
-  Notify(balance);
+  Commit(ClampBalance(static_cast<int64_t>(Balance()) - amount), {}, {});
 }
 
-CoinsSystem::SubscriptionId CoinsSystem::Subscribe(Callback callback) {
-  const SubscriptionId id = nextId_++;
-  subscribers_.push_back({id, std::move(callback)});
-  return id;
+bool CoinsSystem::Pay(int cost, PreferenceBatch purchase, const std::function<void(PlayerData&)>& recordChange) {
+  InitialiseBalance();
+  const int balance = Balance();
+  if (cost < 0 || balance < cost) return false;
+  return Commit(balance - cost, std::move(purchase), recordChange);
 }
 
-void CoinsSystem::Unsubscribe(SubscriptionId id) {
-  std::erase_if(subscribers_, [id](const Entry& e) { return e.id == id; });
-}
-
-void CoinsSystem::Notify(int balance) {
-  // A subscriber may unsubscribe (a popup closing) while being told; walk a copy of the ids.
-  std::vector<SubscriptionId> ids;
-  ids.reserve(subscribers_.size());
-  for (const Entry& e : subscribers_) ids.push_back(e.id);
-  for (SubscriptionId id : ids) {
-    auto it = std::find_if(subscribers_.begin(), subscribers_.end(),
-                           [id](const Entry& e) { return e.id == id; });
-    if (it == subscribers_.end()) continue;
-    Callback cb = it->callback;  // the entry may go away during the call
-    if (cb) cb(balance);
+bool CoinsSystem::Commit(int balance, PreferenceBatch batch, const std::function<void(PlayerData&)>& recordChange,
+                         bool changed) {
+  batch.SetInt(PreferenceKeys::NumCoins, balance);
+  bool stored = false;
+  if (DataManager* data = DataManager::Instance) {
+    PlayerData record = data->playerData();
+    record.coin = balance;
+    if (recordChange) recordChange(record);
+    stored = data->CommitRecord(std::move(batch), std::move(record));
+  } else if (recordChange) {
+    Log::Error("a purchase for the player record with no player record: nothing is charged");
+    return false;
+  } else {
+    stored = Preferences::Commit(batch);
   }
+  if (!stored) {
+    Log::Error("the coin balance " + std::to_string(balance) + " could not be stored; it stays " +
+               std::to_string(Balance()));
+    return false;
+  }
+  if (changed) BalanceChanged.Emit(balance);
+  return true;
 }
 
 }  // namespace bg

@@ -1,50 +1,51 @@
 #pragma once
-// The coin balance. It lives only in the preferences store ("num_coins"); this class is the one
-// way game code changes it, and it tells the coin displays about every change.
+// The coin balance. It lives in the preferences store ("num_coins"); this class is the one way
+// game code changes it, and it tells the coin displays about every change. The player record
+// keeps a copy of the balance (its "coin", which travels with the record to the cloud save):
+// every change writes both in one all-or-nothing write, and the record in memory follows.
 
 #include <functional>
-#include <vector>
 
-#include "level/preference_keys.h"
 #include "level/game_configuration.h"
+#include "level/preference_keys.h"
+#include "platform/core/signal.h"
 
 namespace bg {
 
+class PreferenceBatch;
+struct PlayerData;
 
 class CoinsSystem {
  public:
-  using Callback = std::function<void(int)>;
-  using SubscriptionId = int;
-
   // The shared instance every coin display and shop uses.
   static CoinsSystem& Instance();
 
   // Tuning record for InitialCoins; the game's shared record when left empty.
   const GameConfiguration* GameConfig = nullptr;
 
-  // Adds coins (no upper bound, but never past the largest int) and tells the subscribers.
+  // The new balance, after every change that was stored.
+  Signal<int> BalanceChanged;
+
+  // Adds coins (never past the largest int).
   void BuyCoins(int amount);
-  // Takes coins away, never below 0, and tells the subscribers. Callers check the balance first.
+  // Takes coins away, never below 0. Callers check the balance first.
   void SpendCoins(int amount);
 
-  // No callback is made on subscribing.
-  SubscriptionId Subscribe(Callback callback);
-  void Unsubscribe(SubscriptionId id);
+  // A purchase: `cost` coins and what they buy (`purchase`, and `recordChange` applied to the
+  // player record) in one write. False, with nothing written or spent, when the balance is
+  // below the cost, when a record change is asked for with no player record, or when the store
+  // refused the write.
+  bool Pay(int cost, PreferenceBatch purchase, const std::function<void(PlayerData&)>& recordChange = {});
 
-  // A new player starts with InitialCoins: written the first time anything looks at the balance.
-  void InitialiseBalance() const;
-  // The balance as stored ("num_coins", 0 when missing).
+  // A new player starts with InitialCoins: written the first time anything looks at the
+  // balance. A player record whose coin differs from the balance is brought in line.
+  void InitialiseBalance();
+  // The balance as stored ("num_coins", 0 when missing), within 0..kMaxCoins.
   static int Balance();
 
  private:
-  void Notify(int balance);
-
-  struct Entry {
-    SubscriptionId id;
-    Callback callback;
-  };
-  std::vector<Entry> subscribers_;
-  SubscriptionId nextId_ = 1;
+  bool Commit(int balance, PreferenceBatch batch, const std::function<void(PlayerData&)>& recordChange,
+              bool changed = true);
 };
 
 // The tuning record a component was given, or the game's shared one.

@@ -1,9 +1,9 @@
 #include "economy/lives_system.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
+#include "economy/stock_limits.h"
 #include "platform/storage/preferences.h"
 
 namespace bg {
@@ -13,23 +13,19 @@ LivesSystem& LivesSystem::Instance() {
   return instance;
 }
 
-int LivesSystem::Lives() { return Preferences::GetInt(PreferenceKeys::NumLives, 0); }
-
-void LivesSystem::AddLife(const GameConfiguration& config) const {
-  Preferences::SetInt(PreferenceKeys::NumLives, std::min(Lives() + 1, config.MaxLives));
+int LivesSystem::Lives() {
+  return ClampStoredStock("life count \"num_lives\"", Preferences::GetInt(PreferenceKeys::NumLives, 0), 0, kLivesCap);
 }
 
-void LivesSystem::RemoveLife(const GameConfiguration& /*config*/) const {
-  Preferences::SetInt(PreferenceKeys::NumLives, std::max(Lives() - 1, 0));
+int LivesSystem::AfterAddLife(int lives, const GameConfiguration& config) {
+  return std::max(lives, std::min(lives + 1, config.MaxLives));
 }
 
-void LivesSystem::Refill(int livesCount, bool isPurchaseViaCoin) const {
-  if (isPurchaseViaCoin) {
-    Preferences::SetInt(PreferenceKeys::NumLives, 5);
-    return;
-  }
-  const int64_t lives = static_cast<int64_t>(Lives()) + livesCount;
-  Preferences::SetInt(PreferenceKeys::NumLives, static_cast<int>(std::clamp<int64_t>(lives, 0, INT_MAX)));
+int LivesSystem::AfterRemoveLife(int lives) { return std::max(lives - 1, 0); }
+
+int LivesSystem::AfterRefill(int lives, int livesCount, bool isPurchaseViaCoin) {
+  if (isPurchaseViaCoin) return 5;
+  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(lives) + livesCount, 0, kLivesCap));
 }
 
 }  // namespace bg

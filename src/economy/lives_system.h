@@ -1,24 +1,27 @@
 #pragma once
-// The life count ("num_lives"). Stateless: every operation reads and writes the preferences store.
+// The life count ("num_lives") and the rules that change it. Stateless: the count lives in the
+// preferences store. The rules give the new count; the life countdown writes it together with
+// the next life's due time, so a life and its timer are never stored apart.
 
-#include "level/preference_keys.h"
 #include "level/game_configuration.h"
+#include "level/preference_keys.h"
 
 namespace bg {
-
 
 class LivesSystem {
  public:
   static LivesSystem& Instance();
 
+  // The count as stored (0 when missing), within 0..kLivesCap.
   static int Lives();
-  // One more, up to MaxLives.
-  void AddLife(const GameConfiguration& config) const;
+
+  // One more, up to MaxLives; a count already above it (an ad reward) is kept.
+  static int AfterAddLife(int lives, const GameConfiguration& config);
   // One fewer, never below 0.
-  void RemoveLife(const GameConfiguration& config) const;
+  static int AfterRemoveLife(int lives);
   // Bought with coins: a full set of 5 lives (whatever MaxLives is). Otherwise adds livesCount
-  // with no upper clamp (the one-life ad reward goes past the maximum).
-  void Refill(int livesCount, bool isPurchaseViaCoin) const;
+  // with no clamp at MaxLives (the one-life ad reward goes past it), only at kLivesCap.
+  static int AfterRefill(int lives, int livesCount, bool isPurchaseViaCoin);
 };
 
 }  // namespace bg

@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <string>
-#include <typeindex>
 #include <typeinfo>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/signal.h"
 
 namespace bg {
 
@@ -32,46 +32,55 @@ class IEventListener : public virtual IBaseEventListener {
   virtual void HandleEvent(const T& evt) = 0;
 };
 
+// Each event type is a Signal of its own; a registration is a connection to it, so the rule of
+// signals holds: a listener unregistered while an event is delivered (its screen going away)
+// is not called from then on.
 class EventManager {
  public:
-  using ListenerMap = std::unordered_map<std::type_index, std::vector<IBaseEventListener*>>;
-
-  // Appends the listener to T's list; registering twice delivers each event twice.
+  // Registering twice delivers each event twice.
   template <class T>
   static void RegisterListener(IEventListener<T>* listener) {
-    RegisteredListeners()[std::type_index(typeid(T))].push_back(listener);
+    Bus<T>& bus = BusOf<T>();
+    bus.everRegistered = true;
+    bus.registrations.emplace_back(listener, bus.signal.Connect([listener](const T& evt) { listener->HandleEvent(evt); }));
   }
 
   // Removes the first registration of the listener for T.
   template <class T>
   static void UnregisterListener(IEventListener<T>* listener) {
-    auto& map = RegisteredListeners();
-    auto it = map.find(std::type_index(typeid(T)));
-    if (it == map.end()) return;
-    auto& list = it->second;
-    auto pos = std::find(list.begin(), list.end(), static_cast<IBaseEventListener*>(listener));
+    auto& list = BusOf<T>().registrations;
+    auto pos = std::find_if(list.begin(), list.end(), [listener](const auto& r) { return r.first == listener; });
     if (pos != list.end()) list.erase(pos);
   }
 
   template <class T>
   static void RaiseEvent(const T& evt) {
-    auto& map = RegisteredListeners();
-    auto it = map.find(std::type_index(typeid(T)));
-    if (it == map.end()) {
+    Bus<T>& bus = BusOf<T>();
+    if (!bus.everRegistered) {
       // Nobody ever listened for this type: a wiring fault, reported rather than fatal.
       Log::Warning(std::string("event raised with no listener registered: ") + typeid(T).name());
       return;
     }
-    // Deliver to a snapshot, so a listener that (un)registers while handling cannot disturb it.
-    std::vector<IBaseEventListener*> snapshot = it->second;
-    for (IBaseEventListener* l : snapshot) {
-      if (auto* typed = dynamic_cast<IEventListener<T>*>(l)) typed->HandleEvent(evt);
-    }
+    bus.signal.Emit(evt);
   }
 
-  static ListenerMap& RegisteredListeners() {
-    static ListenerMap map;
-    return map;
+  // How many registrations T has now.
+  template <class T>
+  static size_t ListenerCount() {
+    return BusOf<T>().registrations.size();
+  }
+
+ private:
+  template <class T>
+  struct Bus {
+    Signal<const T&> signal;
+    std::vector<std::pair<IEventListener<T>*, Connection>> registrations;
+    bool everRegistered = false;
+  };
+  template <class T>
+  static Bus<T>& BusOf() {
+    static Bus<T> bus;
+    return bus;
   }
 };
 

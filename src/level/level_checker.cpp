@@ -1,10 +1,12 @@
 #include "level/level_checker.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
 #include "level/bubble.h"
 #include "level/level.h"
+#include "level/level_format.h"
 #include "level/level_utils.h"
 
 namespace bg {
@@ -32,6 +34,31 @@ struct Checker {
 std::string RowField(size_t r) { return "rows[" + std::to_string(r) + "]"; }
 
 void Checker::CheckLevel(const std::string& file, const LevelInfo& level, std::string_view text) {
+  // A level made in code rather than read from its file can be of any size: the checks below
+  // build its grid, so sizes past what the reader takes stop here.
+  const auto limit = [&](const char* field, size_t n, size_t max) {
+    if (n <= max) return true;
+    Fault(file, std::string(field) + ": " + std::to_string(n) + ", more than the limit of " + std::to_string(max));
+    return false;
+  };
+  bool withinLimits = limit("(file)", text.size(), kMaxLevelFileBytes);
+  withinLimits = limit("rows", static_cast<size_t>(std::max(level.Rows, 0)), kMaxLevelRows) && withinLimits;
+  withinLimits = limit("rows", level.Tiles.size(), kMaxLevelRows) && withinLimits;
+  withinLimits = limit("columns", static_cast<size_t>(std::max(level.Columns, 0)), kMaxLevelColumns) && withinLimits;
+  for (size_t r = 0; r < level.Tiles.size() && level.Tiles.size() <= kMaxLevelRows; ++r) {
+    if (limit(RowField(r).c_str(), level.Tiles[r].Tiles.size(), kMaxLevelColumns)) continue;
+    withinLimits = false;
+    break;  // one line is enough
+  }
+  withinLimits = limit("background", level.BackgroundSprite.size(), kMaxLevelText) && withinLimits;
+  withinLimits = limit("colors", level.AvailableColors.size(), kMaxLevelListLength) && withinLimits;
+  withinLimits = limit("goals", level.Goals.size(), kMaxLevelListLength) && withinLimits;
+  if (!withinLimits) return;
+  if (level.Columns < 2) {
+    Fault(file, "columns: must be at least 2");
+    return;
+  }
+
   // Shots and stars.
   if (level.NumBubbles <= 0) Fault(file, "shots: must be at least 1");
   if (level.Star1Score <= 0) Fault(file, "stars[0]: must be positive");

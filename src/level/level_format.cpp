@@ -87,9 +87,31 @@ class Reader {
   }
   int Int(const Json& v, const std::string& field) {
     if (!v.is_number_integer()) throw Fault{field, "must be a whole number"};
-    auto n = v.get<int64_t>();
-    if (n < INT32_MIN || n > INT32_MAX) throw Fault{field, "out of range"};
-    return static_cast<int>(n);
+    // Never wrapped: 18446744073709551615 is out of range, not -1.
+    const std::optional<int64_t> n = JsonWholeIn(v, INT32_MIN, INT32_MAX);
+    if (!n) throw Fault{field, "out of range"};
+    return static_cast<int>(*n);
+  }
+  int Int(const Json& v, const std::string& field, int max) {
+    const int n = Int(v, field);
+    if (n > max) throw Fault{field, std::to_string(n) + " is more than the limit of " + std::to_string(max)};
+    return n;
+  }
+  // A list of at most kMaxLevelListLength members.
+  const Json& List(const char* key, const char* typeName) {
+    const Json& list = Required(key, &Json::is_array, typeName);
+    if (list.size() > kMaxLevelListLength) throw Fault{key, TooMany(list.size(), kMaxLevelListLength, "entries")};
+    return list;
+  }
+  static std::string TooMany(size_t n, size_t max, const char* what) {
+    return std::to_string(n) + " " + what + ", more than the limit of " + std::to_string(max);
+  }
+  // A text member of at most `max` bytes.
+  static std::string Text(const Json& v, const std::string& field, const char* typeName, size_t max) {
+    if (!v.is_string()) throw Fault{field, std::string("must be ") + typeName};
+    const auto& text = v.get_ref<const std::string&>();
+    if (text.size() > max) throw Fault{field, TooMany(text.size(), max, "characters")};
+    return text;
   }
 
  private:
@@ -114,9 +136,9 @@ std::unique_ptr<LevelInfo> Read(const Json& root, int expectedNumber) {
     throw Fault{"number", std::to_string(info->Number) + " does not match the file's level " +
                               std::to_string(expectedNumber)};
   }
-  info->Columns = rd.Int(rd.Required("columns", &Json::is_number, "a number"), "columns");
+  info->Columns = rd.Int(rd.Required("columns", &Json::is_number, "a number"), "columns", kMaxLevelColumns);
   if (info->Columns < 2) throw Fault{"columns", "must be at least 2"};
-  info->NumBubbles = rd.Int(rd.Required("shots", &Json::is_number, "a number"), "shots");
+  info->NumBubbles = rd.Int(rd.Required("shots", &Json::is_number, "a number"), "shots", kMaxLevelShots);
 
   const Json& stars = rd.Required("stars", &Json::is_array, "a list of three scores");
   if (stars.size() != 3) throw Fault{"stars", "must hold exactly three scores"};
@@ -125,46 +147,47 @@ std::unique_ptr<LevelInfo> Read(const Json& root, int expectedNumber) {
   info->Star3Score = rd.Int(stars[2], "stars[2]");
 
   if (auto it = root.find("background"); it != root.end()) {
-    if (!it->is_string()) throw Fault{"background", "must be a text"};
-    info->BackgroundSprite = it->get<std::string>();
+    info->BackgroundSprite = Reader::Text(*it, "background", "a text", kMaxLevelText);
   }
 
-  const Json& colors = rd.Required("colors", &Json::is_array, "a list of colour names");
+  const Json& colors = rd.List("colors", "a list of colour names");
   if (colors.empty()) throw Fault{"colors", "must name at least one colour"};
   for (size_t i = 0; i < colors.size(); ++i) {
     std::string field = "colors[" + std::to_string(i) + "]";
-    if (!colors[i].is_string()) throw Fault{field, "must be a colour name"};
-    auto c = ParseColorBubbleType(colors[i].get<std::string>());
-    if (!c) throw Fault{field, "unknown colour \"" + colors[i].get<std::string>() + "\""};
+    const std::string name = Reader::Text(colors[i], field, "a colour name", kMaxLevelText);
+    auto c = ParseColorBubbleType(name);
+    if (!c) throw Fault{field, "unknown colour \"" + name + "\""};
     info->AvailableColors.push_back(*c);
   }
 
-  const Json& boosters = rd.Required("boosters", &Json::is_array, "a list of booster names");
+  const Json& boosters = rd.List("boosters", "a list of booster names");
   for (size_t i = 0; i < boosters.size(); ++i) {
     std::string field = "boosters[" + std::to_string(i) + "]";
-    if (!boosters[i].is_string()) throw Fault{field, "must be a booster name"};
-    auto b = ParsePurchasableBoosterBubbleType(boosters[i].get<std::string>());
-    if (!b) throw Fault{field, "unknown booster \"" + boosters[i].get<std::string>() + "\""};
+    const std::string name = Reader::Text(boosters[i], field, "a booster name", kMaxLevelText);
+    auto b = ParsePurchasableBoosterBubbleType(name);
+    if (!b) throw Fault{field, "unknown booster \"" + name + "\""};
     info->SetBoosterAvailable(*b, true);
   }
 
-  const Json& goals = rd.Required("goals", &Json::is_array, "a list of goal lines");
+  const Json& goals = rd.List("goals", "a list of goal lines");
   for (size_t i = 0; i < goals.size(); ++i) {
     std::string field = "goals[" + std::to_string(i) + "]";
-    if (!goals[i].is_string()) throw Fault{field, "must be a goal line such as \"20 Red\""};
+    const std::string line = Reader::Text(goals[i], field, "a goal line such as \"20 Red\"", kMaxLevelText);
     std::string error;
-    auto goal = ParseGoal(goals[i].get<std::string>(), error);
+    auto goal = ParseGoal(line, error);
     if (!goal) throw Fault{field, error};
     info->Goals.push_back(std::move(goal));
   }
 
   const Json& rows = rd.Required("rows", &Json::is_array, "a list of row strings");
   if (rows.empty()) throw Fault{"rows", "must hold at least one row"};
+  if (rows.size() > static_cast<size_t>(kMaxLevelRows)) {
+    throw Fault{"rows", Reader::TooMany(rows.size(), kMaxLevelRows, "rows")};
+  }
   info->Rows = static_cast<int>(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
     std::string field = "rows[" + std::to_string(r) + "]";
-    if (!rows[r].is_string()) throw Fault{field, "must be a string of tile codes"};
-    std::string text = rows[r].get<std::string>();
+    std::string text = Reader::Text(rows[r], field, "a string of tile codes", kMaxLevelRowText);
     auto codes = SplitCodes(text);
     size_t width = static_cast<size_t>(info->Columns - static_cast<int>(r % 2));
     if (codes.size() < width) {
@@ -256,6 +279,10 @@ std::unique_ptr<LevelGoal> ParseGoal(std::string_view text, std::string& error) 
     error = "amount \"" + std::string(parts[0]) + "\" is not a whole number";
     return nullptr;
   }
+  if (amount > kMaxLevelGoalAmount) {
+    error = "amount " + std::to_string(amount) + " is more than the limit of " + std::to_string(kMaxLevelGoalAmount);
+    return nullptr;
+  }
   std::string target = Lower(parts[1]);
   for (int i = 0; i < kNumColorBubbleTypes; ++i) {
     if (Lower(ToString(static_cast<ColorBubbleType>(i))) == target) {
@@ -293,6 +320,11 @@ std::string GoalCode(const LevelGoal& goal) {
 
 std::unique_ptr<LevelInfo> ParseLevel(std::string_view text, std::string_view fileName, int expectedNumber,
                                       std::string& error) {
+  if (text.size() > kMaxLevelFileBytes) {
+    error = std::string(fileName) + ": (file): " + std::to_string(text.size()) +
+            " bytes, more than the limit of " + std::to_string(kMaxLevelFileBytes);
+    return nullptr;
+  }
   std::string parseError;
   std::optional<Json> root = ParseJson(text, &parseError);
   if (!root) {

@@ -11,6 +11,17 @@
 
 namespace bg {
 
+// Limits far beyond any real level, so that a broken or hostile file is refused before it can
+// take much memory or time. Each is refused with the file and the field named.
+inline constexpr size_t kMaxLevelFileBytes = 256 * 1024;
+inline constexpr int kMaxLevelRows = 1000;
+inline constexpr int kMaxLevelColumns = 40;
+inline constexpr int kMaxLevelShots = 10000;
+inline constexpr int kMaxLevelGoalAmount = 100000;
+inline constexpr size_t kMaxLevelRowText = 512;  // one row string
+inline constexpr size_t kMaxLevelText = 128;     // a background name, goal line, colour or booster
+inline constexpr size_t kMaxLevelListLength = 32;  // colours, boosters, goals
+
 // Parses one level file. `expectedNumber` (when positive) must match the file's "number".
 // Returns null and sets `error` on a fault.
 std::unique_ptr<LevelInfo> ParseLevel(std::string_view text, std::string_view fileName, int expectedNumber,

@@ -103,24 +103,42 @@ BubbleList LevelUtils::GetRing(const Level& level, Bubble& bubble, int radius) {
 
 ColorBubbleList LevelUtils::GetMatches(const Level& level, ColorBubble& colorBubble) {
   ColorBubbleSet matched;
-  GetMatchesRecursive(level, colorBubble, matched);
+  AddMatches(level, colorBubble, matched);
   ColorBubbleList result = matched.items();
   if (!matched.Contains(&colorBubble)) result.push_back(&colorBubble);
   return result;
 }
 
-void LevelUtils::GetMatchesRecursive(const Level& level, ColorBubble& b, ColorBubbleSet& matched) {
-  std::array<ColorBubble*, 6> same{};
-  size_t count = 0;
-  ForEachNeighbour(level, b.Row, b.Column, [&](Bubble* n) {
-    ColorBubble* cb = n->AsColor();
-    if (cb && cb->Type == b.Type) same[count++] = cb;
-  });
-  if (count == 0) return;
-  matched.Add(&b);
-  for (size_t i = 0; i < count; ++i) {
+void LevelUtils::AddMatches(const Level& level, ColorBubble& start, ColorBubbleSet& matched) {
+  // A depth-first walk on a stack of its own (a one-colour group can fill the whole grid): each
+  // step lists the bubble's same-colour neighbours when it is reached, joins the group when it
+  // has any, then goes into each of them in neighbour order that is not taken by then.
+  struct Step {
+    std::array<ColorBubble*, 6> same{};
+    size_t count = 0;
+    size_t next = 0;
+  };
+  std::vector<Step> path;
+  const auto reach = [&](ColorBubble& b) {
+    Step step;
+    ForEachNeighbour(level, b.Row, b.Column, [&](Bubble* n) {
+      ColorBubble* cb = n->AsColor();
+      if (cb && cb->Type == b.Type) step.same[step.count++] = cb;
+    });
+    if (step.count == 0) return;
+    matched.Add(&b);
+    path.push_back(step);
+  };
+  reach(start);
+  while (!path.empty()) {
+    Step& step = path.back();
+    if (step.next == step.count) {
+      path.pop_back();
+      continue;
+    }
+    ColorBubble* n = step.same[step.next++];
     // Checked at the moment of the step: an earlier branch may have taken it already.
-    if (!matched.Contains(same[i])) GetMatchesRecursive(level, *same[i], matched);
+    if (!matched.Contains(n)) reach(*n);
   }
 }
 

@@ -60,7 +60,8 @@ class LevelUtils {
   // bubble first (when it has a same-colour neighbour), then the group. Covers do not matter;
   // other kinds never match and are never crossed. A lone bubble gives a list of one.
   static ColorBubbleList GetMatches(const Level& level, ColorBubble& colorBubble);
-  static void GetMatchesRecursive(const Level& level, ColorBubble& bubble, ColorBubbleSet& matchedBubbles);
+  // Adds the group of `bubble` to `matched` in that walk order (nothing for a lone bubble).
+  static void AddMatches(const Level& level, ColorBubble& bubble, ColorBubbleSet& matched);
 
   // The connected group (any kinds) containing `bubble`, in last-in-first-out walk order; every
   // bubble met is added to `processed`. An empty start slot (null) gives an empty island.

@@ -11,6 +11,12 @@
 
 namespace bg {
 
+// Told once when saved progress was damaged and the game recovered what it could.
+inline constexpr const char* kProgressDamagedText = "Your saved progress could not be read. A copy was kept.";
+// Told once a session when progress cannot be written (a read-only or busy save file).
+inline constexpr const char* kProgressNotSavedText =
+    "Your progress cannot be saved on this device right now.\nYou can play, but new progress will not be kept.";
+
 class AlertPopup : public Popup {
  public:
   Ref<Text> textLabel;

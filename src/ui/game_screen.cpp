@@ -17,6 +17,7 @@
 #include "play/game_logic.h"
 #include "play/play_fx.h"
 #include "play/player_bubbles.h"
+#include "ui/alert_popup.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
@@ -53,11 +54,22 @@ void GameScreen::Start() {
     Preferences::SetInt(PK::LastSelectedLevel, level);
   }
   if (level <= 0) level = LevelNum;
+  // Told before the goals popup opens, so that popup (which closes itself) stays on top.
+  ShowRecoveredDamage();
   if (!PlayLevel(level, true)) {
     Log::Error("game screen: no level to start");
     return;
   }
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
+}
+
+void GameScreen::ShowRecoveredDamage() {
+  const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
+  const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
+                     : notice == DataManager::ProgressNotice::NotSaved ? kProgressNotSavedText
+                                                                       : nullptr;
+  if (!text) return;
+  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
 }
 
 void GameScreen::ConnectField() {

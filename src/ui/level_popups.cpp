@@ -2,15 +2,15 @@
 
 #include "level/preference_keys.h"
 #include "economy/booster_stock.h"
-#include "economy/buy_coins_popup.h"
-#include "economy/buy_lives_popup.h"
+#include "economy/lives_system.h"
+#include "ui/buy_coins_popup.h"
+#include "ui/buy_lives_popup.h"
 #include "level/file_utils.h"
 #include "level/level_info.h"
 #include "level/list_shuffle.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
-#include "services/game_data.h"
 #include "ui/game_screen.h"
 #include "ui/level_widgets.h"
 #include "ui/sound_player.h"
@@ -105,7 +105,7 @@ void StartGamePopup::LoadLevelData(int levelNum) {
 }
 
 void StartGamePopup::OnPlayButtonPressed() {
-  if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
+  if (LivesSystem::Lives() >= 1) {
     Preferences::SetInt(PK::LastSelectedLevel, numLevel);
     if (auto* t = gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
     return;
@@ -164,46 +164,38 @@ void BuyBoostersPopup::Initialize(PurchasableBoosterBubbleType bubbleType, InGam
   if (!text) return;
   if (Text* t = boosterNameText.get()) t->text = text->name;
   if (Text* t = boosterDescriptionText.get()) t->text = text->description;
-  const int price = GameData::Instance().boosterPrice.PriceOf(bubbleType);
-  if (Text* t = x1_BoosterPriceText.get()) t->text = std::to_string(price);
-  if (Text* t = x3_BoosterPriceText.get()) t->text = std::to_string(3 * price - 10);
-}
-
-int BuyBoostersPopup::GetBoosterCost(PurchasableBoosterBubbleType bubbleType, int boosterCount) {
-  const int price = GameData::Instance().boosterPrice.PriceOf(bubbleType);
-  return boosterCount == 3 ? 3 * price - 10 : price;
-}
-
-int BuyBoostersPopup::GetBoosterAmount(PurchasableBoosterBubbleType bubbleType, int /*boosterCount*/) {
-  return GameData::Instance().boosterPrice.AmountOf(bubbleType);
+  if (Text* t = x1_BoosterPriceText.get()) t->text = std::to_string(BoosterShop::GetBoosterCost(bubbleType, 1));
+  if (Text* t = x3_BoosterPriceText.get()) t->text = std::to_string(BoosterShop::GetBoosterCost(bubbleType, 3));
 }
 
 void BuyBoostersPopup::OnBuyButtonPressed(int boosterCount) {
-  const int owned = GetBoosterStock(boosterBubbleType);
+  if (!TakeAction()) return;
   Ref<BaseScreen> parent = ParentScreen;
   Close();
   auto* screen = dynamic_cast<GameScreen*>(parent.get());
   if (!screen) return;
-  const int cost = GetBoosterCost(boosterBubbleType, boosterCount);
-  const int coins = Preferences::GetInt(PK::NumCoins, 0);
-  if (cost > coins) {
-    // The coin shop first; whenever it closes, the booster offer comes back.
-    const auto type = boosterBubbleType;
-    Ref<InGameBoosterButton> button = boosterButton;
-    screen->OpenPopup<BuyCoinsPopup>("Popups/BuyCoinsPopup", [parent, type, button](BuyCoinsPopup& shop) {
-      shop.OnClose.AddListener([parent, type, button] {
-        if (BaseScreen* s = parent.get()) {
-          s->OpenPopup<BuyBoostersPopup>("Popups/BuyBoostersPopup",
-                                         [type, button](BuyBoostersPopup& p) { p.Initialize(type, button.get()); });
-        }
+  switch (BoosterShop::Buy(boosterBubbleType, boosterCount, *coinsSystem)) {
+    case BoosterShop::Result::Bought:
+      SoundPlayer::PlaySoundFx("CoinsPopButton");
+      if (InGameBoosterButton* button = boosterButton.get()) button->UpdateAmount(GetBoosterStock(boosterBubbleType));
+      return;
+    case BoosterShop::Result::NotEnoughCoins: {
+      // The coin shop first; whenever it closes, the booster offer comes back.
+      const auto type = boosterBubbleType;
+      Ref<InGameBoosterButton> button = boosterButton;
+      screen->OpenPopup<BuyCoinsPopup>("Popups/BuyCoinsPopup", [parent, type, button](BuyCoinsPopup& shop) {
+        shop.OnClose.AddListener([parent, type, button] {
+          if (BaseScreen* s = parent.get()) {
+            s->OpenPopup<BuyBoostersPopup>("Popups/BuyBoostersPopup",
+                                           [type, button](BuyBoostersPopup& p) { p.Initialize(type, button.get()); });
+          }
+        });
       });
-    });
-    return;
+      return;
+    }
+    case BoosterShop::Result::Refused:
+      return;  // nothing was charged
   }
-  coinsSystem->SpendCoins(cost);
-  SoundPlayer::PlaySoundFx("CoinsPopButton");
-  SetBoosterStock(boosterBubbleType, owned + boosterCount);
-  if (InGameBoosterButton* button = boosterButton.get()) button->UpdateAmount(owned + boosterCount);
 }
 
 // --- booster introduction and tutorial

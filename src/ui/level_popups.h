@@ -77,8 +77,6 @@ class BuyBoostersPopup : public Popup {
   void Initialize(PurchasableBoosterBubbleType bubbleType, InGameBoosterButton* button);
   void OnBuyButtonPressed(int boosterCount);
   void OnCloseButtonPressed() { Close(); }
-  static int GetBoosterCost(PurchasableBoosterBubbleType bubbleType, int boosterCount);
-  static int GetBoosterAmount(PurchasableBoosterBubbleType bubbleType, int boosterCount);
 
  protected:
   void Awake() override;

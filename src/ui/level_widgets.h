@@ -11,6 +11,7 @@
 #include "level/events.h"
 #include "level/level_goal.h"
 #include "platform/core/component.h"
+#include "platform/core/wiring.h"
 #include "platform/core/game_object.h"
 #include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
@@ -60,6 +61,9 @@ class GameUi : public Component {
   void UpdateScore(int score) {
     if (auto* w = ScoreWidget.get()) w->UpdateProgressBar(score);
   }
+
+ protected:
+  void Start() override { Wired(ScoreWidget, "GameUi.ScoreWidget"); }
 };
 
 // One goal counter of the level: an icon, the amount still to collect, a tick when reached.
@@ -154,6 +158,9 @@ class InGameBoostersWidget : public Component {
   std::vector<Ref<InGameBoosterButton>> buttons;
 
   void Initialize(const GameConfiguration& gameConfig, const LevelInfo& levelInfo);
+
+ protected:
+  void Start() override { Wired(gameScreen, "InGameBoostersWidget.gameScreen"); }
 };
 
 // A goal icon and its amount (start and goals popups).

@@ -35,6 +35,11 @@ class Painter {
   void Fill(const Sdf& sdf, Color c) {
     Fill(sdf, [c](float, float, float) { return c; });
   }
+  // A shape that lies within `area` (a circle's box, a polygon's corners) paints only there.
+  void Fill(const Sdf& sdf, const Shader& shade, IntRect area) { PaintShape(*tex_, sdf, shade, area); }
+  void Fill(const Sdf& sdf, Color c, IntRect area) {
+    Fill(sdf, [c](float, float, float) { return c; }, area);
+  }
   int w() const { return tex_->width(); }
   int h() const { return tex_->height(); }
   TexturePtr texture() { return tex_; }
@@ -46,6 +51,11 @@ class Painter {
 };
 
 inline float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+// The pixels a shape reaching `r` from (cx, cy) can cover (by half a pixel and more).
+inline IntRect Around(float cx, float cy, float rx, float ry) {
+  int x0 = static_cast<int>(std::floor(cx - rx)) - 2, y0 = static_cast<int>(std::floor(cy - ry)) - 2;
+  return {x0, y0, static_cast<int>(std::ceil(cx + rx)) + 2 - x0, static_cast<int>(std::ceil(cy + ry)) + 2 - y0};
+}
 inline float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
   float qx = std::fabs(x - cx) - hw + r, qy = std::fabs(y - cy) - hh + r;
   float mx = std::max(qx, 0.f), my = std::max(qy, 0.f);

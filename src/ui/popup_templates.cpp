@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "economy/economy_templates.h"
+#include "ui/economy_templates.h"
 #include "level/bubble_types.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/render/font.h"
+#include "platform/render/picture_cache.h"
 #include "platform/render/text_layout.h"
 #include "ui/painter.h"
 #include "ui/ui_art.h"
@@ -69,7 +70,7 @@ Sprite PaintBackground(const std::string& name) {
   p.Fill([&](float x, float y) { return Circle(x, y, W * 0.8f, H * 0.1f, 160); }, [&](float x, float y, float) {
     float r = std::hypot(x - W * 0.8f, y - H * 0.1f) / 160.f;
     return Color{1, 0.97f, 0.8f, (1 - r) * (1 - r) * 0.8f};
-  });
+  }, Around(W * 0.8f, H * 0.1f, 160, 160));
   // Far hills, then near hills.
   p.Fill([&](float x, float y) { return (H * 0.52f + 40 * std::sin(x / 90.f) + 25 * Noise(x / 60.f, 1)) - y; },
          [&](float x, float y, float) { return Mix(Tint(far, 0.15f), far, (y - H * 0.45f) / (H * 0.3f) + Noise(x / 30, y / 30) * 0.1f); });
@@ -83,7 +84,8 @@ Sprite PaintBackground(const std::string& name) {
         const float th = 110 + 50 * Hash(static_cast<float>(i), static_cast<float>(row));
         std::array<Vec2, 3> tri{Vec2{cx - 34, base}, Vec2{cx, base - th}, Vec2{cx + 34, base}};
         p.Fill([=](float x, float y) { return Polygon(x, y, tri); },
-               [=](float x, float, float) { return x < cx ? Tint(tree, 0.12f) : tree; });
+               [=](float x, float, float) { return x < cx ? Tint(tree, 0.12f) : tree; },
+               Around(cx, base - th * 0.5f, 34, th * 0.5f));
       }
     }
   }
@@ -103,7 +105,7 @@ Sprite PaintBackground(const std::string& name) {
         float d = std::hypot((x - cx) / 1.5f, y - cy) - 16;
         float notch = Segment(x, y, cx, cy, cx + 30, cy - 4, 3);
         return std::max(d, -notch);
-      }, Rgb(0x5fbf4a));
+      }, Rgb(0x5fbf4a), Around(cx, cy, 16 * 1.5f, 16));
     }
   } else {
     // Flowers or grass tufts in the grass.
@@ -111,8 +113,8 @@ Sprite PaintBackground(const std::string& name) {
       const float cx = Hash(static_cast<float>(i), 1) * W, cy = H * 0.72f + Hash(static_cast<float>(i), 2) * H * 0.26f;
       const float r = 3 + 3 * Hash(static_cast<float>(i), 4);
       const Color petal = name == "forest" ? Rgb(0xe8f0a0) : (i % 3 == 0 ? Rgb(0xff8fb1) : i % 3 == 1 ? Rgb(0xfff07a) : Color::White());
-      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r); }, petal);
-      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r * 0.4f); }, Rgb(0xffb400));
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r); }, petal, Around(cx, cy, r, r));
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r * 0.4f); }, Rgb(0xffb400), Around(cx, cy, r, r));
     }
   }
   // A soft vignette so the field stands out.
@@ -127,7 +129,13 @@ Sprite PaintBackground(const std::string& name) {
 
 const Sprite& SceneArt::Background(const std::string& name) {
   const std::string key = name == "forest" || name == "pond" ? name : "meadow";
-  return Cached("bg:" + key, [&] { return PaintBackground(key); });
+  return Cached("bg:" + key, [&] {
+    // Painting a background is most of the start-up: the picture is kept between runs. The
+    // recipe number changes whenever PaintBackground paints differently.
+    TexturePtr picture = PictureCache::LoadOrPaint("background " + key + " 540x960 recipe 1",
+                                                   [&] { return PaintBackground(key).texture; });
+    return Sprite::FromTexture(picture, 1);
+  });
 }
 
 const Sprite& SceneArt::Fox() {
@@ -314,5 +322,22 @@ const Sprite& SceneArt::Praise(int step) {
 }
 
 const Sprite& SceneArt::Banner() { return UiArt::Ribbon(); }
+
+void ArtAfterFirstFrame::Update() {
+  // The first frame's update runs before it is drawn: wait for the next one.
+  if (!firstFrameSeen_) {
+    firstFrameSeen_ = true;
+    return;
+  }
+  if (next_ < jobs.size()) {
+    auto job = std::move(jobs[next_++]);
+    if (job) job();
+  }
+  if (next_ >= jobs.size()) {
+    jobs.clear();
+    next_ = 0;
+    SetEnabled(false);
+  }
+}
 
 }  // namespace bg

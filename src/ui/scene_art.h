@@ -2,8 +2,11 @@
 // The pictures of the game scene drawn in code: the backgrounds of the levels, the fox, the
 // shooter's ring, the guide's dot, the energy orb, the swap icon and the praise words.
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/core/component.h"
 #include "platform/render/texture.h"
 
 namespace bg {
@@ -27,6 +30,20 @@ class SceneArt {
   static const Sprite& Praise(int step);
   static const char* PraiseWord(int step);
   static const Sprite& Banner();       // UI, the ribbon of the level-complete banner
+};
+
+// Paints what the first frame does not show (the praise words, say) after it, one picture a
+// frame, so the game appears sooner. The jobs hand their pictures to whatever shows them.
+class ArtAfterFirstFrame final : public Component {
+ public:
+  std::vector<std::function<void()>> jobs;
+
+ protected:
+  void Update() override;
+
+ private:
+  bool firstFrameSeen_ = false;
+  size_t next_ = 0;
 };
 
 }  // namespace bg

@@ -42,7 +42,7 @@ void SoundSystem::PlaySoundFx(std::string_view soundName) {
   if (Preferences::GetInt(PreferenceKeys::SoundEnabled, 0) != 1) return;
   ++played_;
   last_ = std::string(soundName);
-  if (OnPlayed) OnPlayed(soundName);
+  Played.Emit(soundName);
   // The mixer gives every effect its own voice, so effects started together all play out.
   if (const AudioClip* clip = SoundClips::Find(soundName)) Audio::Mixer().PostPlay(clip, 0.8f, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "level/preference_keys.h"
 #include "platform/core/component.h"
+#include "platform/core/signal.h"
 
 namespace bg {
 
@@ -26,8 +27,8 @@ class SoundSystem : public Component {
   void SetSoundEnabled(bool soundEnabled);
   void SetMusicEnabled(bool musicEnabled);
 
-  // Called with every effect actually started (tests and the automation channel listen).
-  std::function<void(std::string_view)> OnPlayed;
+  // Raised with every effect actually started (tests and the automation channel listen).
+  Signal<std::string_view> Played;
   // How many effects have been started since the system was created.
   int playedCount() const { return played_; }
   const std::string& lastPlayed() const { return last_; }

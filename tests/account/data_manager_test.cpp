@@ -99,23 +99,52 @@ TEST_F(DataManagerTest, BoosterChangesAreSavedAtOnce) {
   EXPECT_EQ(dm.GetBoosterValue(static_cast<PurchasableBoosterBubbleType>(7)), 0);  // no such booster
 }
 
-TEST_F(DataManagerTest, ADamagedRecordIsKeptAsideAndReported) {
+TEST_F(DataManagerTest, ADamagedRecordIsKeptAsideOnceAndWhatIsReadableIsRecovered) {
   const std::string damaged = R"({"coin":120,"nextLevel":31,"boosterList":[2,0,)";
   prefs_.SetString("PlayerData", damaged);
   DataManager& dm = Start();
-  EXPECT_EQ(dm.GetNextLevel(), 1);
+  EXPECT_EQ(dm.GetNextLevel(), 31);
+  EXPECT_EQ(dm.playerData().coin, 120);
+  EXPECT_EQ(dm.playerData().boosterList, (std::vector<int>{2, 0, 3, 3, 3})) << "the rest from a new record";
   EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
-  ASSERT_FALSE(log_.empty());
-  EXPECT_NE(log_.back().find("PlayerData_damaged"), std::string::npos) << log_.back();
-  // Playing on saves a new record; the damaged text stays where it was put.
-  dm.UpdateNextLevel(1);
-  dm.SavePlayerData();
-  EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
-  // A second damaged record does not overwrite the first.
+  EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::Damaged);
+  EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None) << "told once";
+  bool logged = false;
+  for (const auto& line : log_) logged = logged || line.find("PlayerData_damaged") != std::string::npos;
+  EXPECT_TRUE(logged);
+  // The recovered record is saved at once: the next start reads it and copies nothing aside.
+  EXPECT_EQ(prefs_.GetString("PlayerData", ""), dm.playerData().ToJson());
+  dm.LoadPlayerData();
+  EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None);
+  EXPECT_FALSE(prefs_.HasKey("PlayerData_damaged_2"));
+  // A second damaged record does not overwrite the first copy.
   prefs_.SetString("PlayerData", "garbage");
   dm.LoadPlayerData();
   EXPECT_EQ(prefs_.GetString("PlayerData_damaged", ""), damaged);
   EXPECT_EQ(prefs_.GetString("PlayerData_damaged_2", ""), "garbage");
+}
+
+TEST_F(DataManagerTest, WithTheNextLevelUnreadableTheStarsOfTheLevelsWonTellIt) {
+  struct Case {
+    const char* record;
+    int starsUpTo;  // levels 1..starsUpTo have stars stored
+    int nextLevel;
+  };
+  const Case cases[] = {
+      {"garbage", 7, 8},
+      {R"({"coin":5,"nextLevel":"4","boosterList":[1,1,1,1,1]})", 3, 4},
+      {R"({"coin":5,"nextLevel":2,"boosterList":[1,1)", 6, 7},  // the record is behind the stars
+      {R"({"nextLevel":12)", 6, 12},
+      {"", 0, 1},
+  };
+  for (const Case& c : cases) {
+    prefs_.DeleteAll();
+    prefs_.SetString("PlayerData", c.record);
+    for (int n = 1; n <= c.starsUpTo; ++n) prefs_.SetInt("level_stars_" + std::to_string(n), 1 + n % 3);
+    DataManager& dm = Start();
+    dm.LoadPlayerData();
+    EXPECT_EQ(dm.GetNextLevel(), c.nextLevel) << c.record;
+  }
 }
 
 TEST_F(DataManagerTest, LoginTypeIsAnIntPreference) {

@@ -39,15 +39,35 @@ TEST(GameState, CountsTheCollectedEventsOfTheBus) {
 
 TEST(GameState, ATallyThatGoesLeavesTheBus) {
   // The bus lives for the whole process; a screen's tally that is gone must not be called.
-  auto before = EventManager::RegisteredListeners()[typeid(LeavesCollectedEvent)].size();
+  auto before = EventManager::ListenerCount<LeavesCollectedEvent>();
   {
     GameState passing;
-    EXPECT_EQ(EventManager::RegisteredListeners()[typeid(LeavesCollectedEvent)].size(), before + 1);
+    EXPECT_EQ(EventManager::ListenerCount<LeavesCollectedEvent>(), before + 1);
   }
-  EXPECT_EQ(EventManager::RegisteredListeners()[typeid(LeavesCollectedEvent)].size(), before);
+  EXPECT_EQ(EventManager::ListenerCount<LeavesCollectedEvent>(), before);
   GameState current;
   EventManager::RaiseEvent(LeavesCollectedEvent{2});
   EXPECT_EQ(current.CollectedLeaves, 2);
+}
+
+TEST(GameState, ATallyUnregisteredWhileAnEventIsDeliveredIsNotCalledByIt) {
+  // The first listener takes the second off the bus (a screen going away mid-event).
+  struct Remover : IEventListener<LeavesCollectedEvent> {
+    IEventListener<LeavesCollectedEvent>* other = nullptr;
+    void HandleEvent(const LeavesCollectedEvent&) override { EventManager::UnregisterListener(other); }
+  };
+  struct Counter : IEventListener<LeavesCollectedEvent> {
+    int calls = 0;
+    void HandleEvent(const LeavesCollectedEvent&) override { ++calls; }
+  };
+  Remover remover;
+  Counter counter;
+  remover.other = &counter;
+  EventManager::RegisterListener<LeavesCollectedEvent>(&remover);
+  EventManager::RegisterListener<LeavesCollectedEvent>(&counter);
+  EventManager::RaiseEvent(LeavesCollectedEvent{1});
+  EXPECT_EQ(counter.calls, 0);
+  EventManager::UnregisterListener<LeavesCollectedEvent>(&remover);
 }
 
 TEST(LevelGoals, CompletionByKind) {

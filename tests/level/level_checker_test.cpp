@@ -63,6 +63,25 @@ TEST(LevelChecker, OneLinePerFaultNamingTheField) {
   }
 }
 
+// A level made in code can be of any size; the checker refuses what the reader would, before
+// it builds a grid of that size.
+TEST(LevelChecker, SizesPastTheLimitsStopTheCheck) {
+  std::string error;
+  auto level = ParseLevel(kSound, "5.json", 5, error);
+  ASSERT_TRUE(level) << error;
+  level->Rows = 2'500'000;
+  level->Columns = 1'000'000;
+  const auto faults = CheckLevelContent(*level, "5.json", kSound);
+  EXPECT_EQ(faults, (std::vector<std::string>{"5.json: rows: 2500000, more than the limit of 1000",
+                                              "5.json: columns: 1000000, more than the limit of 40"}));
+  level->Rows = 3;
+  level->Columns = 4;
+  level->Tiles[1].Tiles.resize(100000);
+  EXPECT_EQ(CheckLevelContent(*level, "5.json", std::string(300000, ' ')),
+            (std::vector<std::string>{"5.json: (file): 300000, more than the limit of 262144",
+                                      "5.json: rows[1]: 100000, more than the limit of 40"}));
+}
+
 TEST(LevelChecker, BoosterIntroductions) {
   EXPECT_EQ(BoosterIntroductionLevel(PurchasableBoosterBubbleType::SuperAim), 5);
   EXPECT_EQ(BoosterIntroductionLevel(PurchasableBoosterBubbleType::RainbowBubble), 8);

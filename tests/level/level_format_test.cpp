@@ -108,6 +108,17 @@ TEST(LevelFormat, ReadsEveryField) {
   EXPECT_EQ(SerializeLevel(*again), SerializeLevel(*level));
 }
 
+// The good level with `from` replaced by `to` is refused with an error starting `expected`.
+void ExpectRefused(const std::string& from, const std::string& to, const std::string& expected) {
+  std::string text = kGood;
+  auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  std::string error;
+  EXPECT_FALSE(ParseLevel(text, "7.json", 7, error)) << expected;
+  EXPECT_EQ(error.rfind(expected, 0), 0u) << "got: " << error.substr(0, 200);
+}
+
 TEST(LevelFormat, ErrorsNameTheFileAndTheField) {
   struct Case {
     std::string from, to;  // replace `from` in the good level by `to`
@@ -128,15 +139,47 @@ TEST(LevelFormat, ErrorsNameTheFileAndTheField) {
       {"\"goals\"", "\"golas\"", "7.json: golas: unknown field"},
       {"\"rows\": [", "\"rows\": [[", "7.json: (file): not valid JSON"},
   };
-  for (const auto& c : cases) {
-    std::string text = kGood;
-    auto at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.from;
-    text.replace(at, c.from.size(), c.to);
-    std::string error;
-    EXPECT_FALSE(ParseLevel(text, "7.json", 7, error)) << c.expected;
-    EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
-  }
+  for (const auto& c : cases) ExpectRefused(c.from, c.to, c.expected);
+}
+
+// Limits no real level comes near: each is refused with the field, before it costs much.
+TEST(LevelFormat, SizesBeyondTheLimitsAreRefused) {
+  const auto list = [](size_t n, const std::string& item) {
+    std::string out = "[";
+    for (size_t i = 0; i < n; ++i) out += (i ? ", " : "") + item;
+    return out + "]";
+  };
+  const std::string manyRows = "\"rows\": " + list(kMaxLevelRows + 1, "\"R R R R\"");
+  struct Case {
+    std::string from, to;
+    std::string expected;
+  } cases[] = {
+      {"\"rows\": [\"R B 1 .\", \" 2i st fi\", \"R R R R R\"]", manyRows,
+       "7.json: rows: 1001 rows, more than the limit of 1000"},
+      {"\"columns\": 4", "\"columns\": 41", "7.json: columns: 41 is more than the limit of 40"},
+      {"\"shots\": 20", "\"shots\": 10001", "7.json: shots: 10001 is more than the limit of 10000"},
+      {"\"pond\"", "\"" + std::string(129, 'p') + "\"",
+       "7.json: background: 129 characters, more than the limit of 128"},
+      {"\"Red\", \"Blue\"", "\"Red\", \"" + std::string(5000, 'T') + "\"",
+       "7.json: colors[1]: 5000 characters"},
+      {"[\"Red\", \"Blue\"]", list(33, "\"Red\""), "7.json: colors: 33 entries, more than the limit of 32"},
+      {"[\"SuperAim\", \"ColorBomb\"]", list(33, "\"SuperAim\""), "7.json: boosters: 33 entries"},
+      {"[\"5 Red\", \"2 Leaves\"]", list(33, "\"5 Red\""), "7.json: goals: 33 entries"},
+      {"\"5 Red\"", "\"100001 Red\"", "7.json: goals[0]: amount 100001 is more than the limit of 100000"},
+      {"\"R B 1 .\"", "\"R B 1 ." + std::string(600, ' ') + "\"", "7.json: rows[0]: 607 characters"},
+      // Numbers that do not fit are never wrapped into range.
+      {"\"number\": 7", "\"number\": 18446744073709551615", "7.json: number: out of range"},
+      {"\"shots\": 20", "\"shots\": 18446744073709551615", "7.json: shots: out of range"},
+      {"[100, 200, 300]", "[100, 200, 4294967596]", "7.json: stars[2]: out of range"},
+  };
+  for (const auto& c : cases) ExpectRefused(c.from, c.to, c.expected);
+  // A file far larger than any level is refused before it is parsed.
+  std::string huge = kGood;
+  huge.insert(huge.find("\"rows\": ["), "\"x\": \"" + std::string(kMaxLevelFileBytes, 'x') + "\", ");
+  std::string error;
+  EXPECT_FALSE(ParseLevel(huge, "7.json", 7, error));
+  EXPECT_EQ(error.rfind("7.json: (file): 262", 0), 0u) << error.substr(0, 200);
+  EXPECT_NE(error.find("more than the limit of 262144"), std::string::npos) << error.substr(0, 200);
 }
 
 TEST(LevelInfo, InitializeGivesAllColoursAndEveryBooster) {

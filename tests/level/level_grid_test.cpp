@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "grid_fixture.h"
 #include "level/level_utils.h"
@@ -153,6 +154,63 @@ TEST(LevelUtils, GetMatchesIsDepthFirstFromTheShot) {
   // Ice plays no part: the covered red bubble still joins its red neighbour.
   Grid pair(3, {"R Ri B"});
   EXPECT_EQ(Grid::Slots(LevelUtils::GetMatches(pair.level, *pair.ColorAt(0, 0))), (Slots{"(0,0)", "(0,1)"}));
+}
+
+// The walk as first written (recursive), kept here to pin its order on grids of every shape.
+void ReferenceMatches(const Level& level, ColorBubble& b, std::vector<ColorBubble*>& matched) {
+  std::vector<ColorBubble*> same;
+  for (auto [r, c] : LevelUtils::NeighbourSlots(b.Row, b.Column)) {
+    Bubble* n = level.GetTile(r, c);
+    ColorBubble* cb = n ? n->AsColor() : nullptr;
+    if (cb && cb->Type == b.Type) same.push_back(cb);
+  }
+  if (same.empty()) return;
+  matched.push_back(&b);
+  for (ColorBubble* n : same) {
+    if (std::find(matched.begin(), matched.end(), n) == matched.end()) {
+      ReferenceMatches(level, *n, matched);
+    }
+  }
+}
+
+TEST(LevelUtils, GetMatchesKeepsItsOrderOnRandomGrids) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int rows = 2 + trial % 11, columns = 3 + trial % 7;
+    Grid g(rows, columns);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < g.level.Columns - (r % 2); ++c) {
+        const int pick = static_cast<int>(random() % 5);
+        if (pick < 3) g.Put(r, c, std::string(1, "RBG"[pick]));
+        if (pick == 3) g.Put(r, c, "x");
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < g.level.Columns - (r % 2); ++c) {
+        ColorBubble* start = g.At(r, c) ? g.ColorAt(r, c) : nullptr;
+        if (!start) continue;
+        std::vector<ColorBubble*> expected;
+        ReferenceMatches(g.level, *start, expected);
+        if (expected.empty()) expected.push_back(start);
+        ASSERT_EQ(Grid::Slots(LevelUtils::GetMatches(g.level, *start)), Grid::Slots(expected))
+            << "trial " << trial << " from (" << r << "," << c << ")\n" << g.level.ToString();
+      }
+    }
+  }
+}
+
+// A one-colour grid far larger than any level: the walk must not run out of stack.
+TEST(LevelUtils, GetMatchesWalksAVeryLargeGroup) {
+  constexpr int kRows = 2000, kColumns = 150;
+  Grid g(kRows, kColumns);
+  size_t placed = 0;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns - (r % 2); ++c, ++placed) g.Put(r, c, "R");
+  }
+  const ColorBubbleList group = LevelUtils::GetMatches(g.level, *g.ColorAt(0, 0));
+  ASSERT_EQ(group.size(), placed);
+  EXPECT_EQ(group.front(), g.ColorAt(0, 0));
+  EXPECT_EQ(group[1], g.ColorAt(0, 1));
 }
 
 TEST(LevelUtils, FloatingIslandsAreTheGroupsOffTheTopRow) {

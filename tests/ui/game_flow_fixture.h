@@ -105,7 +105,8 @@ class GameFlowTest : public ::testing::Test {
 
   // Clicks the named button of the top popup (or of the screen when no popup is open), as a
   // tap does, and lets the click's 0.1 s pass.
-  void Press(const std::string& name) {
+  // A click on a button of the top popup (or the screen's canvas) with no time passing after it.
+  void Click(const std::string& name) {
     GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
     ASSERT_TRUE(root);
     GameObject* found = Find(*root, name);
@@ -113,6 +114,10 @@ class GameFlowTest : public ::testing::Test {
     auto* button = found->GetComponent<AnimatedButton>();
     ASSERT_TRUE(button) << name << " is not a button";
     button->OnPointerClick(0);
+  }
+  // A click, then the button's delay.
+  void Press(const std::string& name) {
+    Click(name);
     app.RunFor(0.15);
   }
   static GameObject* Find(GameObject& o, const std::string& name) {

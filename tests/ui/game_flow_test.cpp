@@ -1,13 +1,18 @@
 #include "game_flow_fixture.h"
 
-#include "economy/buy_coins_popup.h"
+#include <algorithm>
+#include <cctype>
+
+#include "ui/buy_coins_popup.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
 #include "ui/alert_popup.h"
+#include "play/play_fx.h"
 #include "play/shooter.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
+#include "ui/sound_player.h"
 #include "ui/ui_animator.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
@@ -232,6 +237,187 @@ TEST_F(OutOfShotsTest, WatchingAnAdWithNoneLoadedAlertsAndLoses) {
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
 }
 
+TEST_F(OutOfShotsTest, TwoButtonsTappedWithinTheClickDelayActOnce) {
+  // Buying then closing, and closing then buying: whichever acts first is the only one.
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("BuyButton");
+  app.RunFor(0.05);
+  Click("CloseButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 110) << "paid once";
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+  EXPECT_TRUE(Popups().empty()) << "no lose popup after the purchase";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5) << "and no life lost";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(OutOfShotsTest, ClosingThenBuyingWithinTheClickDelayOnlyCloses) {
+  Preferences::SetInt(PK::NumCoins, 200);
+  Click("CloseButton");
+  app.RunFor(0.05);
+  Click("BuyButton");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1.5));
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 200);
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(logic().GameLost);
+}
+
+// Closing the game costs a life only while a level is at stake.
+struct QuitCase {
+  const char* when;
+  int livesAfterQuit;
+};
+std::string QuitCaseName(const ::testing::TestParamInfo<QuitCase>& param) {
+  std::string name = param.param.when;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+class QuitTest : public GameFlowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, QuittingCostsALifeOnlyWhileTheLevelIsAtStake) {
+  const std::string when = GetParam().when;
+  WriteLevel(2, 5, 5);   // won at the first shot
+  WriteLevel(3, 1, 50);  // lost at the first shot
+  Open(when == "in play" || when == "at the win popup" ? 2 : 3);
+  if (when == "at the win popup") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  } else if (when != "in play") {
+    ShootUp();
+    ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup"));
+    if (when == "at the lose popup") {
+      Press("CloseButton");
+      ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+      EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4) << "losing took the life";
+    }
+  }
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit);
+  app.world().SendApplicationQuit();
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), GetParam().livesAfterQuit) << "a second quit takes nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, QuitTest,
+                         ::testing::Values(QuitCase{"in play", 4}, QuitCase{"at the win popup", 5},
+                                           QuitCase{"at the out-of-shots popup", 4},
+                                           QuitCase{"at the lose popup", 4}),
+                         QuitCaseName);
+
+TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecovered) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  WriteLevel(3, 5, 5);
+  Preferences::SetInt(PK::LevelStarsKey(1), 3);
+  Preferences::SetInt(PK::LevelStarsKey(2), 1);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLev)");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LevelGoalsPopup"}));
+  EXPECT_EQ(LevelNumber(), 3) << "one past the stars of the levels won, not level 1";
+  app.RunFor(2);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(screen().TopPopup<AlertPopup>()->text(), "Your saved progress could not be read. A copy was kept.");
+  EXPECT_FALSE(screen().CanPlayerShoot()) << "not under the notice";
+  Press("CloseButton");
+  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 1));
+  EXPECT_EQ(Preferences::GetString("PlayerData_damaged"), R"({"coin":250,"nextLev)");
+  // The next start finds the recovered record: nothing to tell.
+  DataManager::Instance->LoadPlayerData();
+  EXPECT_EQ(DataManager::Instance->TakeProgressNotice(), DataManager::ProgressNotice::None);
+}
+
+TEST_F(GameFlowTest, ANextLevelPastTheShippedLevelsOpensTheLastOneAtOnce) {
+  WriteLevel(1, 5, 5);
+  WriteLevel(2, 5, 5);
+  for (int stored : {3, 10000000, 2147483647}) {
+    Preferences::SetString(PK::PlayerData,
+                           "{\"coin\":250,\"nextLevel\":" + std::to_string(stored) + ",\"boosterList\":[3,3,3,3,3]}");
+    if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    GameScene built = BuildGameSceneParts(app.world());
+    app.Step(2);
+    ASSERT_TRUE(built.screen->levelInfo()) << stored;
+    EXPECT_EQ(built.screen->levelInfo()->Number, 2) << stored;
+    EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel), 2) << stored;
+    app.world().Destroy(built.screen->gameObject());
+    app.Step();
+  }
+}
+
+// A store as the game finds it at start: the values of `inner`, in the condition given.
+class StoreInCondition final : public PreferencesStore {
+ public:
+  StoreInCondition(PreferencesStore& inner, StoreCondition::State state) : inner_(inner) { condition_.state = state; }
+  int GetInt(std::string_view k, int d) override { return inner_.GetInt(k, d); }
+  float GetFloat(std::string_view k, float d) override { return inner_.GetFloat(k, d); }
+  std::string GetString(std::string_view k, std::string_view d) override { return inner_.GetString(k, d); }
+  bool SetInt(std::string_view k, int v) override { return inner_.SetInt(k, v); }
+  bool SetFloat(std::string_view k, float v) override { return inner_.SetFloat(k, v); }
+  bool SetString(std::string_view k, std::string_view v) override { return inner_.SetString(k, v); }
+  bool HasKey(std::string_view k) override { return inner_.HasKey(k); }
+  bool DeleteKey(std::string_view k) override { return inner_.DeleteKey(k); }
+  bool DeleteAll() override { return inner_.DeleteAll(); }
+  bool Commit(const PreferenceBatch& b) override { return inner_.Commit(b); }
+  StoreCondition Condition() const override { return condition_; }
+
+ private:
+  PreferencesStore& inner_;
+  StoreCondition condition_;
+};
+
+struct StoreCase {
+  StoreCondition::State state;
+  const char* text;  // nullptr: nothing is told
+};
+std::string StoreCaseName(const ::testing::TestParamInfo<StoreCase>& param) {
+  static const char* const kStates[] = {"healthy", "recovered", "read_only", "memory_only"};
+  return kStates[static_cast<int>(param.param.state)];
+}
+class StoreNoticeTest : public GameFlowTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(StoreNoticeTest, WhatTheStoreFoundAtStartIsToldOnceASession) {
+  StoreInCondition store(prefs, GetParam().state);
+  Preferences::SetStore(&store);
+  WriteLevel(2, 5, 5);
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  const bool told = GetParam().text != nullptr;
+  ASSERT_EQ(screen().IsPopupOpen<AlertPopup>(), told);
+  if (told) {
+    GameObject& first = *screen().CurrentPopups.front();
+    EXPECT_EQ(first.GetComponent<AlertPopup>()->text(), GetParam().text);
+  }
+  // The next scene of the same session tells nothing more.
+  app.world().Destroy(screen().gameObject());
+  app.Step();
+  GameScene again = BuildGameSceneParts(app.world());
+  app.RunFor(0.1);
+  EXPECT_FALSE(again.screen->IsPopupOpen<AlertPopup>());
+  Preferences::SetStore(&prefs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, StoreNoticeTest,
+                         ::testing::Values(StoreCase{StoreCondition::State::Healthy, nullptr},
+                                           StoreCase{StoreCondition::State::Recovered, kProgressDamagedText},
+                                           StoreCase{StoreCondition::State::ReadOnly, kProgressNotSavedText},
+                                           StoreCase{StoreCondition::State::MemoryOnly, kProgressNotSavedText}),
+                         StoreCaseName);
+
+TEST_F(GameFlowTest, EveryPlaySoundPlaysOnce) {
+  WriteLevel(2, 5, 5);
+  Open(2);
+  SoundSystem* sound = SoundPlayer::soundSystem();
+  ASSERT_NE(sound, nullptr);
+  std::vector<std::string> played;
+  Connection listening = sound->Played.Connect([&](std::string_view name) { played.emplace_back(name); });
+  Preferences::SetInt(PK::SoundEnabled, 1);
+  sound->SetSoundEnabled(true);
+  PlayFx::PlaySound("Bubble");
+  EXPECT_EQ(played, std::vector<std::string>{"Bubble"});
+}
+
 TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
   WriteLevel(2, 5, 50);
   Open(2);
@@ -290,10 +476,12 @@ TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/BuyBoostersPopup"});
   EXPECT_TRUE(screen().TopCanvas->activeSelf()) << "the coin balance shows over the dark panel";
   Press("BuyThreeButton");
+  Press("BuyOneButton");  // a second button of the same popup does nothing
   app.RunFor(0.6);
   EXPECT_TRUE(Popups().empty());
   EXPECT_FALSE(screen().TopCanvas->activeSelf());
   EXPECT_EQ(Preferences::GetInt(PK::NumCoins), 170);
+  EXPECT_EQ(DataManager::Instance->playerData().coin, 170) << "the record's coin follows the balance";
   EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 3);
   EXPECT_EQ(rainbow.amountText->text, "3");
   EXPECT_TRUE(rainbow.amountImage->activeSelf());

@@ -28,7 +28,7 @@ class LevelWidgetsTest : public ::testing::Test {
     RectTransform::Of(canvas);
     root = &canvas.transform();
     auto& sound = w.CreateObject("Sound").AddComponent<SoundSystem>();
-    sound.OnPlayed = [this](std::string_view n) { sounds.emplace_back(n); };
+    soundConnection = sound.Played.Connect([this](std::string_view n) { sounds.emplace_back(n); });
     SoundPlayer::Initialize(w);
   }
   void TearDown() override {
@@ -59,6 +59,7 @@ class LevelWidgetsTest : public ::testing::Test {
   HeadlessApp app;
   Transform* root = nullptr;
   std::vector<std::string> sounds;
+  Connection soundConnection;
 };
 
 TEST_F(LevelWidgetsTest, ScoreBarLightsStarsAtTheirThresholdsAndPlacesThemAlongTheBar) {

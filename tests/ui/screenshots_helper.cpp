@@ -104,9 +104,13 @@ struct Session {
   GameScene scene;
   RenderSystem* render = nullptr;
 
-  explicit Session(int nextLevel) {
+  // A damaged record (with level 1's stars stored) instead of a healthy one when given.
+  explicit Session(int nextLevel, const std::string& damagedRecord = "") {
     Preferences::SetStore(&prefs);
-    if (nextLevel > 1) {
+    if (!damagedRecord.empty()) {
+      Preferences::SetInt("level_stars_1", 3);
+      Preferences::SetString("PlayerData", damagedRecord);
+    } else if (nextLevel > 1) {
       Preferences::SetString("PlayerData", "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
                                               ",\"boosterList\":[3,3,3,3,3]}");
     }
@@ -168,7 +172,17 @@ int main(int argc, char** argv) {
     if (s.app.RunUntil([&] { return s.screen().popupCount() > 0; }, 10)) {
       s.app.RunFor(1.6);
       s.Shot(out + "/win-popup.png");
+      // "Next" sets up level 2 in place and tells its goals.
+      Click(s.app.world(), "NextButton");
+      s.app.RunFor(0.7);
+      s.Shot(out + "/next-level-goals.png");
     }
+  }
+  {
+    // A damaged player record: play goes on from what was recovered, and the player is told.
+    Session s(1, "{\"coin\":250,\"nextLev");
+    s.app.RunFor(2.2);
+    s.Shot(out + "/damaged-progress-notice.png");
   }
   {
     Session s(2);

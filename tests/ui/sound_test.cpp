@@ -22,13 +22,14 @@ class SoundTest : public ::testing::Test {
   SoundSystem& MakeSystem() {
     GameObject& o = app.world().CreateObject("SoundSystem");
     auto& s = o.AddComponent<SoundSystem>();
-    s.OnPlayed = [this](std::string_view n) { played.emplace_back(n); };
+    playedConnection = s.Played.Connect([this](std::string_view n) { played.emplace_back(n); });
     SoundPlayer::Initialize(app.world());
     return s;
   }
   MemoryPreferences prefs;
   HeadlessApp app;
   std::vector<std::string> played;
+  Connection playedConnection;
 };
 
 TEST_F(SoundTest, FreshInstallTurnsBothSwitchesOn) {

@@ -90,6 +90,23 @@ try {
   const aside = await page.evaluate(() => localStorage.getItem('bg.damaged.demo_presses'));
   check(aside === 'garbage', 'and is kept aside');
 
+  // A batch of writes cut short by the page going away (its entry written, its values not yet)
+  // is finished at the next start; a value kept as text where a number is kept reads as it.
+  await page.evaluate(() => localStorage.setItem('bg.__batch', JSON.stringify(
+    [['bg.demo_presses', 'i:7'], ['bg.demo_batch_gone', null]])));
+  await page.evaluate(() => localStorage.setItem('bg.demo_batch_gone', 's:x'));
+  await load();
+  s = await state();
+  check(s.demo.presses === 7, `a batch cut short is finished at the next start (${s.demo.presses})`);
+  const left = await page.evaluate(() => [localStorage.getItem('bg.__batch'), localStorage.getItem('bg.demo_batch_gone')]);
+  check(left[0] === null && left[1] === null, `its entry is gone and its delete done (${left})`);
+  await page.evaluate(() => localStorage.setItem('bg.demo_presses', 's:4'));
+  await load();
+  s = await state();
+  check(s.demo.presses === 4, `the text "4" where a number is kept reads as 4 (${s.demo.presses})`);
+  const repaired = await page.evaluate(() => localStorage.getItem('bg.demo_presses'));
+  check(repaired === 'i:4', `and is stored back as a number (${repaired})`);
+
   // Automation is off in normal play.
   await page.goto(`${url}?demo=1`);
   await page.waitForFunction(() => window.Module && window.Module.calledRun, null, { timeout: 30000 });

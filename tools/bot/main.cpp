@@ -6,6 +6,7 @@
 // --json prints {"runs":[{"level":N,"seed":S,"won":true,"shots_used":U,"score":P,"stars":K}, ...]}
 // on stdout. Broken invariants go to stderr and make the exit status 1.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,17 +19,28 @@
 
 namespace {
 
+// Ranges of the numeric options: the seeds run one after another, so a count must stay one a
+// person could wait for, and first seed + count must never overflow.
+constexpr long long kMaxLevel = 1000000;
+constexpr long long kMaxSeeds = 1000000;
+constexpr long long kMaxFirstSeed = 1LL << 40;
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy] [--frame SECONDS] [--aim-error DEGREES]\n");
+               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy] [--frame SECONDS] [--aim-error DEGREES]\n"
+               "       N from 1 to %lld, K from 1 to %lld, S from 0 to %lld\n",
+               kMaxLevel, kMaxSeeds, kMaxFirstSeed);
   return 2;
 }
 
-bool ParseInt(const char* text, long long& out) {
+// A whole number in [min, max]; false for anything else (text, trailing characters, a number
+// too large for any type).
+bool ParseInt(const char* text, long long& out, long long min, long long max) {
   if (!text || !*text) return false;
   char* end = nullptr;
+  errno = 0;
   out = std::strtoll(text, &end, 10);
-  return end && *end == '\0';
+  return end && *end == '\0' && errno == 0 && out >= min && out <= max;
 }
 
 }  // namespace
@@ -40,13 +52,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--level" && i + 1 < argc) {
-      if (!ParseInt(argv[++i], level) || level < 1) return Usage();
+      if (!ParseInt(argv[++i], level, 1, kMaxLevel)) return Usage();
     } else if (a == "--all") {
       all = true;
     } else if (a == "--seeds" && i + 1 < argc) {
-      if (!ParseInt(argv[++i], seeds) || seeds < 1) return Usage();
+      if (!ParseInt(argv[++i], seeds, 1, kMaxSeeds)) return Usage();
     } else if (a == "--first-seed" && i + 1 < argc) {
-      if (!ParseInt(argv[++i], firstSeed) || firstSeed < 0) return Usage();
+      if (!ParseInt(argv[++i], firstSeed, 0, kMaxFirstSeed)) return Usage();
     } else if (a == "--json") {
       json = true;
     } else if (a == "--no-swap") {

@@ -37,8 +37,7 @@ State& S() {
 AudioMixer& Audio::Mixer() { return S().mixer; }
 
 void Audio::SetDeviceAttached(bool attached) {
-  State& s = S();
-  s.Load();
+  State& s = S();  // the clips are made when first played, not when the device opens
   s.attached = attached;
   if (attached) {
     s.mixer.PostMute(s.musicMuted, s.effectsMuted);

@@ -134,6 +134,8 @@ std::string ToStoredForm(DateTime time, TimeSpan utcOffset) {
 }
 
 std::optional<DateTime> FromStoredForm(std::string_view text, TimeSpan utcOffset) {
+  // "-9223372036854775808" is the longest form; anything longer is not one.
+  if (text.size() > 20) return std::nullopt;
   int64_t value = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();

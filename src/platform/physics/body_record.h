@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -29,6 +30,19 @@ struct BodyRecord {
   float transformRotation = 0;  // degrees
   b2Vec2 bodyPosition{0, 0};
   float bodyAngle = 0;  // radians
+
+  // What the pose was read from the last time it was: the transform's own values, its parent
+  // and the parent chain's version, and the values both sides agreed on then. While all of
+  // them stay the same the pose is the same, and the sync skips the body without reading it.
+  struct Seen {
+    bool valid = false;
+    Vec3 localPosition, localScale;
+    float localRotation = 0;
+    const void* parent = nullptr;
+    uint64_t parentVersion = 0;
+    Vec2 transformPosition;
+    float transformRotation = 0;
+  } seen;
 
   size_t index = 0;    // in Physics2D's record list
   bool dirty = false;  // waiting in the sync list

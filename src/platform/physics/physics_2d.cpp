@@ -89,6 +89,64 @@ struct Physics2D::Impl final : b2ContactListener {
   std::vector<Contact> delivering;  // being handed to the game after the step
   std::vector<b2AABB> wakeBoxes;    // where static and kinematic bodies moved or appeared
 
+  // The parents of bodies (a field of bubbles shares one or two), each with the values of its
+  // chain up to the root as last seen and a version that changes when any of them does; a
+  // chain is looked at once per sync however many bodies hang from it.
+  struct ChainLink {
+    Vec3 position, scale;
+    float rotation = 0;
+    bool operator==(const ChainLink&) const = default;
+  };
+  struct ParentChain {
+    std::vector<ChainLink> links;
+    uint64_t version = 0;
+    uint64_t checkedAt = 0;  // the sync that last looked
+  };
+  std::unordered_map<const Transform*, ParentChain> parents;
+  uint64_t syncCount = 0, nextChainVersion = 1;
+
+  const Transform* lastParent = nullptr;  // the parent asked about last in this sync
+  uint64_t lastParentVersion = 0;
+
+  uint64_t ChainVersion(const Transform* parent) {
+    if (parent == lastParent) return lastParentVersion;
+    lastParent = parent;
+    lastParentVersion = ChainVersionOf(parent);
+    return lastParentVersion;
+  }
+
+  uint64_t ChainVersionOf(const Transform* parent) {
+    ParentChain& chain = parents[parent];
+    if (chain.checkedAt == syncCount) return chain.version;
+    chain.checkedAt = syncCount;
+    size_t n = 0;
+    bool same = chain.version != 0;
+    for (const Transform* t = parent; t; t = t->parent(), ++n) {
+      ChainLink link{t->localPosition, t->localScale, t->localRotation};
+      if (n < chain.links.size()) {
+        if (!(chain.links[n] == link)) {
+          same = false;
+          chain.links[n] = link;
+        }
+      } else {
+        same = false;
+        chain.links.push_back(link);
+      }
+    }
+    if (n != chain.links.size()) {
+      same = false;
+      chain.links.resize(n);
+    }
+    if (!same) chain.version = nextChainVersion++;
+    return chain.version;
+  }
+
+  // Forgets parents no body looked at in the last sync (destroyed, or no longer parents).
+  void ForgetOldParents() {
+    if (parents.size() < 64) return;
+    std::erase_if(parents, [&](const auto& p) { return p.second.checkedAt + 1 < syncCount; });
+  }
+
   Impl() { world.SetContactListener(this); }
   ~Impl() override { world.SetContactListener(nullptr); }
 
@@ -337,9 +395,31 @@ struct Physics2D::Impl final : b2ContactListener {
 
   // Transforms moved by game code since the last sync go to their bodies.
   void Push() {
+    ++syncCount;
+    lastParent = nullptr;
     for (auto& owned : records) {
       BodyRecord& r = *owned;
       if (!r.body || !r.body->IsEnabled()) continue;
+      // A resting body whose transform and parents did not move since its pose was last read
+      // is skipped: its pose is the same, and so is what the sync would do with it.
+      const Transform& t = r.object->transform();
+      const Transform* parent = t.parent();
+      const uint64_t parentVersion = parent ? ChainVersion(parent) : 0;
+      BodyRecord::Seen& seen = r.seen;
+      if (seen.valid && seen.localPosition == t.localPosition && seen.localRotation == t.localRotation &&
+          seen.localScale == t.localScale && seen.parent == parent && seen.parentVersion == parentVersion &&
+          seen.transformPosition == r.transformPosition && seen.transformRotation == r.transformRotation) {
+        continue;
+      }
+      PushOne(r);
+      seen = {true, t.localPosition, t.localScale, t.localRotation, parent, parentVersion,
+              r.transformPosition, r.transformRotation};
+    }
+    ForgetOldParents();
+  }
+
+  void PushOne(BodyRecord& r) {
+    {
       Pose pose = PoseOf(r.object->transform());
       bool reshaped = false;
       for (Collider2D* c : r.colliders) {
@@ -348,10 +428,10 @@ struct Physics2D::Impl final : b2ContactListener {
           reshaped = true;
         }
       }
-      if (!Usable(r, pose)) continue;
+      if (!Usable(r, pose)) return;
       Vec2 position = pose.position;
       float degrees = pose.rotation;
-      if (!reshaped && position == r.transformPosition && degrees == r.transformRotation) continue;
+      if (!reshaped && position == r.transformPosition && degrees == r.transformRotation) return;
       if (reshaped) r.body->ResetMassData();
       PlaceBody(r, position, degrees);
       Wake(r.body);

@@ -139,7 +139,8 @@ void Animator::Step(float dt) {
   float len = clip ? clip->length : 0;
   if (clip && clip->loop && len > 0) {
     time_ = std::fmod(time_, len);
-    Apply(*state_, time_);
+    float posed = clip->sampleRate > 0 ? std::floor(time_ * clip->sampleRate) / clip->sampleRate : time_;
+    Apply(*state_, posed);
     return;
   }
   Apply(*state_, std::min(time_, len));

@@ -51,6 +51,10 @@ struct AnimationClip {
   std::string name;
   float length = 1;  // seconds
   bool loop = false;
+  // Poses a second for a slow decorative loop (breathing, bobbing): between two poses the
+  // picture holds, so the screen is painted a few times a second rather than every frame.
+  // 0 poses it every frame.
+  float sampleRate = 0;
   std::vector<AnimationTrack> tracks;
 
   // A frame sequence clip: each sprite shown for 1/fps seconds.

@@ -45,32 +45,52 @@ void ParticleSystem::Update() {
   if (destroyWhenDone && emitted_ && particles_.empty()) world().Destroy(gameObject());
 }
 
-void ParticleSystem::HashState(FrameHasher& h) const {
-  h.Add(sprite.texture.get());
-  h.Add(order);
+void ParticleSystem::CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) {
+  if (!ctx.camera) return;
+  FrameHasher h;
+  SpriteRenderer::HashSprite(h, sprite);
+  h.Add(settings.endColor);
+  h.Add(settings.endScale);
   h.Add(static_cast<int>(particles_.size()));
   for (const Particle& p : particles_) {
     h.Add(p.position);
     h.Add(p.age);
+    h.Add(p.lifetime);
+    h.Add(p.size);
+    h.Add(p.rotation);
+    h.Add(p.color);
   }
+  out.push_back({reinterpret_cast<uintptr_t>(static_cast<Renderable*>(this)), h.value});
 }
 
-void ParticleSystem::Draw(RenderContext& ctx) {
+Affine2D ParticleSystem::ParticleToPixels(const RenderContext& ctx, const Particle& p) const {
+  float native = std::max(sprite.worldSize().x, 1e-4f);
+  float t = Clamp01(p.age / p.lifetime);
+  float scale = p.size / native * Lerp(1, settings.endScale, t);
+  return ctx.worldToPixels * Affine2D::Translate(p.position.x, p.position.y) *
+         Affine2D::Rotate(p.rotation * kDeg2Rad) * Affine2D::Scale(scale, scale) *
+         SpriteRenderer::SpriteToLocal(sprite, false, false);
+}
+
+IntRect ParticleSystem::PartBounds(const RenderContext& ctx, size_t) {
+  IntRect box;
+  const float w = static_cast<float>(sprite.rect.width), h = static_cast<float>(sprite.rect.height);
+  for (const Particle& p : particles_) box = IntRect::Union(box, MappedBounds(ParticleToPixels(ctx, p), 0, 0, w, h));
+  return box;
+}
+
+void ParticleSystem::DrawPart(RenderContext& ctx, size_t) {
   if (!ctx.camera || !sprite) return;
   const ParticleSettings& s = settings;
-  Affine2D spriteToLocal = SpriteRenderer::SpriteToLocal(sprite, false, false);
-  float native = std::max(sprite.worldSize().x, 1e-4f);
   for (const Particle& p : particles_) {
     float t = Clamp01(p.age / p.lifetime);
-    float scale = p.size / native * Lerp(1, s.endScale, t);
     Color end = s.endColor;
     Color c{p.color.r * Lerp(1, end.r, t), p.color.g * Lerp(1, end.g, t), p.color.b * Lerp(1, end.b, t),
             p.color.a * Lerp(1, end.a, t)};
-    Affine2D m = ctx.worldToPixels * Affine2D::Translate(p.position.x, p.position.y) *
-                 Affine2D::Rotate(p.rotation * kDeg2Rad) * Affine2D::Scale(scale, scale) * spriteToLocal;
     BlitOptions o;
     o.tint = c;
-    Blit(ctx.target, *sprite.texture, sprite.rect, m, o);
+    o.clip = ctx.clip;
+    Blit(ctx.target, *sprite.texture, sprite.rect, ParticleToPixels(ctx, p), o);
   }
 }
 

@@ -40,8 +40,9 @@ class ParticleSystem : public Component, public Renderable {
 
   int sortingOrder() const override { return order; }
   bool visible() const override { return !particles_.empty() && sprite; }
-  void HashState(FrameHasher& h) const override;
-  void Draw(RenderContext& ctx) override;
+  void CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) override;
+  IntRect PartBounds(const RenderContext& ctx, size_t index) override;
+  void DrawPart(RenderContext& ctx, size_t index) override;
 
  protected:
   void OnEnable() override;
@@ -54,6 +55,8 @@ class ParticleSystem : public Component, public Renderable {
     float age = 0, lifetime = 1, size = 0.1f, rotation = 0, spin = 0;
     Color color;
   };
+  // Particle pixels to target pixels.
+  Affine2D ParticleToPixels(const RenderContext& ctx, const Particle& p) const;
   std::vector<Particle> particles_;
   bool emitted_ = false;
 };

@@ -25,6 +25,22 @@ Affine2D Affine2D::Rotate(float radians) {
   return {cs, sn, -sn, cs, 0, 0};
 }
 
+IntRect MappedBounds(const Affine2D& m, float x, float y, float w, float h) {
+  Vec2 c[4] = {m.Apply({x, y}), m.Apply({x + w, y}), m.Apply({x, y + h}), m.Apply({x + w, y + h})};
+  float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+  for (const Vec2& v : c) {
+    x0 = std::min(x0, v.x); x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y); y1 = std::max(y1, v.y);
+  }
+  // Far off screen (or not a number): a box that cannot overflow, clipped away later.
+  constexpr float kFar = 1 << 24;
+  if (!(x0 > -kFar && x1 < kFar && y0 > -kFar && y1 < kFar)) return {-(1 << 24), -(1 << 24), 1 << 25, 1 << 25};
+  IntRect r{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1, 0, 0};
+  r.width = static_cast<int>(std::ceil(x1)) + 1 - r.x;
+  r.height = static_cast<int>(std::ceil(y1)) + 1 - r.y;
+  return r;
+}
+
 namespace {
 
 struct Tint {
@@ -186,10 +202,13 @@ void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
     minX = std::min(minX, c.x); maxX = std::max(maxX, c.x);
     minY = std::min(minY, c.y); maxY = std::max(maxY, c.y);
   }
-  IntRect area{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)), 0, 0};
-  area.width = static_cast<int>(std::ceil(maxX)) - area.x;
-  area.height = static_cast<int>(std::ceil(maxY)) - area.y;
-  area = IntRect::Intersect(area, clip);
+  IntRect full{static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)), 0, 0};
+  full.width = static_cast<int>(std::ceil(maxX)) - full.x;
+  full.height = static_cast<int>(std::ceil(maxY)) - full.y;
+  // Each pixel comes out the same whatever the clip, so that a part of the screen painted
+  // again matches the whole screen painted at once: rows and columns are stepped from the
+  // picture's own corner, never from the clip's.
+  IntRect area = IntRect::Intersect(full, clip);
   if (area.Empty()) return;
 
   Affine2D inv = m.Inverse();
@@ -207,16 +226,21 @@ void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
       if (v < lo || v >= hiV) continue;
       auto fv = static_cast<int32_t>(std::floor((v - 0.5f) * kFix));
       // Columns whose centres fall inside the source.
-      float u0 = inv.a * (static_cast<float>(area.x) + 0.5f) + inv.tx;
-      int x0 = area.x, x1 = area.x + area.width;
+      float u0 = inv.a * (static_cast<float>(full.x) + 0.5f) + inv.tx;
+      int x0 = full.x, x1 = full.x + full.width;
       if (inv.a != 0) {
         float ea = (lo - u0) / inv.a, eb = (hiU - u0) / inv.a;  // pixel offsets of the edges
         float first = std::min(ea, eb), last = std::max(ea, eb);
-        x0 = std::max(x0, area.x + static_cast<int>(std::ceil(first)));
-        x1 = std::min(x1, area.x + static_cast<int>(std::ceil(last)));
+        x0 = std::max(x0, full.x + static_cast<int>(std::ceil(first)));
+        x1 = std::min(x1, full.x + static_cast<int>(std::ceil(last)));
       }
+      auto fu = static_cast<int32_t>(std::floor((u0 + inv.a * static_cast<float>(x0 - full.x) - 0.5f) * kFix));
+      if (x0 < area.x) {
+        fu = static_cast<int32_t>(fu + static_cast<int64_t>(du) * (area.x - x0));
+        x0 = area.x;
+      }
+      x1 = std::min(x1, area.x + area.width);
       if (x1 <= x0) continue;
-      auto fu = static_cast<int32_t>(std::floor((u0 + inv.a * static_cast<float>(x0 - area.x) - 0.5f) * kFix));
       uint32_t* drow = dst.Row(y);
       // The two source rows of this destination row (null: outside, reads as clear).
       int sy = fv >> 16;
@@ -252,10 +276,11 @@ void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
   for (int y = area.y; y < area.y + area.height; ++y) {
     float py = static_cast<float>(y) + 0.5f;
     uint32_t* drow = dst.Row(y);
-    float px0 = static_cast<float>(area.x) + 0.5f;
-    // Source position at the first pixel of the row, and its step per pixel.
-    float u = inv.a * px0 + inv.c * py + inv.tx, v = inv.b * px0 + inv.d * py + inv.ty;
-    for (int x = area.x; x < area.x + area.width; ++x, u += inv.a, v += inv.b) {
+    const float rowU = inv.c * py + inv.tx, rowV = inv.d * py + inv.ty;
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      // The source position of this pixel's centre, from the pixel alone.
+      const float px = static_cast<float>(x) + 0.5f;
+      const float u = inv.a * px + rowU, v = inv.b * px + rowV;
       if (o.clampEdges) {
         // Pieces of one picture (nine-slice) share their edges: each pixel belongs to one.
         if (u < 0 || v < 0 || u >= fw || v >= fh) continue;

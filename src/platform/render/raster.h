@@ -31,6 +31,10 @@ struct RadialFill {
   bool clockwise = true;
 };
 
+// The pixels an affine map can put the box (x, y, w, h) on: the whole pixels around its
+// corners and one more on each side for rounding.
+IntRect MappedBounds(const Affine2D& m, float x, float y, float w, float h);
+
 struct BlitOptions {
   Color tint = Color::White();
   IntRect clip{0, 0, 1 << 30, 1 << 30};  // destination pixels

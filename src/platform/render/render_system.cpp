@@ -52,7 +52,6 @@ void RenderSystem::Remove(Renderable* item) {
     *it = items_.back();
     items_.pop_back();
   }
-  invalidated_ = true;
 }
 
 void RenderSystem::SortItems() {
@@ -65,7 +64,33 @@ void RenderSystem::SortItems() {
   });
 }
 
-uint64_t RenderSystem::HashFrame() {
+namespace {
+
+// At most this many rectangles are painted and uploaded a frame; more are merged.
+constexpr size_t kMaxDamageRects = 8;
+// Beyond this many changed parts, one rectangle around them all.
+constexpr size_t kManyDamageRects = 64;
+// When the rectangles cover more than this share of the screen, it is painted whole.
+constexpr float kFullDrawShare = 0.5f;
+// Two rectangles become one when that paints at most this many pixels more.
+constexpr int kMergeSlack = 32 * 32;
+
+}  // namespace
+
+RenderContext RenderSystem::MakeContext() {
+  Camera* cam = mainCamera();
+  RenderContext ctx{framebuffer_, cam, width_, height_, {}, 1, {0, 0, width_, height_}};
+  if (cam) {
+    Vec3 c = cam->transform().position();
+    float ppu = cam->pixelsPerUnit();
+    ctx.pixelsPerUnit = ppu;
+    ctx.worldToPixels = {ppu, 0, 0, -ppu, static_cast<float>(width_) * 0.5f - c.x * ppu,
+                         static_cast<float>(height_) * 0.5f + c.y * ppu};
+  }
+  return ctx;
+}
+
+uint64_t RenderSystem::SceneState() const {
   FrameHasher h;
   h.Add(width_);
   h.Add(height_);
@@ -74,36 +99,127 @@ uint64_t RenderSystem::HashFrame() {
     h.Add(cam->orthographicSize);
     h.Add(cam->backgroundColor);
   }
-  for (Renderable* r : items_) {
-    if (!r->visible()) continue;
-    h.Add(static_cast<uint64_t>(r->renderSeq_));
-    r->HashState(h);
-  }
   return h.value;
 }
 
-void RenderSystem::Draw() {
-  if (framebuffer_.width() != width_ || framebuffer_.height() != height_) {
-    framebuffer_.Resize(width_, height_);
-  }
-  Camera* cam = mainCamera();
-  Color bg = cam ? cam->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1};
-  bg.a = 1;
-  framebuffer_.Fill(PremultipliedPixel(bg));
-  RenderContext ctx{framebuffer_, cam, width_, height_, {}, 1};
-  if (cam) {
-    Vec3 c = cam->transform().position();
-    float ppu = cam->pixelsPerUnit();
-    ctx.pixelsPerUnit = ppu;
-    ctx.worldToPixels = {ppu, 0, 0, -ppu, static_cast<float>(width_) * 0.5f - c.x * ppu,
-                         static_cast<float>(height_) * 0.5f + c.y * ppu};
-  }
-  drawn_ = 0;
+void RenderSystem::CollectParts(RenderContext& ctx) {
+  parts_.clear();
   for (Renderable* r : items_) {
     if (!r->visible()) continue;
-    r->Draw(ctx);
+    collected_.clear();
+    r->CollectParts(ctx, collected_);
+    for (size_t i = 0; i < collected_.size(); ++i) {
+      parts_.push_back({r, i, collected_[i].key, collected_[i].state, {}});
+    }
+  }
+}
+
+void RenderSystem::FindDamage(RenderContext& ctx) {
+  const IntRect screen{0, 0, width_, height_};
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  damage_.clear();
+  lastByKey_.clear();
+  for (size_t j = 0; j < lastParts_.size(); ++j) lastByKey_.emplace(lastParts_[j].key, j);
+  // scratch_: for each part, the index of the same unchanged part last frame (or none);
+  // scratchLinks_: which of last frame's parts found their successor.
+  scratch_.assign(parts_.size(), kNone);
+  scratchLinks_.assign(lastParts_.size(), 0);
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    Part& p = parts_[i];
+    auto it = lastByKey_.find(p.key);
+    if (it != lastByKey_.end() && !scratchLinks_[it->second]) {
+      const Part& last = lastParts_[it->second];
+      scratchLinks_[it->second] = 1;
+      if (last.state == p.state) {
+        p.bounds = last.bounds;
+        scratch_[i] = it->second;
+        continue;
+      }
+      damage_.push_back(last.bounds);
+    }
+    p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
+    damage_.push_back(p.bounds);
+  }
+  for (size_t j = 0; j < lastParts_.size(); ++j) {
+    if (!scratchLinks_[j]) damage_.push_back(lastParts_[j].bounds);
+  }
+  // Unchanged parts keep their pixels only where they keep their order among themselves: the
+  // longest run of them in last frame's order stays, the others are painted again.
+  std::vector<size_t>& tails = scratchLinks_;  // reused: indices into parts_ ending each run
+  tails.clear();
+  std::vector<size_t> before(parts_.size(), kNone);
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    if (scratch_[i] == kNone) continue;
+    auto pos = std::lower_bound(tails.begin(), tails.end(), scratch_[i],
+                                [&](size_t t, size_t v) { return scratch_[t] < v; });
+    if (pos != tails.begin()) before[i] = *(pos - 1);
+    if (pos == tails.end()) tails.push_back(i);
+    else *pos = i;
+  }
+  std::vector<char> keep(parts_.size(), 0);
+  for (size_t i = tails.empty() ? kNone : tails.back(); i != kNone; i = before[i]) keep[i] = 1;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    if (scratch_[i] != kNone && !keep[i]) damage_.push_back(parts_[i].bounds);
+  }
+}
+
+void RenderSystem::MergeDamage() {
+  std::erase_if(damage_, [](const IntRect& r) { return r.Empty(); });
+  if (damage_.size() > kManyDamageRects) {
+    IntRect all;
+    for (const IntRect& r : damage_) all = IntRect::Union(all, r);
+    damage_.assign(1, all);
+    return;
+  }
+  auto growth = [](const IntRect& a, const IntRect& b) {
+    return IntRect::Union(a, b).Area() - a.Area() - b.Area();
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < damage_.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < damage_.size(); ++j) {
+        if (growth(damage_[i], damage_[j]) <= kMergeSlack) {
+          damage_[i] = IntRect::Union(damage_[i], damage_[j]);
+          damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+    }
+  }
+  while (damage_.size() > kMaxDamageRects) {
+    size_t bi = 0, bj = 1;
+    int best = growth(damage_[0], damage_[1]);
+    for (size_t i = 0; i < damage_.size(); ++i) {
+      for (size_t j = i + 1; j < damage_.size(); ++j) {
+        int g = growth(damage_[i], damage_[j]);
+        if (g < best) { best = g; bi = i; bj = j; }
+      }
+    }
+    damage_[bi] = IntRect::Union(damage_[bi], damage_[bj]);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
+  }
+}
+
+void RenderSystem::Paint(RenderContext& ctx, IntRect area) {
+  Color bg = ctx.camera ? ctx.camera->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1};
+  bg.a = 1;
+  ctx.clip = area;
+  FillRect(framebuffer_, area, bg);
+  for (const Part& p : parts_) {
+    if (IntRect::Intersect(p.bounds, area).Empty()) continue;
+    p.owner->DrawPart(ctx, p.index);
     ++drawn_;
   }
+}
+
+void RenderSystem::DrawAll(RenderContext& ctx) {
+  const IntRect screen{0, 0, width_, height_};
+  for (Part& p : parts_) p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
+  drawn_ = 0;
+  Paint(ctx, screen);
+  damage_.assign(1, screen);
+  fullDraw_ = true;
 }
 
 void RenderSystem::Render(World&) {
@@ -113,21 +229,57 @@ void RenderSystem::Render(World&) {
     changed_ = true;
     stillFrames_ = 0;
     invalidated_ = false;
+    damage_.clear();
     return;
   }
+  if (framebuffer_.width() != width_ || framebuffer_.height() != height_) {
+    framebuffer_.Resize(width_, height_);
+    invalidated_ = true;
+  }
   SortItems();
-  uint64_t hash = HashFrame();
-  bool same = hash == lastHash_ && !invalidated_;
-  lastHash_ = hash;
-  stillFrames_ = same ? stillFrames_ + 1 : 0;
-  changed_ = !same;
-  if (changed_ && drawing_) Draw();
+  RenderContext ctx = MakeContext();
+  CollectParts(ctx);
+  uint64_t scene = SceneState();
+  FrameHasher h;
+  h.Add(scene);
+  for (const Part& p : parts_) {
+    h.Add(p.key);
+    h.Add(p.state);
+  }
+  lastHash_ = h.value;
+  const bool whole = invalidated_ || !partial_ || scene != lastScene_;
+  lastScene_ = scene;
   invalidated_ = false;
+  drawn_ = 0;
+  if (whole) {
+    DrawAll(ctx);
+  } else {
+    FindDamage(ctx);
+    MergeDamage();
+    int area = 0;
+    for (const IntRect& r : damage_) area += r.Area();
+    if (static_cast<float>(area) > kFullDrawShare * static_cast<float>(width_) * static_cast<float>(height_)) {
+      DrawAll(ctx);
+    } else if (!damage_.empty()) {
+      for (const IntRect& r : damage_) Paint(ctx, r);
+      fullDraw_ = false;
+    }
+  }
+  changed_ = !damage_.empty();
+  stillFrames_ = changed_ ? 0 : stillFrames_ + 1;
+  lastParts_.swap(parts_);
 }
 
 const Texture& RenderSystem::DrawNow() {
+  if (framebuffer_.width() != width_ || framebuffer_.height() != height_) framebuffer_.Resize(width_, height_);
   SortItems();
-  Draw();
+  RenderContext ctx = MakeContext();
+  CollectParts(ctx);
+  DrawAll(ctx);
+  lastParts_.swap(parts_);
+  lastScene_ = SceneState();
+  // The window still shows the picture of the last frame: the next one uploads it all.
+  invalidated_ = true;
   return framebuffer_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Draws the world each frame into a software framebuffer: the main camera's view of sprites and
-// particles, then UI canvases, in sorting order. A frame whose visual state did not change is
-// not drawn again, which is how a still screen costs next to nothing.
+// particles, then UI canvases, in sorting order. Only the parts of the screen that changed since
+// the last frame are painted again (a few rectangles under whatever moved, animated, faded,
+// appeared or went away), and a still screen is not painted at all.
 
 #include <cstdint>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,13 @@ class RenderSystem : public Subsystem {
   const Texture& framebuffer() const { return framebuffer_; }
   // Whether the last frame drew a new picture (false on a still screen).
   bool frameChanged() const { return changed_; }
+  // The rectangles of the framebuffer the last frame painted again (the whole screen when
+  // most of it changed); empty when it painted nothing.
+  const std::vector<IntRect>& damage() const { return damage_; }
+  // Whether the last frame that drew painted the whole screen.
+  bool lastDrawWasFull() const { return fullDraw_; }
+  // Paints every changed frame whole (for tests that compare both ways of painting).
+  void SetPartialDrawing(bool enabled) { partial_ = enabled; }
   // Frames in a row whose picture matched the one before.
   int stillFrames() const { return stillFrames_; }
   uint64_t frameHash() const { return lastHash_; }
@@ -55,23 +64,42 @@ class RenderSystem : public Subsystem {
   int Order() const override { return 1000; }
 
  private:
-  uint64_t HashFrame();
-  void Draw();
+  struct Part {
+    Renderable* owner;  // valid during the frame that collected it only
+    size_t index;
+    uint64_t key, state;
+    IntRect bounds;
+  };
+  RenderContext MakeContext();
+  void CollectParts(RenderContext& ctx);
+  uint64_t SceneState() const;
+  void FindDamage(RenderContext& ctx);
+  void MergeDamage();
+  void Paint(RenderContext& ctx, IntRect area);
+  void DrawAll(RenderContext& ctx);
   void SortItems();
 
   World& world_;
   int width_ = 540, height_ = 960;
   int screenGeneration_ = 0;
   bool drawing_ = false;
+  bool partial_ = true;
+  bool fullDraw_ = false;
   bool changed_ = false;
   bool invalidated_ = true;
   int stillFrames_ = 0;
   uint64_t lastHash_ = 0;
+  uint64_t lastScene_ = 0;
   uint64_t nextSeq_ = 1;
   size_t drawn_ = 0;
   Texture framebuffer_;
   std::vector<Renderable*> items_;
+  std::vector<Part> parts_, lastParts_;  // this frame's parts and those in the framebuffer
+  std::vector<RenderPart> collected_;
+  std::vector<IntRect> damage_;
+  std::vector<size_t> scratch_, scratchLinks_;
   std::vector<Camera*> cameras_;
+  std::unordered_map<uint64_t, size_t> lastByKey_;
 };
 
 // Writes a texture as a PNG file; false (and a log line) when the file cannot be written.

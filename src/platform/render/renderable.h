@@ -4,6 +4,7 @@
 // in the order they were enabled.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/render/raster.h"
@@ -43,6 +44,17 @@ struct RenderContext {
   // World point to target pixels (y down).
   Affine2D worldToPixels;
   float pixelsPerUnit = 1;
+  // Only these target pixels are painted (the part of the screen being redrawn).
+  IntRect clip{0, 0, 1 << 30, 1 << 30};
+};
+
+// An item paints one or more parts (a canvas paints each of its graphics as one). Each part has
+// a key that stays the same from frame to frame and a state that folds in everything deciding
+// its pixels: a part whose state did not change paints the same pixels as before, so only the
+// screen under changed parts is painted again.
+struct RenderPart {
+  uint64_t key = 0;
+  uint64_t state = 0;
 };
 
 class Renderable {
@@ -51,8 +63,12 @@ class Renderable {
   virtual SortingGroup sortingGroup() const { return SortingGroup::World; }
   virtual int sortingOrder() const = 0;
   virtual bool visible() const = 0;
-  virtual void HashState(FrameHasher& h) const = 0;
-  virtual void Draw(RenderContext& ctx) = 0;
+  // Appends this frame's parts, back to front.
+  virtual void CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) = 0;
+  // The target pixels part `index` (of the last CollectParts) may touch; never too small.
+  virtual IntRect PartBounds(const RenderContext& ctx, size_t index) = 0;
+  // Paints part `index` of the last CollectParts, within ctx.clip.
+  virtual void DrawPart(RenderContext& ctx, size_t index) = 0;
 
  private:
   friend class RenderSystem;

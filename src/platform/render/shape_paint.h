@@ -17,10 +17,13 @@ namespace bg {
 
 // Paints one shape over what dst already holds: sdf(x, y) gives the signed distance at a pixel
 // centre, shade(x, y, d) the straight colour there.
+// A shape known to lie inside `area` (pixels whose distance is under half a pixel) is painted
+// there only, with the same result.
 template <class Sdf, class Shade>
-void PaintShape(Texture& dst, Sdf&& sdf, Shade&& shade) {
-  for (int y = 0; y < dst.height(); ++y) {
-    for (int x = 0; x < dst.width(); ++x) {
+void PaintShape(Texture& dst, Sdf&& sdf, Shade&& shade, IntRect area = {0, 0, 1 << 30, 1 << 30}) {
+  area = IntRect::Intersect(area, dst.Bounds());
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
       float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
       float d = sdf(px, py);
       float cov = Clamp01(0.5f - d);

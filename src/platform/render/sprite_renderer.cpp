@@ -42,23 +42,38 @@ Rect SpriteRenderer::bounds() const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void SpriteRenderer::HashState(FrameHasher& h) const {
+void SpriteRenderer::HashSprite(FrameHasher& h, const Sprite& s) {
+  h.Add(s.texture.get());
+  h.Add(s.rect.x); h.Add(s.rect.y); h.Add(s.rect.width); h.Add(s.rect.height);
+  h.Add(s.pivot);
+  h.Add(s.pixelsPerUnit);
+  h.Add(s.borderLeft); h.Add(s.borderBottom); h.Add(s.borderRight); h.Add(s.borderTop);
+}
+
+void SpriteRenderer::CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) {
+  if (!ctx.camera) return;
   const Transform& t = transform();
-  h.Add(sprite.texture.get());
-  h.Add(sprite.rect.x); h.Add(sprite.rect.y);
+  FrameHasher h;
+  HashSprite(h, sprite);
   h.Add(t.position());
   h.Add(t.rotation());
   h.Add(t.lossyScale());
   h.Add(color);
-  h.Add(order);
   h.Add(flipX); h.Add(flipY);
+  out.push_back({reinterpret_cast<uintptr_t>(static_cast<Renderable*>(this)), h.value});
 }
 
-void SpriteRenderer::Draw(RenderContext& ctx) {
+IntRect SpriteRenderer::PartBounds(const RenderContext& ctx, size_t) {
+  Affine2D m = ctx.worldToPixels * LocalToWorld(transform()) * SpriteToLocal(sprite, flipX, flipY);
+  return MappedBounds(m, 0, 0, static_cast<float>(sprite.rect.width), static_cast<float>(sprite.rect.height));
+}
+
+void SpriteRenderer::DrawPart(RenderContext& ctx, size_t) {
   if (!ctx.camera || !sprite) return;
   Affine2D m = ctx.worldToPixels * LocalToWorld(transform()) * SpriteToLocal(sprite, flipX, flipY);
   BlitOptions o;
   o.tint = color;
+  o.clip = ctx.clip;
   Blit(ctx.target, *sprite.texture, sprite.rect, m, o);
 }
 

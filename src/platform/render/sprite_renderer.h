@@ -22,13 +22,16 @@ class SpriteRenderer : public Component, public Renderable {
 
   int sortingOrder() const override { return order; }
   bool visible() const override;
-  void HashState(FrameHasher& h) const override;
-  void Draw(RenderContext& ctx) override;
+  void CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) override;
+  IntRect PartBounds(const RenderContext& ctx, size_t index) override;
+  void DrawPart(RenderContext& ctx, size_t index) override;
 
   // Sprite pixels (y down, from the sprite rect's corner) to world units.
   static Affine2D SpriteToLocal(const Sprite& sprite, bool flipX, bool flipY);
   // An object's local space to world space.
   static Affine2D LocalToWorld(const Transform& t);
+  // Folds a sprite's picture (texture, part, placement, nine-slice borders) into a hash.
+  static void HashSprite(FrameHasher& h, const Sprite& sprite);
 
  protected:
   void OnEnable() override;

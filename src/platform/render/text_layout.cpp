@@ -224,6 +224,21 @@ TextLayout LayoutText(std::string_view text, const TextStyle& style, float boxWi
   return layout;
 }
 
+IntRect TextLayoutBounds(const TextLayout& layout, float x, float y, int outlinePixels) {
+  IntRect box;
+  for (int outline : {outlinePixels, 0}) {
+    for (const LaidGlyph& g : layout.glyphs) {
+      const Glyph& glyph = g.font->GetGlyph(g.codepoint, g.pixelSize, outline);
+      if (glyph.mask.empty()) continue;
+      int gx = static_cast<int>(std::lround(x + g.x)) + glyph.left;
+      int gy = static_cast<int>(std::lround(y + g.baseline)) + glyph.top;
+      box = IntRect::Union(box, {gx, gy, glyph.width, glyph.height});
+    }
+    if (outlinePixels == 0) break;
+  }
+  return box;
+}
+
 void DrawTextLayout(Texture& dst, const TextLayout& layout, float x, float y, IntRect clip,
                     int outlinePixels, Color outlineColor, float alpha) {
   auto pass = [&](int outline, bool useOutlineColor) {

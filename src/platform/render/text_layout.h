@@ -51,6 +51,8 @@ struct TextLayout {
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
 TextLayout LayoutText(std::string_view text, const TextStyle& style, float boxWidth, float boxHeight);
 // Draws a layout with its box's top-left at (x, y); an outline first when outlinePixels > 0.
+// The pixels DrawTextLayout touches for the same arguments.
+IntRect TextLayoutBounds(const TextLayout& layout, float x, float y, int outlinePixels = 0);
 void DrawTextLayout(Texture& dst, const TextLayout& layout, float x, float y, IntRect clip,
                     int outlinePixels = 0, Color outlineColor = Color::Black(), float alpha = 1);
 

@@ -11,6 +11,14 @@ IntRect IntRect::Intersect(IntRect a, IntRect b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+IntRect IntRect::Union(IntRect a, IntRect b) {
+  if (a.Empty()) return b.Empty() ? IntRect{} : b;
+  if (b.Empty()) return a;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 static uint32_t ToByte(float v) {
   return static_cast<uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
 }

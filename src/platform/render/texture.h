@@ -14,7 +14,10 @@ struct IntRect {
   int x = 0, y = 0, width = 0, height = 0;  // x, y: the top-left pixel
   constexpr bool Empty() const { return width <= 0 || height <= 0; }
   constexpr bool operator==(const IntRect&) const = default;
+  constexpr int Area() const { return Empty() ? 0 : width * height; }
   static IntRect Intersect(IntRect a, IntRect b);
+  // The smallest rectangle holding both (an empty one adds nothing).
+  static IntRect Union(IntRect a, IntRect b);
 };
 
 inline constexpr uint32_t PackRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {

@@ -328,4 +328,14 @@ bool FileCredentialStore::Has(std::string_view key) {
   return values_.find(key) != values_.end();
 }
 
+PlatformCredentialStore::PlatformCredentialStore()
+    : store_(std::make_unique<FileCredentialStore>(FileCredentialStore::DefaultPath(),
+                                                   FileCredentialStore::DefaultKeyPath())) {
+  CredentialStore::SetCurrent(store_.get());
+}
+
+PlatformCredentialStore::~PlatformCredentialStore() {
+  if (&CredentialStore::Current() == store_.get()) CredentialStore::SetCurrent(nullptr);
+}
+
 }  // namespace bg

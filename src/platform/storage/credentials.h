@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,6 +78,20 @@ class FileCredentialStore final : public CredentialStore {
   std::mutex mutex_;
   std::string key_;  // 32 bytes once loaded or made
   std::map<std::string, std::string, std::less<>> values_;
+};
+
+// Makes the platform's own store the current one for as long as it lives: the encrypted files
+// in the data folder on the desktop; on the web, where no file is private to the game, the
+// page's memory. The program makes one at start; afterwards the in-memory fallback is back.
+class PlatformCredentialStore {
+ public:
+  PlatformCredentialStore();
+  ~PlatformCredentialStore();
+  PlatformCredentialStore(const PlatformCredentialStore&) = delete;
+  PlatformCredentialStore& operator=(const PlatformCredentialStore&) = delete;
+
+ private:
+  std::unique_ptr<CredentialStore> store_;
 };
 
 }  // namespace bg

@@ -1,5 +1,6 @@
 #include "platform/storage/json.h"
 
+#include <cmath>
 #include <limits>
 
 namespace bg {
@@ -122,6 +123,66 @@ std::optional<std::string> JsonString(const nlohmann::json& object, std::string_
   const nlohmann::json* v = Member(object, member);
   if (!v || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
+}
+
+std::optional<int64_t> JsonWholeIn(const nlohmann::json& value, int64_t min, int64_t max,
+                                   JsonRange range) {
+  // Where the number lies against the range, worked out without any conversion that wraps.
+  enum class Place { Below, In, Above } place = Place::In;
+  int64_t n = 0;
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+      place = Place::Above;
+    } else {
+      n = static_cast<int64_t>(u);
+    }
+  } else if (value.is_number_integer()) {
+    n = value.get<int64_t>();
+  } else if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
+    // 2^63 is exact as a double; anything from there up does not fit an int64.
+    if (d >= 9223372036854775808.0) {
+      place = Place::Above;
+    } else if (d < -9223372036854775808.0) {
+      place = Place::Below;
+    } else {
+      n = static_cast<int64_t>(d);
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (place == Place::In && n < min) place = Place::Below;
+  if (place == Place::In && n > max) place = Place::Above;
+  if (place == Place::In) return n;
+  if (range == JsonRange::Refuse) return std::nullopt;
+  return place == Place::Below ? min : max;
+}
+
+std::optional<int> JsonIntIn(const nlohmann::json& object, std::string_view member, int min,
+                             int max, JsonRange range) {
+  const nlohmann::json* v = Member(object, member);
+  if (!v) return std::nullopt;
+  const std::optional<int64_t> n = JsonWholeIn(*v, min, max, range);
+  if (!n) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+std::optional<std::string> JsonStringAtMost(const nlohmann::json& object, std::string_view member,
+                                            size_t maxBytes) {
+  const nlohmann::json* v = Member(object, member);
+  if (!v || !v->is_string() || v->get_ref<const std::string&>().size() > maxBytes) {
+    return std::nullopt;
+  }
+  return v->get<std::string>();
+}
+
+const nlohmann::json* JsonArrayAtMost(const nlohmann::json& object, std::string_view member,
+                                      size_t maxSize) {
+  const nlohmann::json* v = Member(object, member);
+  if (!v || !v->is_array() || v->size() > maxSize) return nullptr;
+  return v;
 }
 
 }  // namespace bg

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +32,27 @@ std::optional<int> JsonInt(const nlohmann::json& object, std::string_view member
 std::optional<double> JsonNumber(const nlohmann::json& object, std::string_view member);
 std::optional<bool> JsonBool(const nlohmann::json& object, std::string_view member);
 std::optional<std::string> JsonString(const nlohmann::json& object, std::string_view member);
+
+// Limits for record readers: whatever a stored or received record says, nothing is read past
+// them, so a record never loops, allocates or wraps by a number it carries.
+enum class JsonRange {
+  Refuse,  // a number outside the range gives nullopt
+  Clamp    // a number outside the range gives the nearest end of it
+};
+// A whole number in [min, max]. 3.0 counts as 3 and 1e30 as a number above any range; a
+// fraction or another type gives nullopt. A number is never wrapped: an unsigned 64-bit value
+// or a huge one is above the range, never -1 or any value inside it.
+std::optional<int64_t> JsonWholeIn(const nlohmann::json& value, int64_t min, int64_t max,
+                                   JsonRange range = JsonRange::Refuse);
+// The same for a member of an object (nullopt when missing or not an object).
+std::optional<int> JsonIntIn(const nlohmann::json& object, std::string_view member, int min,
+                             int max, JsonRange range = JsonRange::Refuse);
+// A text member of at most `maxBytes` bytes; a longer one gives nullopt.
+std::optional<std::string> JsonStringAtMost(const nlohmann::json& object, std::string_view member,
+                                            size_t maxBytes);
+// An array member of at most `maxSize` elements, or null when it is missing, not an array or
+// longer.
+const nlohmann::json* JsonArrayAtMost(const nlohmann::json& object, std::string_view member,
+                                      size_t maxSize);
 
 }  // namespace bg

@@ -3,10 +3,16 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -42,30 +48,129 @@ PreferenceBatch& PreferenceBatch::DeleteKey(std::string_view key) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Values kept in another type
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+  text = Trimmed(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> ParseFloat(std::string_view text) {
+  const std::string copy(Trimmed(text));
+  if (copy.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const float value = std::strtof(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+std::string FloatText(float value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+  return buffer;
+}
+
+std::string Describe(const PreferenceBatch::Value& stored) {
+  // Never the text itself: a value read with the wrong type may be an id or a key.
+  if (const auto* text = std::get_if<std::string>(&stored)) {
+    return "a text of " + std::to_string(text->size()) + " bytes";
+  }
+  if (std::holds_alternative<int>(stored)) return "a whole number";
+  if (std::holds_alternative<float>(stored)) return "a number with a fraction";
+  return "no readable value";
+}
+
+// Each key is logged once a session, so that a value read every frame does not flood the log.
+bool FirstTimeFor(std::string_view key) {
+  static std::mutex mutex;
+  static std::set<std::string, std::less<>> logged;
+  std::lock_guard lock(mutex);
+  return logged.emplace(key).second;
+}
+
+}  // namespace
+
+template <>
+std::optional<int> ConvertStoredValue<int>(const PreferenceBatch::Value& stored) {
+  if (const auto* text = std::get_if<std::string>(&stored)) return ParseInt(*text);
+  if (const float* f = std::get_if<float>(&stored)) {
+    if (!std::isfinite(*f) || std::trunc(*f) != *f || std::fabs(*f) > 2147483520.0f) {
+      return std::nullopt;
+    }
+    return static_cast<int>(*f);
+  }
+  return std::nullopt;
+}
+
+template <>
+std::optional<float> ConvertStoredValue<float>(const PreferenceBatch::Value& stored) {
+  if (const auto* text = std::get_if<std::string>(&stored)) {
+    return ParseFloat(*text);
+  }
+  if (const int* i = std::get_if<int>(&stored)) {
+    // Only when the number survives the trip: a float cannot hold every int.
+    const auto f = static_cast<float>(*i);
+    if (std::fabs(f) < 2147483648.0f && static_cast<int>(f) == *i) return f;
+  }
+  return std::nullopt;
+}
+
+template <>
+std::optional<std::string> ConvertStoredValue<std::string>(const PreferenceBatch::Value& stored) {
+  if (const int* i = std::get_if<int>(&stored)) return std::to_string(*i);
+  if (const float* f = std::get_if<float>(&stored)) return FloatText(*f);
+  return std::nullopt;
+}
+
+void LogRepairedValue(std::string_view key, const PreferenceBatch::Value& stored) {
+  if (!FirstTimeFor(key)) return;
+  Log::Warning("preferences: '" + std::string(key) + "' held " + Describe(stored) +
+               " where another type is kept; read what it says and stored it back in that type");
+}
+
+void LogUnreadableValue(std::string_view key, const PreferenceBatch::Value& stored) {
+  if (!FirstTimeFor(key)) return;
+  Log::Error("preferences: '" + std::string(key) + "' holds " + Describe(stored) +
+             " that cannot be read as the type asked for; the default is used and the stored "
+             "value is left as it is");
+}
+
+// ---------------------------------------------------------------------------------------------
 // MemoryPreferences
 
-int MemoryPreferences::GetInt(std::string_view key, int defaultValue) {
+template <typename T>
+T MemoryPreferences::Get(std::string_view key, T defaultValue) {
   std::lock_guard lock(mutex_);
   const auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
-  const int* v = std::get_if<int>(&it->second);
-  return v ? *v : defaultValue;
+  return ReadStoredAs(key, it->second, std::move(defaultValue),
+                      [&](const T& value) { it->second = value; });
+}
+
+int MemoryPreferences::GetInt(std::string_view key, int defaultValue) {
+  return Get(key, defaultValue);
 }
 
 float MemoryPreferences::GetFloat(std::string_view key, float defaultValue) {
-  std::lock_guard lock(mutex_);
-  const auto it = values_.find(key);
-  if (it == values_.end()) return defaultValue;
-  const float* v = std::get_if<float>(&it->second);
-  return v ? *v : defaultValue;
+  return Get(key, defaultValue);
 }
 
 std::string MemoryPreferences::GetString(std::string_view key, std::string_view defaultValue) {
-  std::lock_guard lock(mutex_);
-  const auto it = values_.find(key);
-  if (it == values_.end()) return std::string(defaultValue);
-  const std::string* v = std::get_if<std::string>(&it->second);
-  return v ? *v : std::string(defaultValue);
+  return Get(key, std::string(defaultValue));
 }
 
 bool MemoryPreferences::SetInt(std::string_view key, int value) {
@@ -202,6 +307,39 @@ int QueryText(sqlite3* db, const char* sql, std::string* out) {
   return rc;
 }
 
+// -1 when the file cannot be looked at.
+long long FileSize(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// The store holds the player's ids: a file that others can read (made by an older version of
+// the game) is made owner-only.
+void MakeOwnerOnly(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal"}) {
+    const std::filesystem::path path = WithSuffix(file, suffix);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+      ::chmod(path.c_str(), info.st_mode & 0700);
+    }
+  }
+}
+
+// An SQLite URI that reads the file as it is on disk, making no -wal or -shm file beside it.
+std::string ImmutableUri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql, int* rc) {
   sqlite3_stmt* statement = nullptr;
   *rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
@@ -222,13 +360,12 @@ struct SqlitePreferences::Statements {
   }
 };
 
+// A value as it is written.
 struct SqlitePreferences::StoredValue {
   ValueType type = ValueType::Int;
   int intValue = 0;
   double floatValue = 0;
-  bool isNull = false;
-  std::string_view text;  // for writes
-  std::string textRead;   // for reads
+  std::string_view text;
 };
 
 SqlitePreferences::SqlitePreferences(std::filesystem::path file, Durability durability)
@@ -242,7 +379,8 @@ std::filesystem::path SqlitePreferences::DefaultPath() {
   return PersistentDataPath() / "preferences.db";
 }
 
-bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::string* why) {
+bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::string* why,
+                               bool readOnly) {
   *failure = SQLITE_OK;
   const auto fail = [&](int rc, std::string text) {
     *failure = rc;
@@ -250,9 +388,9 @@ bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::strin
     Close();
     return false;
   };
-  int rc =
-      sqlite3_open_v2(name.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return fail(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db_, 1);
   // Another copy of the game holding the file should not make this one wait long.
@@ -261,9 +399,12 @@ bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::strin
   // of a shared -shm file, which makes a read about five times and a write about a third faster,
   // and a second copy of the game cannot interleave its writes with ours (it gets a busy file
   // and keeps its values in memory, see Open).
-  if (name != ":memory:")
+  // A read-only connection cannot take the exclusive lock of a WAL store.
+  if (name != ":memory:" && !readOnly)
     sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+  if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
+    return fail(SQLITE_READONLY, "the file is read-only");
+  }
 
   // Checks first, before anything is written, so that a file moved aside stays as it was found.
   // A file that is not a database fails at the first read; a structural check of every page
@@ -283,21 +424,25 @@ bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::strin
   if (rc != SQLITE_OK && !tableMissing) {
     return fail(SQLITE_CORRUPT, std::string("the table has another shape: ") + sqlite3_errmsg(db_));
   }
+  if (readOnly && tableMissing) return fail(SQLITE_NOTFOUND, "the file holds no values");
 
-  std::string mode;
-  rc = QueryText(db_, "PRAGMA journal_mode=WAL", &mode);
-  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
-  if (name != ":memory:" && mode != "wal") {
-    Log::Warning("preferences: " + name + " runs without WAL (journal mode " + mode + ")");
+  // A read-only file is read as it is: no journal mode, no table made.
+  if (!readOnly) {
+    std::string mode;
+    rc = QueryText(db_, "PRAGMA journal_mode=WAL", &mode);
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
+    if (name != ":memory:" && mode != "wal") {
+      Log::Warning("preferences: " + name + " runs without WAL (journal mode " + mode + ")");
+    }
+    const char* sync = durability_ == Durability::PowerLoss ? "PRAGMA synchronous=FULL"
+                                                            : "PRAGMA synchronous=NORMAL";
+    rc = sqlite3_exec(db_, sync, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_exec(db_, "PRAGMA journal_size_limit=1048576", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
   }
-  const char* sync = durability_ == Durability::PowerLoss ? "PRAGMA synchronous=FULL"
-                                                          : "PRAGMA synchronous=NORMAL";
-  rc = sqlite3_exec(db_, sync, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_exec(db_, "PRAGMA journal_size_limit=1048576", nullptr, nullptr, nullptr);
-  }
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
 
   auto statements = std::make_unique<Statements>();
   const std::pair<sqlite3_stmt**, const char*> sqls[] = {
@@ -327,9 +472,31 @@ void SqlitePreferences::Close() {
 
 bool SqlitePreferences::Open() {
   persistent_ = false;
-  CreateFolders(file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path());
+  readOnly_ = false;
+  condition_ = {};
+  const std::filesystem::path folder =
+      file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+  CreateFolders(folder);
+  // A file that is there but cannot be written (it or its folder is read-only) is read as it is.
+  if (Exists(file_)) {
+    const bool fileWritable = ::access(file_.c_str(), W_OK) == 0;
+    const bool folderWritable = ::access(folder.c_str(), W_OK) == 0;
+    if (!fileWritable || !folderWritable) {
+      return OpenReadOnly(fileWritable ? "its folder is read-only" : "the file is read-only");
+    }
+  }
   int failure = SQLITE_OK;
   std::string why;
+  if (!Exists(file_) && !CreateFresh(&why)) {
+    Log::Error("preferences: cannot create " + file_.string() + " (" + why +
+               "); this session's values stay in memory");
+    condition_.state = StoreCondition::State::MemoryOnly;
+    return false;
+  }
+  // The store is always made whole under another name, so an empty file is one that lost its
+  // contents.
+  if (FileSize(file_) == 0) return MoveAsideAndSalvage("the file is empty");
+  MakeOwnerOnly(file_);
   if (OpenAt(file_.string(), &failure, &why)) {
     persistent_ = true;
     return true;
@@ -337,14 +504,64 @@ bool SqlitePreferences::Open() {
   if (IsBusy(failure)) {
     Log::Error("preferences: " + file_.string() +
                " is in use by another copy of the game; this session's values stay in memory");
+    condition_.state = StoreCondition::State::MemoryOnly;
     return false;
   }
-  if (!Exists(file_)) {
-    Log::Error("preferences: cannot create " + file_.string() + " (" + why +
-               "); this session's values stay in memory");
-    return false;
-  }
+  if ((failure & 0xff) == SQLITE_READONLY) return OpenReadOnly(why);
   return MoveAsideAndSalvage(why);
+}
+
+bool SqlitePreferences::CreateFresh(std::string* why) {
+  const std::filesystem::path made = WithSuffix(file_, ".new");
+  // What a creation cut short left behind.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::remove(WithSuffix(made, suffix).c_str());
+  }
+  const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  int failure = SQLITE_OK;
+  bool ok = OpenAt(made.string(), &failure, why);
+  Close();
+  if (ok && std::rename(made.c_str(), file_.c_str()) != 0) {
+    *why = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) std::remove(made.c_str());
+  return ok;
+}
+
+bool SqlitePreferences::OpenReadOnly(const std::string& why) {
+  Close();
+  persistent_ = false;
+  readOnly_ = true;
+  condition_ = {};
+  condition_.state = StoreCondition::State::ReadOnly;
+  int failure = SQLITE_OK;
+  std::string readWhy;
+  // In a read-only folder SQLite cannot make the -wal and -shm files it reads a store with;
+  // the file is then read as it is on disk.
+  if (OpenAt(file_.string(), &failure, &readWhy, true) ||
+      OpenAt(ImmutableUri(file_), &failure, &readWhy, true)) {
+    std::string note;
+    if (FileSize(WithSuffix(file_, "-wal")) > 0 && !Exists(WithSuffix(file_, "-shm"))) {
+      note = " (the last changes, in its -wal file, may not be seen)";
+    }
+    Log::Warning("preferences: " + file_.string() + " cannot be written (" + why +
+                 "); its values are read" + note + " and changes are not saved");
+    return true;
+  }
+  // Not a store that can be read as it is (empty, damaged): what can be read goes into memory.
+  OpenInMemory();
+  size_t kept = 0;
+  if (statements_ && failure != SQLITE_NOTFOUND) kept = Salvage(file_);
+  Log::Error("preferences: " + file_.string() + " cannot be written (" + why +
+             ") and cannot be read as it is (" + readWhy + "); the " + std::to_string(kept) +
+             " values that could be read are used and changes are not saved");
+  return statements_ != nullptr;
 }
 
 void SqlitePreferences::OpenInMemory() {
@@ -359,6 +576,8 @@ void SqlitePreferences::OpenInMemory() {
 bool SqlitePreferences::MoveAsideAndSalvage(const std::string& why) {
   Close();
   persistent_ = false;
+  condition_ = {};
+  condition_.state = StoreCondition::State::MemoryOnly;
   const std::optional<std::filesystem::path> kept = MoveAsideAsDamaged(file_);
   if (!kept) {
     Log::Error("preferences: " + file_.string() + " is damaged or unreadable (" + why +
@@ -375,7 +594,7 @@ bool SqlitePreferences::MoveAsideAndSalvage(const std::string& why) {
 
   int failure = SQLITE_OK;
   std::string freshWhy;
-  if (!OpenAt(file_.string(), &failure, &freshWhy)) {
+  if (!CreateFresh(&freshWhy) || !OpenAt(file_.string(), &failure, &freshWhy)) {
     Log::Error("preferences: " + file_.string() + " was damaged (" + why + ") and kept as " +
                aside.string() + "; a fresh file cannot be made either (" + freshWhy +
                "), this session's values stay in memory");
@@ -383,6 +602,9 @@ bool SqlitePreferences::MoveAsideAndSalvage(const std::string& why) {
   }
   persistent_ = true;
   const size_t recovered = Salvage(aside);
+  condition_.state = StoreCondition::State::Recovered;
+  condition_.keptAside = aside;
+  condition_.valuesKept = recovered;
   Log::Error("preferences: " + file_.string() + " is damaged or unreadable (" + why +
              "); kept it as " + aside.string() + " and started a fresh store with the " +
              std::to_string(recovered) + " values that could still be read");
@@ -440,7 +662,7 @@ template <typename Body>
 int SqlitePreferences::Run(const char* what, std::string_view key, Body&& body) {
   if (!statements_) return SQLITE_MISUSE;
   int rc = body();
-  if (IsDamage(rc) && persistent_) {
+  if (IsDamage(rc) && persistent_ && !readOnly_) {
     const std::string why = sqlite3_errmsg(db_);
     if (!MoveAsideAndSalvage(why)) OpenInMemory();
     if (!statements_) return rc;
@@ -455,33 +677,77 @@ int SqlitePreferences::Run(const char* what, std::string_view key, Body&& body) 
   return rc;
 }
 
-bool SqlitePreferences::Read(std::string_view key, StoredValue& value) {
-  bool found = false;
+std::optional<PreferenceBatch::Value> SqlitePreferences::Read(std::string_view key) {
+  std::optional<PreferenceBatch::Value> value;
   Run("reading", key, [&] {
+    value.reset();
     sqlite3_stmt* get = statements_->get;
     StatementUse use(get);
     BindText(get, 1, key);
     const int rc = sqlite3_step(get);
-    found = rc == SQLITE_ROW;
-    if (!found) return rc;
-    value.type = static_cast<ValueType>(sqlite3_column_int(get, 0));
-    value.isNull = sqlite3_column_type(get, 1) == SQLITE_NULL;
-    switch (value.type) {
-      case ValueType::Int:
-        value.intValue = sqlite3_column_int(get, 1);
+    if (rc != SQLITE_ROW) return rc;
+    // The type column says what was written; what the value column holds decides what it
+    // reads as, so that a value changed by hand or by damage is never read as a made-up 0.
+    const auto type = static_cast<ValueType>(sqlite3_column_int(get, 0));
+    switch (sqlite3_column_type(get, 1)) {
+      case SQLITE_INTEGER: {
+        const sqlite3_int64 n = sqlite3_column_int64(get, 1);
+        const bool fitsInt =
+            n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+        if (type == ValueType::Float) {
+          value = static_cast<float>(n);
+        } else if (type == ValueType::Int && fitsInt) {
+          value = static_cast<int>(n);
+        } else {
+          value = std::to_string(n);
+        }
         break;
-      case ValueType::Float:
-        value.floatValue = sqlite3_column_double(get, 1);
+      }
+      case SQLITE_FLOAT:
+        value = static_cast<float>(sqlite3_column_double(get, 1));
         break;
-      case ValueType::String: {
+      case SQLITE_NULL:
+        // NaN is stored as NULL.
+        if (type == ValueType::Float) value = std::numeric_limits<float>::quiet_NaN();
+        else if (type == ValueType::String) value = std::string();
+        else value = std::monostate{};
+        break;
+      default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get, 1));
-        value.textRead.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(get, 1)));
+        value = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(get, 1)));
         break;
       }
     }
     return rc;
   });
-  return found;
+  return value;
+}
+
+template <typename T>
+T SqlitePreferences::Get(std::string_view key, T defaultValue) {
+  std::lock_guard lock(mutex_);
+  const std::optional<PreferenceBatch::Value> stored = Read(key);
+  if (!stored) return defaultValue;
+  return ReadStoredAs(key, *stored, std::move(defaultValue), [&](const T& value) {
+    if (!readOnly_) {
+      Run("writing", key, [&] { return Apply({std::string(key), PreferenceBatch::Value(value)}); });
+    }
+  });
+}
+
+bool SqlitePreferences::RefuseWrite(std::string_view key) {
+  if (!readOnly_) return false;
+  if (!refusalLogged_) {
+    refusalLogged_ = true;
+    Log::Error("preferences: " + file_.string() + " cannot be written; '" + std::string(key) +
+               "' and every later change are not saved");
+  }
+  return true;
+}
+
+StoreCondition SqlitePreferences::Condition() const {
+  std::lock_guard lock(mutex_);
+  return condition_;
 }
 
 int SqlitePreferences::Put(std::string_view key, const StoredValue& value) {
@@ -535,6 +801,7 @@ int SqlitePreferences::Apply(const PreferenceBatch::Write& write) {
 bool SqlitePreferences::Commit(const PreferenceBatch& batch) {
   if (batch.Empty()) return true;
   std::lock_guard lock(mutex_);
+  if (RefuseWrite(batch.Writes().front().key)) return false;
   const std::string what = "writing a batch of " + std::to_string(batch.Size()) + " from";
   return Run(what.c_str(), batch.Writes().front().key, [&] {
            int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -554,29 +821,20 @@ bool SqlitePreferences::Commit(const PreferenceBatch& batch) {
 }
 
 int SqlitePreferences::GetInt(std::string_view key, int defaultValue) {
-  std::lock_guard lock(mutex_);
-  StoredValue value;
-  if (!Read(key, value) || value.type != ValueType::Int) return defaultValue;
-  return value.intValue;
+  return Get(key, defaultValue);
 }
 
 float SqlitePreferences::GetFloat(std::string_view key, float defaultValue) {
-  std::lock_guard lock(mutex_);
-  StoredValue value;
-  if (!Read(key, value) || value.type != ValueType::Float) return defaultValue;
-  if (value.isNull) return std::numeric_limits<float>::quiet_NaN();
-  return static_cast<float>(value.floatValue);
+  return Get(key, defaultValue);
 }
 
 std::string SqlitePreferences::GetString(std::string_view key, std::string_view defaultValue) {
-  std::lock_guard lock(mutex_);
-  StoredValue value;
-  if (!Read(key, value) || value.type != ValueType::String) return std::string(defaultValue);
-  return std::move(value.textRead);
+  return Get(key, std::string(defaultValue));
 }
 
 bool SqlitePreferences::SetInt(std::string_view key, int value) {
   std::lock_guard lock(mutex_);
+  if (RefuseWrite(key)) return false;
   StoredValue stored;
   stored.type = ValueType::Int;
   stored.intValue = value;
@@ -585,6 +843,7 @@ bool SqlitePreferences::SetInt(std::string_view key, int value) {
 
 bool SqlitePreferences::SetFloat(std::string_view key, float value) {
   std::lock_guard lock(mutex_);
+  if (RefuseWrite(key)) return false;
   StoredValue stored;
   stored.type = ValueType::Float;
   stored.floatValue = value;
@@ -593,6 +852,7 @@ bool SqlitePreferences::SetFloat(std::string_view key, float value) {
 
 bool SqlitePreferences::SetString(std::string_view key, std::string_view value) {
   std::lock_guard lock(mutex_);
+  if (RefuseWrite(key)) return false;
   StoredValue stored;
   stored.type = ValueType::String;
   stored.text = value;
@@ -615,11 +875,13 @@ bool SqlitePreferences::HasKey(std::string_view key) {
 
 bool SqlitePreferences::DeleteKey(std::string_view key) {
   std::lock_guard lock(mutex_);
+  if (RefuseWrite(key)) return false;
   return Run("deleting", key, [&] { return Remove(key); }) == SQLITE_DONE;
 }
 
 bool SqlitePreferences::DeleteAll() {
   std::lock_guard lock(mutex_);
+  if (RefuseWrite("every key")) return false;
   return Run("deleting", "every key", [&] {
            sqlite3_stmt* removeAll = statements_->removeAll;
            StatementUse use(removeAll);

@@ -1,7 +1,10 @@
 #pragma once
 // The key-value preferences store that holds all of the player's progress: coins, lives, stars,
 // timers, settings and the player record. Values are typed (int, float, string); reading a key
-// that is missing or holds another type gives the caller's default.
+// that is missing gives the caller's default. A value kept in another type (the text "4" where
+// a number is kept) reads as what it says and is stored back in the type asked for; one that
+// cannot be read as that type ("abc" for a number) is logged, gives the default, and is left as
+// it is (nothing is written back).
 //
 // Game code goes through the static facade `Preferences`; the program sets the store once at
 // start-up (a SqlitePreferences in the data folder), tests set a MemoryPreferences.
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +56,21 @@ class PreferenceBatch {
   std::vector<Write> writes_;
 };
 
+// How the store found its file when it opened, for the game to tell the player once.
+struct StoreCondition {
+  enum class State {
+    Healthy,    // values are read and written as usual
+    Recovered,  // the file was damaged or empty: it was kept aside as `keptAside`, and the
+                // `valuesKept` values that could still be read went into a fresh file
+    ReadOnly,   // the file or its folder cannot be written: every value reads, writes are refused
+    MemoryOnly  // no file could be used (in use by another copy of the game, cannot be
+                // created): the values of this session are kept in memory only
+  };
+  State state = State::Healthy;
+  std::filesystem::path keptAside;
+  size_t valuesKept = 0;
+};
+
 class PreferencesStore {
  public:
   virtual ~PreferencesStore() = default;
@@ -68,7 +87,33 @@ class PreferencesStore {
   // Every write of the batch or none of them; durable when it returns true, like a Set. An
   // empty batch commits nothing and succeeds.
   virtual bool Commit(const PreferenceBatch& batch) = 0;
+  virtual StoreCondition Condition() const { return {}; }
 };
+
+// What a value kept in another type reads as in type T (int, float or std::string), or nullopt
+// when it cannot be read as T.
+template <typename T>
+std::optional<T> ConvertStoredValue(const PreferenceBatch::Value& stored);
+// Log lines (once a key) for a value kept in another type: read and stored back, or unreadable.
+void LogRepairedValue(std::string_view key, const PreferenceBatch::Value& stored);
+void LogUnreadableValue(std::string_view key, const PreferenceBatch::Value& stored);
+
+// A typed read, shared by the stores: a value of T as it is; one of another type that reads as
+// T is handed to `repair` (which stores it back in its type) and given; one that cannot be read
+// as T is logged and gives `defaultValue`, and the stored value is left alone.
+template <typename T, typename Repair>
+T ReadStoredAs(std::string_view key, const PreferenceBatch::Value& stored, T defaultValue,
+               Repair&& repair) {
+  if (const T* same = std::get_if<T>(&stored)) return *same;
+  std::optional<T> read = ConvertStoredValue<T>(stored);
+  if (!read) {
+    LogUnreadableValue(key, stored);
+    return defaultValue;
+  }
+  LogRepairedValue(key, stored);
+  repair(*read);
+  return std::move(*read);
+}
 
 // For tests and as the fallback before a real store is set.
 class MemoryPreferences final : public PreferencesStore {
@@ -85,9 +130,11 @@ class MemoryPreferences final : public PreferencesStore {
   bool Commit(const PreferenceBatch& batch) override;
 
  private:
-  using Value = std::variant<int, float, std::string>;
+  template <typename T>
+  T Get(std::string_view key, T defaultValue);
+
   std::mutex mutex_;
-  std::map<std::string, Value, std::less<>> values_;
+  std::map<std::string, PreferenceBatch::Value, std::less<>> values_;
 };
 
 // One SQLite file in WAL mode, one table key -> (type, value), statements prepared once.
@@ -98,13 +145,18 @@ class MemoryPreferences final : public PreferencesStore {
 // tears one, since a WAL commit is all-or-nothing. `Durability::PowerLoss` (synchronous=FULL)
 // also flushes to the disk on every write, which costs milliseconds on phones.
 //
-// A damaged or unreadable file never stops the game: it is moved aside as
+// The file is created owner-only (0600; its folder 0700), as it holds the player's ids.
+//
+// A damaged, empty or unreadable file never stops the game: it is moved aside as
 // "<file>.damaged-<yyyyMMdd-HHmmss>" (kept, together with its -wal file), every value that can
 // still be read is copied into a fresh file, and a line says so in the log. If no file can be
 // opened at all, the values of this session are kept in memory and the log says that too.
 //
 // The file is held exclusively while the store is open: a second copy of the game started on
 // the same data folder finds it busy, leaves it untouched and keeps its values in memory.
+//
+// A file that cannot be written (it or its folder is read-only) is opened read-only: every
+// value reads, every write is refused (false, logged once), and the file is left as it is.
 class SqlitePreferences final : public PreferencesStore {
  public:
   enum class Durability { ProcessCrash, PowerLoss };
@@ -128,8 +180,9 @@ class SqlitePreferences final : public PreferencesStore {
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
   bool Commit(const PreferenceBatch& batch) override;
+  StoreCondition Condition() const override;
 
-  // False when the values live only in memory because no file could be used.
+  // False when writes do not reach a file (values only in memory, or a read-only file).
   bool IsPersistent() const { return persistent_; }
   const std::filesystem::path& File() const { return file_; }
 
@@ -138,15 +191,22 @@ class SqlitePreferences final : public PreferencesStore {
   struct StoredValue;
 
   bool Open();
-  bool OpenAt(const std::string& name, int* failure, std::string* why);
+  bool OpenAt(const std::string& name, int* failure, std::string* why, bool readOnly = false);
+  // Makes an empty store under a temporary name and moves it into place, so that a kill
+  // half-way never leaves a half-made file; the new file is owner-only.
+  bool CreateFresh(std::string* why);
+  bool OpenReadOnly(const std::string& why);
   void Close();
   void OpenInMemory();
+  bool RefuseWrite(std::string_view key);
   bool MoveAsideAndSalvage(const std::string& why);
   size_t Salvage(const std::filesystem::path& damaged);
   // Runs `body` (which returns an SQLite result code); recovers once from a damaged file.
   template <typename Body>
   int Run(const char* what, std::string_view key, Body&& body);
-  bool Read(std::string_view key, StoredValue& value);
+  std::optional<PreferenceBatch::Value> Read(std::string_view key);
+  template <typename T>
+  T Get(std::string_view key, T defaultValue);
   bool Write(std::string_view key, const StoredValue& value);
   // One statement each, inside whatever transaction is open; an SQLite result code.
   int Put(std::string_view key, const StoredValue& value);
@@ -155,10 +215,13 @@ class SqlitePreferences final : public PreferencesStore {
 
   std::filesystem::path file_;
   Durability durability_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
   bool persistent_ = false;
+  bool readOnly_ = false;
+  bool refusalLogged_ = false;
+  StoreCondition condition_;
 };
 
 // What game code calls: Preferences::GetInt("num_coins", 0), Preferences::SetInt(...).

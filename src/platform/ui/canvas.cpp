@@ -105,33 +105,39 @@ void Canvas::Collect(std::vector<Entry>& out) const {
           {0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y)}, 1, true, true);
 }
 
-void Canvas::HashState(FrameHasher& h) const {
-  if (IsNested(*this)) return;
-  std::vector<Entry> entries;
-  Collect(entries);
-  h.Add(scaleFactor());
-  for (const Entry& e : entries) {
-    h.Add(e.graphic);
+void Canvas::CollectParts(const RenderContext&, std::vector<RenderPart>& out) {
+  painted_.clear();
+  if (IsNested(*this)) return;  // the outer canvas paints it
+  Collect(painted_);
+  std::erase_if(painted_, [](const Entry& e) { return e.alpha <= 0; });
+  for (const Entry& e : painted_) {
+    FrameHasher h;
     h.Add(e.localToPixels.a); h.Add(e.localToPixels.b); h.Add(e.localToPixels.c);
     h.Add(e.localToPixels.d); h.Add(e.localToPixels.tx); h.Add(e.localToPixels.ty);
+    h.Add(e.rect.x); h.Add(e.rect.y); h.Add(e.rect.width); h.Add(e.rect.height);
     h.Add(e.clip.x); h.Add(e.clip.y); h.Add(e.clip.width); h.Add(e.clip.height);
     h.Add(e.alpha);
     e.graphic->HashUi(h);
+    out.push_back({reinterpret_cast<uintptr_t>(e.graphic), h.value});
   }
 }
 
-void Canvas::Draw(RenderContext& ctx) {
-  if (IsNested(*this)) return;
-  std::vector<Entry> entries;
-  Collect(entries);
-  float sf = scaleFactor();
-  for (const Entry& e : entries) {
-    if (e.alpha <= 0) continue;
-    // Pixels per own unit, including the scale of the object and its parents.
-    float unit = std::sqrt(std::fabs(e.localToPixels.a * e.localToPixels.d - e.localToPixels.b * e.localToPixels.c));
-    UiDrawContext u{ctx.target, e.localToPixels, e.rect, e.clip, e.alpha, unit > 0 ? unit : sf};
-    e.graphic->DrawUi(u);
-  }
+UiDrawContext Canvas::DrawContext(Texture& target, const Entry& e, IntRect clip) const {
+  // Pixels per own unit, including the scale of the object and its parents.
+  float unit = std::sqrt(std::fabs(e.localToPixels.a * e.localToPixels.d - e.localToPixels.b * e.localToPixels.c));
+  return {target, e.localToPixels, e.rect, IntRect::Intersect(e.clip, clip), e.alpha, unit > 0 ? unit : scaleFactor()};
+}
+
+IntRect Canvas::PartBounds(const RenderContext& ctx, size_t index) {
+  const Entry& e = painted_[index];
+  UiDrawContext u = DrawContext(ctx.target, e, ctx.clip);
+  return IntRect::Intersect(e.graphic->PixelBounds(u), e.clip);
+}
+
+void Canvas::DrawPart(RenderContext& ctx, size_t index) {
+  const Entry& e = painted_[index];
+  UiDrawContext u = DrawContext(ctx.target, e, ctx.clip);
+  if (!u.clip.Empty()) e.graphic->DrawUi(u);
 }
 
 void Canvas::OnEnable() {

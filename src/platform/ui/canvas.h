@@ -7,11 +7,11 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/render/renderable.h"
+#include "platform/ui/graphic.h"
 
 namespace bg {
 
 class Camera;
-class Graphic;
 class RectTransform;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
@@ -36,8 +36,9 @@ class Canvas : public Component, public Renderable {
   SortingGroup sortingGroup() const override;
   int sortingOrder() const override { return order; }
   bool visible() const override { return true; }
-  void HashState(FrameHasher& h) const override;
-  void Draw(RenderContext& ctx) override;
+  void CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) override;
+  IntRect PartBounds(const RenderContext& ctx, size_t index) override;
+  void DrawPart(RenderContext& ctx, size_t index) override;
 
   // The graphics of this canvas in drawing order (back to front), with their clip and
   // opacity; raycasts read it topmost first.
@@ -54,6 +55,10 @@ class Canvas : public Component, public Renderable {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  UiDrawContext DrawContext(Texture& target, const Entry& e, IntRect clip) const;
+  std::vector<Entry> painted_;  // the graphics of the last CollectParts that show
 };
 
 // Multiplies the opacity of a UI subtree and can make it ignore the pointer.

@@ -6,6 +6,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/render/font.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/ui/rect_transform.h"
 
 namespace bg {
@@ -19,6 +20,11 @@ Color Graphic::drawColor() const {
 void Graphic::HashUi(FrameHasher& h) const {
   h.Add(color);
   h.Add(stateTint_);
+}
+
+IntRect Graphic::PixelBounds(const UiDrawContext& ctx) {
+  const Rect& r = ctx.rect;
+  return MappedBounds(ctx.localToPixels, r.x, r.y, r.width, r.height);
 }
 
 namespace {
@@ -47,8 +53,7 @@ void Image::SetNativeSize() {
 
 void Image::HashUi(FrameHasher& h) const {
   Graphic::HashUi(h);
-  h.Add(sprite.texture.get());
-  h.Add(sprite.rect.x); h.Add(sprite.rect.y); h.Add(sprite.rect.width); h.Add(sprite.rect.height);
+  SpriteRenderer::HashSprite(h, sprite);
   h.Add(static_cast<int>(type));
   h.Add(static_cast<int>(fillMethod));
   h.Add(fillAmount);
@@ -165,8 +170,7 @@ void Text::HashUi(FrameHasher& h) const {
   h.Add(outlineWidth);
 }
 
-void Text::DrawUi(UiDrawContext& ctx) {
-  if (text.empty() || !Fonts::Regular()) return;
+Vec2 Text::UpdateLayout(const UiDrawContext& ctx) {
   float ppu = ctx.pixelsPerUnit;
   Rect r = ctx.rect;
   Key key{text, static_cast<int>(std::lround(fontSize * ppu)),
@@ -186,10 +190,24 @@ void Text::DrawUi(UiDrawContext& ctx) {
     layout_ = LayoutText(text, style, static_cast<float>(key.boxW), static_cast<float>(key.boxH));
     preferred_ = {layout_.width / ppu, layout_.height / ppu};
   }
-  Vec2 topLeft = ctx.localToPixels.Apply({r.x, r.y + r.height});
-  int outline = outlineWidth > 0 && outlineColor.a > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;
-  Color oc = outlineColor;
-  DrawTextLayout(ctx.target, layout_, topLeft.x, topLeft.y, ctx.clip, outline, oc, ctx.alpha);
+  return ctx.localToPixels.Apply({r.x, r.y + r.height});
+}
+
+int Text::OutlinePixels(float ppu) const {
+  return outlineWidth > 0 && outlineColor.a > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ppu))) : 0;
+}
+
+IntRect Text::PixelBounds(const UiDrawContext& ctx) {
+  if (text.empty() || !Fonts::Regular()) return {};
+  Vec2 topLeft = UpdateLayout(ctx);
+  return TextLayoutBounds(layout_, topLeft.x, topLeft.y, OutlinePixels(ctx.pixelsPerUnit));
+}
+
+void Text::DrawUi(UiDrawContext& ctx) {
+  if (text.empty() || !Fonts::Regular()) return;
+  Vec2 topLeft = UpdateLayout(ctx);
+  DrawTextLayout(ctx.target, layout_, topLeft.x, topLeft.y, ctx.clip, OutlinePixels(ctx.pixelsPerUnit), outlineColor,
+                 ctx.alpha);
 }
 
 }  // namespace bg

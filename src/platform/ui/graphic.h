@@ -35,7 +35,10 @@ class Graphic : public Component {
   Color stateTint() const { return stateTint_; }
 
   virtual void DrawUi(UiDrawContext& ctx) = 0;
+  // Folds everything that decides the pixels, besides the placement, into a hash.
   virtual void HashUi(FrameHasher& h) const;
+  // The target pixels DrawUi may touch (before the clip); never too small.
+  virtual IntRect PixelBounds(const UiDrawContext& ctx);
 
  private:
   Color stateTint_ = Color::White();
@@ -84,8 +87,12 @@ class Text : public Graphic {
 
   void DrawUi(UiDrawContext& ctx) override;
   void HashUi(FrameHasher& h) const override;
+  IntRect PixelBounds(const UiDrawContext& ctx) override;
 
  private:
+  // Lays the text out again when what it depends on changed; the box's top-left in pixels.
+  Vec2 UpdateLayout(const UiDrawContext& ctx);
+  int OutlinePixels(float pixelsPerUnit) const;
   struct Key {
     std::string text;
     int pixelSize = 0;

@@ -1,9 +1,14 @@
 #pragma once
-// A list of handlers called together (a button's onClick, a slider's onValueChanged).
+// A list of handlers called together (a button's onClick, a slider's onValueChanged), kept by
+// id. It is a Signal underneath, with its rule: a handler removed while the event is being
+// invoked is not called from then on; one added is first called by the next invoke.
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "platform/core/signal.h"
 
 namespace bg {
 
@@ -12,24 +17,19 @@ class UiEvent {
  public:
   using Handler = std::function<void(Args...)>;
   int AddListener(Handler h) {
-    handlers_.push_back({nextId_, std::move(h)});
+    handlers_.emplace_back(nextId_, signal_.Connect(std::move(h)));
     return nextId_++;
   }
-  void RemoveListener(int id) { std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; }); }
+  void RemoveListener(int id) {
+    std::erase_if(handlers_, [id](const auto& e) { return e.first == id; });
+  }
   void RemoveAllListeners() { handlers_.clear(); }
   size_t listenerCount() const { return handlers_.size(); }
-  // Handlers added or removed while invoking take effect from the next call.
-  void Invoke(Args... args) const {
-    std::vector<Entry> copy = handlers_;
-    for (auto& e : copy) e.handler(args...);
-  }
+  void Invoke(Args... args) const { signal_.Emit(args...); }
 
  private:
-  struct Entry {
-    int id;
-    Handler handler;
-  };
-  std::vector<Entry> handlers_;
+  mutable Signal<Args...> signal_;
+  std::vector<std::pair<int, Connection>> handlers_;
   int nextId_ = 1;
 };
 

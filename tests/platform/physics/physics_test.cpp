@@ -370,6 +370,24 @@ TEST_F(Physics2DTest, CollidersFollowTheirTransformsMovesAndScale) {
 
   bubble.GetComponent<CircleCollider2D>()->SetRadius(0.7f);
   EXPECT_TRUE(found({1.6f, 10}));
+
+  // Deeper: the grid under a root that scrolls, with a second bubble beside the first; then
+  // only that one moves, and then only the root turns.
+  GameObject& root = world.CreateObject("root");
+  grid.transform().SetParent(&root.transform());
+  GameObject& other = Circle("other", {-3, 10});
+  other.transform().SetParent(&grid.transform());
+  root.transform().localPosition = {0, 5};
+  EXPECT_TRUE(found({1.6f, 15}));
+  EXPECT_TRUE(found({-3.4f, 15}));
+  other.transform().localPosition.x += 1;
+  EXPECT_FALSE(found({-3.4f, 15}));
+  EXPECT_TRUE(found({-2.4f, 15}));
+  EXPECT_TRUE(found({1.6f, 15})) << "its neighbour stays";
+  root.transform().localRotation = 180;  // about the root at (0, 5): (1, 15) turns to (-1, -5)
+  EXPECT_TRUE(found({-1.6f, -5}));
+  EXPECT_TRUE(found({2.4f, -5}));
+  EXPECT_FALSE(found({1.6f, 15}));
 }
 
 // ---------------------------------------------------------------- bodies

@@ -86,5 +86,24 @@ TEST(AnimationClipTest, FrameSequencesSwapSprites) {
   EXPECT_EQ(sr.sprite.texture, frames[0].texture);
 }
 
+TEST(AnimationClipTest, ASampledLoopHoldsEachPoseUntilTheNext) {
+  World world;
+  auto& anim = world.CreateObject("Fox").AddComponent<Animator>();
+  auto clip = ScaleClip("Breathe", 2, 1, true);
+  clip->sampleRate = 4;  // poses at 0, 0.25, 0.5 and 0.75 s
+  auto ctrl = std::make_shared<AnimatorController>();
+  ctrl->AddState("Breathe", clip);
+  ctrl->defaultState = "Breathe";
+  anim.controller = ctrl;
+  struct Case { float step, scale; };
+  const Case cases[] = {{0, 1}, {0.1f, 1}, {0.1f, 1}, {0.1f, 1.25f}, {0.2f, 1.5f}, {0.3f, 1.75f}, {0.3f, 1}};
+  float t = 0;
+  for (const Case& c : cases) {
+    anim.Step(c.step);
+    t += c.step;
+    EXPECT_NEAR(anim.transform().localScale.x, c.scale, 1e-4f) << "at " << t << " s";
+  }
+}
+
 }  // namespace
 }  // namespace bg

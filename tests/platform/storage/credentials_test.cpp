@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "platform/storage/text_file.h"
@@ -133,6 +134,29 @@ TEST(CredentialStore, CurrentAndMemoryStore) {
   EXPECT_FALSE(memory.Has("FB_ACCCESSTOKEN"));
   CredentialStore::SetCurrent(nullptr);
   EXPECT_NE(&CredentialStore::Current(), &memory);
+}
+
+// What the program installs at start: the encrypted files in the data folder, private to the
+// player, and the in-memory fallback again once it is gone.
+TEST(PlatformCredentialStore, IsTheCurrentStoreWhileItLives) {
+  TempFolder folder;
+  const char* old = std::getenv("BUBBLEGROVE_DATA_DIR");
+  const std::string saved = old ? old : "";
+  ::setenv("BUBBLEGROVE_DATA_DIR", folder.Path().c_str(), 1);
+  CredentialStore* installed = nullptr;
+  {
+    PlatformCredentialStore platform;
+    installed = &CredentialStore::Current();
+    ASSERT_TRUE(CredentialStore::Current().Set("Authentication_Key", kSession));
+    EXPECT_EQ(ModeOf(folder / "credentials.bin"), 0600u);
+    EXPECT_EQ(ModeOf(folder / "credentials.key"), 0600u);
+  }
+  EXPECT_NE(&CredentialStore::Current(), installed);
+  EXPECT_FALSE(CredentialStore::Current().Has("Authentication_Key"));
+  FileCredentialStore reopened(folder / "credentials.bin", folder / "credentials.key");
+  EXPECT_EQ(reopened.Get("Authentication_Key"), kSession);
+  if (old) ::setenv("BUBBLEGROVE_DATA_DIR", saved.c_str(), 1);
+  else ::unsetenv("BUBBLEGROVE_DATA_DIR");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace bg {
@@ -65,6 +66,46 @@ TEST(Json, BadTextGivesAnErrorThatNamesThePlaceButNotTheText) {
   // Brackets inside strings do not count towards the depth.
   EXPECT_TRUE(ParseJson("[\"" + std::string(1000, '[') + "\\\"\"]"));
   EXPECT_TRUE(ParseJson(std::string(256, '[') + std::string(256, ']')));
+}
+
+TEST(Json, LimitedReadsNeverWrapAndStopAtTheirLimits) {
+  const auto record = ParseJson(R"({"lives":3,"u64":18446744073709551615,"i64min":-9223372036854775808,
+      "huge":1e30,"whole":4.0,"half":2.5,"neg":-7,"text":"abc","list":[1,2,3],"nested":{}})");
+  ASSERT_TRUE(record);
+  using R = JsonRange;
+  struct Case {
+    const char* member;
+    int min, max;
+    R range;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {"lives", 0, 5, R::Refuse, 3},
+      {"u64", 0, 5, R::Refuse, std::nullopt},  // never -1
+      {"u64", -10, 5, R::Clamp, 5},
+      {"i64min", 0, 5, R::Clamp, 0},
+      {"huge", 0, 99, R::Refuse, std::nullopt},
+      {"huge", 0, 99, R::Clamp, 99},
+      {"whole", 0, 5, R::Refuse, 4},
+      {"half", 0, 5, R::Clamp, std::nullopt},  // a fraction is not a count, even clamped
+      {"neg", 0, 5, R::Refuse, std::nullopt},
+      {"neg", 0, 5, R::Clamp, 0},
+      {"text", 0, 5, R::Clamp, std::nullopt},
+      {"missing", 0, 5, R::Clamp, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonIntIn(*record, c.member, c.min, c.max, c.range), c.expected) << c.member;
+  }
+  EXPECT_EQ(JsonWholeIn((*record)["u64"], 0, INT64_MAX), std::nullopt);
+  EXPECT_EQ(JsonWholeIn((*record)["i64min"], INT64_MIN, 0), INT64_MIN);
+
+  EXPECT_EQ(JsonStringAtMost(*record, "text", 3), "abc");
+  EXPECT_EQ(JsonStringAtMost(*record, "text", 2), std::nullopt);
+  EXPECT_EQ(JsonStringAtMost(*record, "lives", 10), std::nullopt);
+  ASSERT_NE(JsonArrayAtMost(*record, "list", 3), nullptr);
+  EXPECT_EQ(JsonArrayAtMost(*record, "list", 3)->size(), 3u);
+  EXPECT_EQ(JsonArrayAtMost(*record, "list", 2), nullptr);
+  EXPECT_EQ(JsonArrayAtMost(*record, "nested", 9), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,25 +40,84 @@ class PreferencesContract : public ::testing::TestWithParam<const char*> {
   std::unique_ptr<PreferencesStore> store_;
 };
 
-TEST_P(PreferencesContract, MissingKeysAndOtherTypesReadAsTheDefault) {
+TEST_P(PreferencesContract, MissingKeysReadAsTheDefault) {
   EXPECT_EQ(Store().GetInt("num_coins", 250), 250);
   EXPECT_EQ(Store().GetFloat("scrolled_height", 1.5f), 1.5f);
   EXPECT_EQ(Store().GetString("PlayerData", "none"), "none");
   EXPECT_FALSE(Store().HasKey("num_coins"));
 
-  ASSERT_TRUE(Store().SetString("num_coins", "12"));
-  EXPECT_EQ(Store().GetInt("num_coins", -1), -1);
-  EXPECT_EQ(Store().GetFloat("num_coins", -1.0f), -1.0f);
-  ASSERT_TRUE(Store().SetInt("scrolled_height", 3));
-  EXPECT_EQ(Store().GetFloat("scrolled_height", -1.0f), -1.0f);
-  EXPECT_EQ(Store().GetString("scrolled_height", "x"), "x");
-  ASSERT_TRUE(Store().SetFloat("PlayerData", 2.0f));
-  EXPECT_EQ(Store().GetInt("PlayerData", -1), -1);
-
   // Writing another type replaces the value and its type.
+  ASSERT_TRUE(Store().SetString("num_coins", "twelve"));
   ASSERT_TRUE(Store().SetInt("num_coins", 40));
   EXPECT_EQ(Store().GetInt("num_coins", 0), 40);
-  EXPECT_EQ(Store().GetString("num_coins", "gone"), "gone");
+}
+
+// A value kept in another type reads as what it says and is stored back in the type asked
+// for; one that cannot be read so gives the default, is logged once, and is left alone.
+TEST_P(PreferencesContract, ValuesKeptInAnotherTypeAreReadWhereTheyCanBe) {
+  struct Case {
+    const char* name;
+    std::function<bool(PreferencesStore&)> store;
+    std::function<bool(PreferencesStore&)> readsAndStaysAs;
+  };
+  const Case readable[] = {
+      {"text for an int", [](auto& s) { return s.SetString("k", "4"); },
+       [](auto& s) { return s.GetInt("k", -1) == 4 && s.GetInt("k", -1) == 4; }},
+      {"spaced text for an int", [](auto& s) { return s.SetString("k", " -12 "); },
+       [](auto& s) { return s.GetInt("k", 0) == -12; }},
+      {"text for a float", [](auto& s) { return s.SetString("k", "2.5"); },
+       [](auto& s) { return s.GetFloat("k", 0) == 2.5f; }},
+      {"int for a float", [](auto& s) { return s.SetInt("k", 3); },
+       [](auto& s) { return s.GetFloat("k", 0) == 3.0f; }},
+      {"whole float for an int", [](auto& s) { return s.SetFloat("k", 7.0f); },
+       [](auto& s) { return s.GetInt("k", 0) == 7; }},
+      {"int for a text", [](auto& s) { return s.SetInt("k", 40); },
+       [](auto& s) { return s.GetString("k", "") == "40"; }},
+  };
+  for (const Case& c : readable) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Store().DeleteAll());
+    ASSERT_TRUE(c.store(Store()));
+    EXPECT_TRUE(c.readsAndStaysAs(Store()));
+  }
+  struct Unreadable {
+    const char* name;
+    std::function<bool(PreferencesStore&)> store;
+    std::function<bool(PreferencesStore&)> readsAsDefault;
+    std::function<bool(PreferencesStore&)> untouched;
+  };
+  const Unreadable unreadable[] = {
+      {"letters for an int", [](auto& s) { return s.SetString("k", "abc"); },
+       [](auto& s) { return s.GetInt("k", 5) == 5; },
+       [](auto& s) { return s.GetString("k", "") == "abc"; }},
+      {"a fraction for an int", [](auto& s) { return s.SetString("k", "4.5"); },
+       [](auto& s) { return s.GetInt("k", 5) == 5; },
+       [](auto& s) { return s.GetString("k", "") == "4.5"; }},
+      {"a number beyond int", [](auto& s) { return s.SetString("k", "99999999999"); },
+       [](auto& s) { return s.GetInt("k", 5) == 5; },
+       [](auto& s) { return s.GetString("k", "") == "99999999999"; }},
+      {"an empty text for an int", [](auto& s) { return s.SetString("k", ""); },
+       [](auto& s) { return s.GetInt("k", 5) == 5; },
+       [](auto& s) { return s.GetString("k", "x").empty(); }},
+      {"a float with a fraction for an int", [](auto& s) { return s.SetFloat("k", 2.5f); },
+       [](auto& s) { return s.GetInt("k", 5) == 5; },
+       [](auto& s) { return s.GetFloat("k", 0) == 2.5f; }},
+      {"an int a float cannot hold", [](auto& s) { return s.SetInt("k", 16777217); },
+       [](auto& s) { return s.GetFloat("k", 5) == 5; },
+       [](auto& s) { return s.GetInt("k", 0) == 16777217; }},
+      {"a text for a float", [](auto& s) { return s.SetString("k", "1,5"); },
+       [](auto& s) { return s.GetFloat("k", 5) == 5; },
+       [](auto& s) { return s.GetString("k", "") == "1,5"; }},
+  };
+  for (const Unreadable& c : unreadable) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Store().DeleteAll());
+    ASSERT_TRUE(c.store(Store()));
+    LogCapture log;
+    EXPECT_TRUE(c.readsAsDefault(Store()));
+    EXPECT_TRUE(c.readsAsDefault(Store()));  // the default was not written back
+    EXPECT_TRUE(c.untouched(Store()));
+  }
 }
 
 TEST_P(PreferencesContract, TypedValuesRoundTrip) {
@@ -183,7 +243,156 @@ TEST(SqlitePreferences, ValuesSurviveReopeningInWalMode) {
   EXPECT_EQ(store.GetFloat("scrolled_height", 0), 2.5f);
   EXPECT_EQ(store.GetString("PlayerData", ""), R"({"coin":250})");
   EXPECT_FALSE(store.HasKey("gone"));
+  EXPECT_EQ(store.Condition().state, StoreCondition::State::Healthy);
   EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
+}
+
+// The store holds the player's ids: nobody else may read it.
+TEST(SqlitePreferences, TheFileAndItsFolderAreOwnerOnly) {
+  TempFolder folder;
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+  };
+  const auto file = folder / "data" / "preferences.db";
+  {
+    SqlitePreferences store(file);
+    ASSERT_TRUE(store.SetInt("num_coins", 1));
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(folder / "data"), 0700u);
+    EXPECT_EQ(mode(folder / "data" / "preferences.db-wal") & 077, 0u);
+  }
+  // A file left readable by others is made owner-only when opened.
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  SqlitePreferences store(file);
+  EXPECT_EQ(store.GetInt("num_coins", 0), 1);
+  EXPECT_EQ(mode(file), 0600u);
+}
+
+// Runs `body` in a child process as a user without root's powers (root writes read-only
+// files), so that read-only files and folders behave as they do for a player.
+void RunAsPlainUser(const std::filesystem::path& folder, const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) ::_exit(20);
+      }
+      if (::chown(folder.c_str(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 ||
+          ::setuid(kNobody) != 0) {
+        ::_exit(21);
+      }
+    }
+    body();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A file that cannot be written, or one in a folder that cannot be written: every value reads,
+// writes are refused, and the file is never called damaged nor moved.
+TEST(SqlitePreferences, AStoreThatCannotBeWrittenIsReadAsItIs) {
+  struct Case {
+    const char* name;
+    bool folderReadOnly;
+    bool killedBeforeClosing;  // leaves a -wal file with the last values
+  };
+  const Case cases[] = {
+      {"read-only file", false, false},
+      {"read-only folder", true, false},
+      {"read-only file after a kill", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto file = folder / "preferences.db";
+    RunAsPlainUser(folder.Path(), [&] {
+      {
+        SqlitePreferences store(file);
+        ASSERT_TRUE(store.SetInt("num_coins", 300));
+        ASSERT_TRUE(store.SetString("PlayerData", R"({"nextLevel":7})"));
+        ASSERT_TRUE(store.SetString("num_lives", "4"));  // a value kept in another type
+        if (c.killedBeforeClosing) {
+          // What a killed game leaves: the file and its -wal, never checkpointed.
+          std::filesystem::copy_file(file, folder / "copy.db");
+          std::filesystem::copy_file(folder / "preferences.db-wal", folder / "copy.db-wal");
+        }
+      }
+      if (c.killedBeforeClosing) {
+        std::filesystem::rename(folder / "copy.db", file);
+        std::filesystem::rename(folder / "copy.db-wal", folder / "preferences.db-wal");
+      }
+      ASSERT_EQ(::chmod(file.c_str(), c.folderReadOnly ? 0600 : 0400), 0);
+      if (c.folderReadOnly) {
+        ASSERT_EQ(::chmod(folder.Path().c_str(), 0500), 0);
+      }
+      const std::optional<std::string> before = ReadTextFile(file);
+
+      LogCapture log;
+      {
+        SqlitePreferences store(file);
+        EXPECT_FALSE(store.IsPersistent());
+        EXPECT_EQ(store.Condition().state, StoreCondition::State::ReadOnly);
+        EXPECT_EQ(store.GetInt("num_coins", 0), 300);
+        EXPECT_EQ(store.GetString("PlayerData", ""), R"({"nextLevel":7})");
+        EXPECT_EQ(store.GetInt("num_lives", 0), 4);
+        EXPECT_FALSE(store.SetInt("num_coins", 1));
+        EXPECT_FALSE(store.Commit(PreferenceBatch().SetInt("num_coins", 2)));
+        EXPECT_FALSE(store.DeleteKey("PlayerData"));
+        EXPECT_FALSE(store.DeleteAll());
+        EXPECT_EQ(store.GetInt("num_coins", 0), 300);
+        EXPECT_TRUE(store.HasKey("PlayerData"));
+      }
+      EXPECT_EQ(log.All().find("damaged"), std::string::npos) << log.All();
+      EXPECT_NE(log.All().find("cannot be written"), std::string::npos) << log.All();
+      EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
+      EXPECT_TRUE(ReadTextFile(file) == before) << "the file was changed";
+      ::chmod(folder.Path().c_str(), 0700);
+    });
+  }
+}
+
+// A store whose value column was changed by hand or by damage: what can be read is read and
+// repaired in its type; a number no int holds is not read as a wrapped one.
+TEST(SqlitePreferences, AValueChangedOutsideTheGameIsReadForWhatItSays) {
+  TempFolder folder;
+  const auto file = folder / "preferences.db";
+  { SqlitePreferences store(file); }
+  const auto sql = [&](const char* statement) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    std::string result;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, statement, -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0)) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return result;
+  };
+  sql("INSERT INTO preferences VALUES('typed_coins', 1, '4'), ('huge_coins', 1, 1099511627776),"
+      "('null_coins', 1, NULL), ('text_stars', 3, 12)");
+  LogCapture log;
+  {
+    SqlitePreferences store(file);
+    EXPECT_EQ(store.GetInt("typed_coins", 0), 4);
+    EXPECT_EQ(store.GetInt("huge_coins", 7), 7);
+    EXPECT_EQ(store.GetInt("huge_coins", 7), 7);
+    EXPECT_EQ(store.GetInt("null_coins", 7), 7);
+    EXPECT_EQ(store.GetString("text_stars", ""), "12");
+  }
+  EXPECT_EQ(sql("SELECT typeof(value) || type FROM preferences WHERE key = 'typed_coins'"),
+            "integer1");
+  EXPECT_EQ(sql("SELECT value FROM preferences WHERE key = 'huge_coins'"), "1099511627776");
+  EXPECT_EQ(sql("SELECT typeof(value) FROM preferences WHERE key = 'null_coins'"), "null");
+  const std::string all = log.All();
+  EXPECT_EQ(all.find("huge_coins"), all.rfind("huge_coins")) << "logged once: " << all;
+  EXPECT_NE(all.find("typed_coins"), std::string::npos) << all;
 }
 
 void Overwrite(const std::filesystem::path& file, std::streamoff at, const std::string& bytes) {
@@ -202,6 +411,7 @@ TEST(SqlitePreferences, DamagedFileIsKeptAsideAndAFreshStoreWorks) {
       {"not a database", [](const auto& f) { WriteTextFile(f, std::string(5000, '#')); }},
       {"header overwritten", [](const auto& f) { Overwrite(f, 0, std::string(100, '\x5a')); }},
       {"table page zeroed", [](const auto& f) { Overwrite(f, 4096, std::string(4096, '\0')); }},
+      {"zero length", [](const auto& f) { std::filesystem::resize_file(f, 0); }},
       {"another program's database",
        [](const auto& f) {
          std::filesystem::remove(f);
@@ -223,18 +433,23 @@ TEST(SqlitePreferences, DamagedFileIsKeptAsideAndAFreshStoreWorks) {
     const std::optional<std::string> damagedBytes = ReadTextFile(file);
 
     LogCapture log;
+    StoreCondition condition;
     {
       SqlitePreferences store(file);
       EXPECT_TRUE(store.IsPersistent());
       EXPECT_NE(log.All().find("damaged"), std::string::npos) << log.All();
+      condition = store.Condition();
       EXPECT_EQ(store.GetInt("num_lives", 5), 5);
       EXPECT_TRUE(store.SetInt("num_lives", 3));
     }
     const auto kept = folder.Find("preferences.db.damaged-");
     ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(condition.state, StoreCondition::State::Recovered);
+    EXPECT_EQ(condition.keptAside, folder / kept[0]);
     EXPECT_TRUE(ReadTextFile(folder / kept[0]) == damagedBytes) << "the kept file was changed";
     SqlitePreferences reopened(file);
     EXPECT_EQ(reopened.GetInt("num_lives", 0), 3);
+    EXPECT_EQ(reopened.Condition().state, StoreCondition::State::Healthy);
     EXPECT_EQ(folder.Find("preferences.db.damaged-").size(), 1u);
   }
 }
@@ -324,6 +539,7 @@ TEST(SqlitePreferences, ASecondCopyOfTheGameLeavesTheFileAlone) {
     LogCapture log;
     SqlitePreferences second(file);
     EXPECT_FALSE(second.IsPersistent());
+    EXPECT_EQ(second.Condition().state, StoreCondition::State::MemoryOnly);
     EXPECT_NE(log.All().find("in use"), std::string::npos) << log.All();
     EXPECT_TRUE(second.SetInt("num_coins", 99));
   }
@@ -338,6 +554,7 @@ TEST(SqlitePreferences, KeepsValuesInMemoryWhenNoFileCanBeMade) {
   LogCapture log;
   SqlitePreferences store(folder / "blocker" / "preferences.db");
   EXPECT_FALSE(store.IsPersistent());
+  EXPECT_EQ(store.Condition().state, StoreCondition::State::MemoryOnly);
   EXPECT_NE(log.All().find("stay in memory"), std::string::npos) << log.All();
   EXPECT_TRUE(store.SetInt("num_coins", 5));
   EXPECT_EQ(store.GetInt("num_coins", 0), 5);

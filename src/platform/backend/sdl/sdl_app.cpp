@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/backend/automation/automation.h"
@@ -33,6 +34,12 @@ extern "C" void bg_web_library_deps();  // web/library_bg.js
 namespace {
 
 constexpr double kIdleInterval = 0.1;    // seconds between frames on a still screen
+// Between the poses of slow decorations (the fox breathing a dozen times a second) the screen
+// is still for a few frames at a time: after two still frames the loop runs this often, which
+// still shows every pose of such a loop, and it is back at the full rate on the next frame
+// that changes or the first input.
+constexpr double kCalmInterval = 0.05;
+constexpr int kStillFramesBeforeCalm = 2;
 constexpr double kActiveInterval = 1.0 / 60.0;
 constexpr int kStillFramesBeforeIdle = 20;
 constexpr double kInputQuietBeforeIdle = 0.5;
@@ -89,6 +96,12 @@ struct SdlApp::Sdl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureW = 0, textureH = 0;
+  bool textureStale = true;  // the texture misses part of the picture: upload it whole
+  // Without a graphics card the frames go straight into the window's own pixels, and only
+  // the rectangles that changed are copied and sent to the display.
+  SDL_Surface* surface = nullptr;
+  bool surfaceStale = true;  // bars and picture to be painted whole
+  std::vector<SDL_Rect> rects;
   SDL_AudioDeviceID audio = 0;
   SDL_Rect area{0, 0, 540, 960};  // the game area in output pixels
   int outW = 540, outH = 960, winW = 540, winH = 960;
@@ -132,6 +145,11 @@ bool UseGpu(SdlOptions::Present p) {
     if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
   }
   return false;
+#elif defined(__EMSCRIPTEN__)
+  // The page shows the finished picture in a plain 2D canvas: WebGL would only copy it again,
+  // and without a graphics card the browser runs WebGL in software at many times the cost.
+  // "?present=gpu" asks for WebGL.
+  return false;
 #else
   return true;
 #endif
@@ -151,6 +169,20 @@ bool SdlApp::Init() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("video: cannot start SDL: ") + SDL_GetError());
+    std::fprintf(stderr, "bubblegrove: no usable video device (%s)\n", SDL_GetError());
+    return false;
+  }
+  // With no display SDL falls back to drawing off screen: the game would run where nobody sees
+  // it. Only a screenshot run, or one that asked for such a driver, goes on that way.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && options_.screenshotFile.empty() &&
+      !(asked && driver == asked)) {
+    Log::Error("video: no display, only SDL's " + driver + " driver");
+    std::fprintf(stderr,
+                 "bubblegrove: no usable video device: there is no display to show the game on "
+                 "(is DISPLAY set?). --headless runs without one.\n");
+    SDL_Quit();
     return false;
   }
   sdl_->startCounter = SDL_GetPerformanceCounter();
@@ -164,15 +196,20 @@ bool SdlApp::Init() {
   SDL_SetWindowMinimumSize(sdl_->window, 180, 320);
   Uint32 rflags = gpu ? SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0)
                      : SDL_RENDERER_SOFTWARE;
-  sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
-  if (!sdl_->renderer) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdl_->renderer) {
-    Log::Error(std::string("video: no renderer: ") + SDL_GetError());
-    return false;
+  if (!gpu) sdl_->surface = SDL_GetWindowSurface(sdl_->window);
+  if (sdl_->surface) {
+    Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the window's framebuffer");
+  } else {
+    sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
+    if (!sdl_->renderer) sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_->renderer) {
+      Log::Error(std::string("video: no renderer: ") + SDL_GetError());
+      return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl_->renderer, &info);
+    Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer");
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(sdl_->renderer, &info);
-  Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer");
 
   if (options_.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
@@ -201,7 +238,12 @@ bool SdlApp::Init() {
     Sdl* sdl = sdl_.get();
     automation_->windowShot = [sdl](const std::string& file) {
       Texture shot(sdl->outW, sdl->outH);
-      if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
+      if (sdl->surface) {
+        if (SDL_ConvertPixels(sdl->outW, sdl->outH, sdl->surface->format->format, sdl->surface->pixels,
+                              sdl->surface->pitch, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
+          return false;
+        }
+      } else if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
         return false;
       }
       for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
@@ -224,7 +266,13 @@ bool SdlApp::Init() {
 
 void SdlApp::UpdateLayout() {
   SDL_GetWindowSize(sdl_->window, &sdl_->winW, &sdl_->winH);
-  if (SDL_GetRendererOutputSize(sdl_->renderer, &sdl_->outW, &sdl_->outH) != 0) {
+  if (sdl_->surface) {
+    // A resized window has a new framebuffer.
+    if (SDL_Surface* s = SDL_GetWindowSurface(sdl_->window)) sdl_->surface = s;
+    sdl_->outW = sdl_->surface->w;
+    sdl_->outH = sdl_->surface->h;
+    sdl_->surfaceStale = true;
+  } else if (SDL_GetRendererOutputSize(sdl_->renderer, &sdl_->outW, &sdl_->outH) != 0) {
     sdl_->outW = sdl_->winW;
     sdl_->outH = sdl_->winH;
   }
@@ -240,11 +288,12 @@ void SdlApp::UpdateLayout() {
   h = std::max(1, h);
   sdl_->area = {(sdl_->outW - w) / 2, (sdl_->outH - h) / 2, w, h};
   world_.GetSubsystem<RenderSystem>().SetScreenSize(w, h);
-  if (sdl_->textureW != w || sdl_->textureH != h) {
+  if (sdl_->renderer && (sdl_->textureW != w || sdl_->textureH != h)) {
     if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
     sdl_->texture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     sdl_->textureW = w;
     sdl_->textureH = h;
+    sdl_->textureStale = true;
   }
 }
 
@@ -254,15 +303,15 @@ void SdlApp::SetPaused(bool paused) {
   world_.SendApplicationPause(paused);
 }
 
-void SdlApp::HandleEvents(bool idle) {
+void SdlApp::HandleEvents(double interval) {
   SDL_Event e;
   bool have;
 #ifdef __EMSCRIPTEN__
-  (void)idle;
+  (void)interval;
   have = SDL_PollEvent(&e) != 0;
 #else
-  if (idle) {
-    double wait = std::max(0.0, kIdleInterval - (clock_ - lastFrameAt_));
+  if (interval > 0) {
+    double wait = std::max(0.0, interval - (clock_ - lastFrameAt_));
     have = SDL_WaitEventTimeout(&e, static_cast<int>(wait * 1000) + 1) != 0;
   } else {
     have = SDL_PollEvent(&e) != 0;
@@ -284,6 +333,7 @@ void SdlApp::HandleEvents(bool idle) {
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             world_.GetSubsystem<RenderSystem>().Invalidate();
+            sdl_->surfaceStale = true;
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
@@ -293,6 +343,7 @@ void SdlApp::HandleEvents(bool idle) {
           case SDL_WINDOWEVENT_SHOWN:
             SetPaused(false);
             world_.GetSubsystem<RenderSystem>().Invalidate();
+            sdl_->surfaceStale = true;
             break;
           default: break;
         }
@@ -345,11 +396,41 @@ void SdlApp::HandleEvents(bool idle) {
   }
 }
 
-void SdlApp::Present(bool upload) {
+void SdlApp::Present() {
   auto& rs = world_.GetSubsystem<RenderSystem>();
   const Texture& fb = rs.framebuffer();
-  if (upload && sdl_->texture && fb.width() == sdl_->textureW && fb.height() == sdl_->textureH) {
-    SDL_UpdateTexture(sdl_->texture, nullptr, fb.data(), fb.width() * 4);
+  const IntRect whole = fb.Bounds();
+  const bool fits = fb.width() == sdl_->area.w && fb.height() == sdl_->area.h;
+  auto rowsOf = [&](const IntRect& r) { return fb.data() + static_cast<size_t>(r.y) * static_cast<size_t>(fb.width()) + r.x; };
+  if (SDL_Surface* s = sdl_->surface) {
+    if (!fits) return;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    const bool all = sdl_->surfaceStale || rs.lastDrawWasFull();
+    if (sdl_->surfaceStale) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, kBarR, kBarG, kBarB));
+    sdl_->rects.clear();
+    for (const IntRect& r : all ? std::vector<IntRect>{whole} : rs.damage()) {
+      auto* dst = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(sdl_->area.y + r.y) * s->pitch +
+                  static_cast<ptrdiff_t>(sdl_->area.x + r.x) * s->format->BytesPerPixel;
+      SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ABGR8888, rowsOf(r), fb.width() * 4, s->format->format, dst,
+                        s->pitch);
+      sdl_->rects.push_back({sdl_->area.x + r.x, sdl_->area.y + r.y, r.width, r.height});
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (sdl_->surfaceStale) SDL_UpdateWindowSurface(sdl_->window);
+    else SDL_UpdateWindowSurfaceRects(sdl_->window, sdl_->rects.data(), static_cast<int>(sdl_->rects.size()));
+    sdl_->surfaceStale = false;
+    return;
+  }
+  if (sdl_->texture && fb.width() == sdl_->textureW && fb.height() == sdl_->textureH) {
+    if (sdl_->textureStale || rs.lastDrawWasFull()) {
+      SDL_UpdateTexture(sdl_->texture, nullptr, fb.data(), fb.width() * 4);
+    } else {
+      for (const IntRect& r : rs.damage()) {
+        SDL_Rect dst{r.x, r.y, r.width, r.height};
+        SDL_UpdateTexture(sdl_->texture, &dst, rowsOf(r), fb.width() * 4);
+      }
+    }
+    sdl_->textureStale = false;
   }
   SDL_SetRenderDrawColor(sdl_->renderer, kBarR, kBarG, kBarB, 255);
   SDL_RenderClear(sdl_->renderer);
@@ -364,7 +445,7 @@ bool SdlApp::Tick() {
   };
   clock_ = now();
   [[maybe_unused]] double tickStart = clock_;
-  HandleEvents(idle_ || paused_);
+  HandleEvents(paused_ ? kIdleInterval : interval_);
   clock_ = now();
   if (automation_) {
     std::string line;
@@ -386,15 +467,15 @@ bool SdlApp::Tick() {
   if (paused_) return true;
 
 #ifdef __EMSCRIPTEN__
-  // On a still screen the browser calls us often anyway; run the world at the idle rate only.
-  if (idle_ && clock_ - lastFrameAt_ < kIdleInterval) return true;
+  // On a still screen the browser calls us often anyway; run the world at the slower rate only.
+  if (interval_ > 0 && clock_ - lastFrameAt_ < interval_) return true;
 #endif
   double dt = lastFrameAt_ > 0 ? clock_ - lastFrameAt_ : kActiveInterval;
   lastFrameAt_ = clock_;
   world_.Frame(dt);
 
   auto& rs = world_.GetSubsystem<RenderSystem>();
-  if (rs.frameChanged()) Present(true);
+  if (rs.frameChanged()) Present();
   if (firstFrameMs_ < 0) {
     firstFrameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - options_.started).count();
     Log::Info("first frame on screen after " + std::to_string(static_cast<int>(std::lround(firstFrameMs_))) + " ms");
@@ -407,18 +488,22 @@ bool SdlApp::Tick() {
   }
   if (options_.quitAfter > 0 && world_.time.unscaledTime >= options_.quitAfter) quit_ = true;
 
-  bool wasIdle = idle_;
-  idle_ = rs.stillFrames() >= kStillFramesBeforeIdle && clock_ - lastInputAt_ > kInputQuietBeforeIdle &&
-          !world_.input.HasQueuedEvents() && world_.input.touchCount() == 0 &&
-          !(automation_ && automation_->busy()) && options_.screenshotFile.empty();
+  const double wasInterval = interval_;
+  const bool quiet = clock_ - lastInputAt_ > kInputQuietBeforeIdle && !world_.input.HasQueuedEvents() &&
+                     world_.input.touchCount() == 0 && !(automation_ && automation_->busy()) &&
+                     options_.screenshotFile.empty();
+  interval_ = !quiet ? 0
+              : rs.stillFrames() >= kStillFramesBeforeIdle ? kIdleInterval
+              : rs.stillFrames() >= kStillFramesBeforeCalm ? kCalmInterval
+                                                           : 0;
 #ifdef __EMSCRIPTEN__
-  if (idle_ != wasIdle) {
-    if (idle_) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(kIdleInterval * 1000));
+  if (interval_ != wasInterval) {
+    if (interval_ > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(interval_ * 1000));
     else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
   }
 #else
-  (void)wasIdle;
-  if (!idle_) {
+  (void)wasInterval;
+  if (interval_ <= 0) {
     // Vsync paces presented frames; this also paces the frames that draw nothing and
     // windows (Xvfb) that have no vsync.
     double spent = now() - tickStart;

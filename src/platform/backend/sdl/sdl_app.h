@@ -26,8 +26,9 @@ struct SdlOptions {
   bool audio = true;
   bool vsync = true;
   // How finished frames reach the screen. Auto uses the graphics card (with vsync) when the
-  // machine has one and SDL's plain window framebuffer otherwise: the frames are drawn in
-  // software anyway, and a software GL stack would cost tens of megabytes for nothing.
+  // machine has one and the window's own framebuffer otherwise (and always in the browser, a
+  // 2D canvas): the frames are drawn in software anyway, and a software GL stack would cost
+  // tens of megabytes for nothing. With the framebuffer only the changed rectangles are sent.
   enum class Present { Auto, Gpu, Software } present = Present::Auto;
   // When the program started, for the start-to-first-frame figure.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -55,9 +56,11 @@ class SdlApp {
 
  private:
   struct Sdl;
-  void HandleEvents(bool idle);
+  // Waits up to `interval` since the last frame for an event (0: takes only what is there).
+  void HandleEvents(double interval);
   void UpdateLayout();
-  void Present(bool upload);
+  // Puts the frame's changed rectangles on screen.
+  void Present();
   void SetPaused(bool paused);
 
   SdlOptions options_;
@@ -66,7 +69,7 @@ class SdlApp {
   std::unique_ptr<Automation> automation_;
   bool quit_ = false;
   bool paused_ = false;
-  bool idle_ = false;
+  double interval_ = 0;       // seconds between frames while the screen is still; 0: every frame
   int exitCode_ = 0;
   double firstFrameMs_ = -1;
   double clock_ = 0;           // seconds since start

@@ -75,6 +75,14 @@ bool FileCredentialStore::LoadKey(bool) { return false; }
 bool FileCredentialStore::Save(const std::map<std::string, std::string, std::less<>>&) { return true; }
 void FileCredentialStore::MoveAside(const std::filesystem::path&, std::string_view) {}
 
+PlatformCredentialStore::PlatformCredentialStore() : store_(std::make_unique<MemoryCredentialStore>()) {
+  CredentialStore::SetCurrent(store_.get());
+}
+
+PlatformCredentialStore::~PlatformCredentialStore() {
+  if (&CredentialStore::Current() == store_.get()) CredentialStore::SetCurrent(nullptr);
+}
+
 }  // namespace bg
 
 #endif

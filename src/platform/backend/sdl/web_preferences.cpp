@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
@@ -95,6 +96,7 @@ WebPreferences::WebPreferences() {
   persistent_ = bg_ls_available() != 0;
   if (!persistent_) {
     Log::Warning("preferences: the browser refuses local storage; progress lasts this session only");
+    condition_.state = StoreCondition::State::MemoryOnly;
     return;
   }
   const int replayed = bg_ls_replay();
@@ -127,6 +129,8 @@ bool WebPreferences::Read(std::string_view key, char& type, std::string& value) 
   if (!ok) {
     Log::Error("preferences: the stored value of '" + std::string(key) + "' is damaged; kept aside as bg.damaged." +
                std::string(key));
+    condition_.state = StoreCondition::State::Recovered;
+    condition_.keptAside = "bg.damaged." + std::string(key);
     if (persistent_) {
       bg_ls_set(("bg.damaged." + std::string(key)).c_str(), stored.c_str());
       bg_ls_remove(StorageKey(key).c_str());
@@ -153,26 +157,36 @@ bool WebPreferences::Write(std::string_view key, char type, const std::string& v
   return true;
 }
 
-int WebPreferences::GetInt(std::string_view key, int def) {
-  char t;
-  std::string v;
-  if (!Read(key, t, v) || t != 'i') return def;
-  long long n = std::strtoll(v.c_str(), nullptr, 10);
-  return n < INT32_MIN || n > INT32_MAX ? def : static_cast<int>(n);
+std::optional<PreferenceBatch::Value> WebPreferences::ReadValue(std::string_view key) {
+  char type = 0;
+  std::string text;
+  if (!Read(key, type, text)) return std::nullopt;
+  if (type == 'i') {
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (n < INT32_MIN || n > INT32_MAX) return PreferenceBatch::Value(text);  // never wrapped
+    return PreferenceBatch::Value(static_cast<int>(n));
+  }
+  if (type == 'f') return PreferenceBatch::Value(std::strtof(text.c_str(), nullptr));
+  return PreferenceBatch::Value(std::move(text));
 }
 
-float WebPreferences::GetFloat(std::string_view key, float def) {
-  char t;
-  std::string v;
-  if (!Read(key, t, v) || t != 'f') return def;
-  return std::strtof(v.c_str(), nullptr);
+template <typename T>
+T WebPreferences::Get(std::string_view key, T defaultValue) {
+  const std::optional<PreferenceBatch::Value> stored = ReadValue(key);
+  if (!stored) return defaultValue;
+  return ReadStoredAs(key, *stored, std::move(defaultValue), [&](const T& value) {
+    if constexpr (std::is_same_v<T, int>) SetInt(key, value);
+    else if constexpr (std::is_same_v<T, float>) SetFloat(key, value);
+    else SetString(key, value);
+  });
 }
+
+int WebPreferences::GetInt(std::string_view key, int def) { return Get(key, def); }
+
+float WebPreferences::GetFloat(std::string_view key, float def) { return Get(key, def); }
 
 std::string WebPreferences::GetString(std::string_view key, std::string_view def) {
-  char t;
-  std::string v;
-  if (!Read(key, t, v) || t != 's') return std::string(def);
-  return v;
+  return Get(key, std::string(def));
 }
 
 bool WebPreferences::SetInt(std::string_view key, int value) { return Write(key, 'i', std::to_string(value)); }

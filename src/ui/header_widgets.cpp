@@ -1,11 +1,11 @@
-#include "economy/header_widgets.h"
+#include "ui/header_widgets.h"
 
 #include <cstdio>
 
-#include "economy/buy_coins_popup.h"
-#include "economy/buy_lives_popup.h"
 #include "platform/core/world.h"
 #include "ui/base_screen.h"
+#include "ui/buy_coins_popup.h"
+#include "ui/buy_lives_popup.h"
 #include "ui/ui_kit.h"
 
 namespace bg {
@@ -14,12 +14,10 @@ void BuyCoinsWidget::Start() {
   if (!coinsSystem->GameConfig) coinsSystem->GameConfig = GameConfig;
   coinsSystem->InitialiseBalance();
   OnCoinsChanged(CoinsSystem::Balance());
-  subscription_ = coinsSystem->Subscribe([this](int coins) { OnCoinsChanged(coins); });
+  balanceConnection_ = coinsSystem->BalanceChanged.Connect([this](int coins) { OnCoinsChanged(coins); });
 }
 
-void BuyCoinsWidget::OnDestroy() {
-  if (subscription_) coinsSystem->Unsubscribe(subscription_);
-}
+void BuyCoinsWidget::OnDestroy() { balanceConnection_.Disconnect(); }
 
 void BuyCoinsWidget::OnCoinsChanged(int coins) {
   if (Text* t = numCoinsText.get()) t->text = ui::GroupDigits(coins);
@@ -43,16 +41,12 @@ void BuyLivesWidget::Start() {
   ShowLives(lives);
   SetButtonSprite(lives == ConfigOrShared(GameConfig).MaxLives);
   if (CheckForFreeLives* checker = freeLivesChecker.get()) {
-    subscription_ = checker->Subscribe([this](TimeSpan r, int l) { OnLivesCountdownUpdated(r, l); },
-                                       [this](int l) { OnLivesCountdownFinished(l); });
+    countdownConnections_ = checker->Subscribe([this](TimeSpan r, int l) { OnLivesCountdownUpdated(r, l); },
+                                               [this](int l) { OnLivesCountdownFinished(l); });
   }
 }
 
-void BuyLivesWidget::OnDestroy() {
-  if (CheckForFreeLives* checker = freeLivesChecker.get(); checker && subscription_) {
-    checker->Unsubscribe(subscription_);
-  }
-}
+void BuyLivesWidget::OnDestroy() { countdownConnections_ = {}; }
 
 void BuyLivesWidget::ShowLives(int lives) {
   if (Text* t = numLivesText.get()) t->text = std::to_string(lives);

@@ -1,8 +1,8 @@
-#include "economy/economy_templates.h"
+#include "ui/economy_templates.h"
 
-#include "economy/buy_coins_popup.h"
-#include "economy/buy_lives_popup.h"
-#include "economy/header_widgets.h"
+#include "ui/buy_coins_popup.h"
+#include "ui/buy_lives_popup.h"
+#include "ui/header_widgets.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
 #include "platform/ui/canvas.h"

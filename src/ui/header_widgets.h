@@ -5,6 +5,7 @@
 #include "economy/check_for_free_lives.h"
 #include "economy/coins_system.h"
 #include "platform/core/game_object.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 
 namespace bg {
@@ -23,7 +24,7 @@ class BuyCoinsWidget : public Component {
   void OnDestroy() override;
 
  private:
-  CoinsSystem::SubscriptionId subscription_ = 0;
+  Connection balanceConnection_;
 };
 
 class BuyLivesWidget : public Component {
@@ -50,7 +51,7 @@ class BuyLivesWidget : public Component {
  private:
   void ShowLives(int lives);
   void SetButtonSprite(bool full);
-  CheckForFreeLives::SubscriptionId subscription_ = 0;
+  CheckForFreeLives::Listener countdownConnections_;
 };
 
 }  // namespace bg

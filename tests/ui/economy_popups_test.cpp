@@ -3,12 +3,12 @@
 
 #include <optional>
 
-#include "economy/buy_coins_popup.h"
-#include "economy/buy_lives_popup.h"
+#include "ui/buy_coins_popup.h"
+#include "ui/buy_lives_popup.h"
 #include "economy/check_for_free_lives.h"
-#include "economy/economy_templates.h"
-#include "economy/header_widgets.h"
-#include "economy_fixture.h"
+#include "ui/economy_templates.h"
+#include "ui/header_widgets.h"
+#include "economy/economy_fixture.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
@@ -143,6 +143,9 @@ TEST_F(EconomyPopupsTest, HeaderWidgetsFollowCoinsAndTheLifeCountdown) {
   EXPECT_EQ(livesWidget.numLivesText->text, "4");
   EXPECT_EQ(livesWidget.timeToNextLifeText->text, "30:00");
   app.RunFor(1.01);
+  EXPECT_EQ(livesWidget.timeToNextLifeText->text, "30:00") << "frames alone do not move the countdown";
+  clock.AdvanceSeconds(1.01);
+  app.Step();
   EXPECT_EQ(livesWidget.timeToNextLifeText->text, "29:59");
   EXPECT_EQ(BuyLivesWidget::FormatCountdown(TimeSpan::FromSeconds(247)), "04:07");
 

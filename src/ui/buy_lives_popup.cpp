@@ -1,14 +1,14 @@
-#include "economy/buy_lives_popup.h"
+#include "ui/buy_lives_popup.h"
 
 #include "economy/check_for_free_lives.h"
 #include "economy/coins_system.h"
 #include "economy/lives_system.h"
 #include "economy/store_services.h"
-#include "economy/buy_coins_popup.h"
 #include "platform/core/world.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
 #include "ui/base_screen.h"
+#include "ui/buy_coins_popup.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
 
@@ -45,7 +45,7 @@ void BuyLivesPopup::OnRefillButtonPressed() {
   }
   CheckForFreeLives* lives = CheckForFreeLives::Find(world());
   if (!lives) return;  // nowhere to put the lives: nothing is charged either
-  lives->RefillLives(5, true);
+  if (!lives->RefillLives(5, true)) return;  // nothing was charged
   if (GameObject* p = livesParticles.get()) {
     ui::Burst(world(), &p->transform(), {0, 0}, UiArt::Heart(), 10, 110, 30);
     ui::Burst(world(), &p->transform(), {0, 0}, UiArt::Sparkle(), 10, 90, 16);

@@ -1,4 +1,4 @@
-#include "economy/buy_coins_popup.h"
+#include "ui/buy_coins_popup.h"
 
 #include "economy/store_services.h"
 #include "platform/core/world.h"
@@ -56,7 +56,7 @@ void PurchasableItem::PlayCoinParticles() {
 
 void BuyCoinsPopup::Start() {
   Popup::Start();
-  subscription_ = coinsSystem->Subscribe([this](int coins) { OnCoinsChanged(coins); });
+  balanceConnection_ = coinsSystem->BalanceChanged.Connect([this](int coins) { OnCoinsChanged(coins); });
   GameObject* list = purchasableItems.get();
   if (!list || !purchasableItemTemplate) return;
   for (const IapItem& item : ConfigOrShared(GameConfig).IapItems) {
@@ -67,9 +67,7 @@ void BuyCoinsPopup::Start() {
   }
 }
 
-void BuyCoinsPopup::OnDestroy() {
-  if (subscription_) coinsSystem->Unsubscribe(subscription_);
-}
+void BuyCoinsPopup::OnDestroy() { balanceConnection_.Disconnect(); }
 
 void BuyCoinsPopup::OnCoinsChanged(int /*coins*/) {
   if (PurchasableItem* row = currentPurchasableItem.get()) row->PlayCoinParticles();

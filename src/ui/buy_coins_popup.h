@@ -6,6 +6,7 @@
 
 #include "economy/coins_system.h"
 #include "platform/core/game_object.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 #include "ui/popup.h"
 
@@ -54,7 +55,7 @@ class BuyCoinsPopup : public Popup {
 
  private:
   std::vector<Ref<PurchasableItem>> rows_;
-  CoinsSystem::SubscriptionId subscription_ = 0;
+  Connection balanceConnection_;
 };
 
 }  // namespace bg

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# What a level costs when nobody touches it, on the desktop under Xvfb: the CPU of the game
+# process over 20 s with level 1 on screen (tutorial closed, no input), then over 20 s with
+# the pause popup open, and the time from start to the first frame of the game scene (the
+# game's own log line; median of 5 starts, data folder already made).
+# Several builds are measured in one run, taking turns, so their figures compare on a busy
+# machine. CPU is read from /proc (user + system time of the process).
+# Usage: bench/idle_figures.sh [GAME_BINARY...]   (default build/check/bubblegrove)
+#        SECONDS_PER_FIGURE=20 ROUNDS=1 bench/idle_figures.sh ...
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+games=("$@")
+[ ${#games[@]} -gt 0 ] || games=("$root/build/check/bubblegrove")
+span="${SECONDS_PER_FIGURE:-20}"
+rounds="${ROUNDS:-1}"
+work="$(mktemp -d)"
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+command -v Xvfb >/dev/null || { echo "needs Xvfb (scripts/deps.sh installs it)" >&2; exit 1; }
+Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy
+hz=$(getconf CLK_TCK)
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Percent of one core the process used over the next $span seconds.
+cpu_over() {
+  local t0 t1
+  t0=$(ticks "$1"); sleep "$span"; t1=$(ticks "$1")
+  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / hz / s * 100 }'
+}
+median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One game with its automation channel on two pipes: say sends a line and reads the answer.
+measure() {
+  local game="$1" data="$2"
+  rm -f "$work/in" "$work/out"
+  mkfifo "$work/in" "$work/out"
+  BUBBLEGROVE_DATA_DIR="$data" "$game" --automation <"$work/in" >"$work/out" 2>"$work/log" &
+  local pid=$!
+  exec 7>"$work/in" 8<"$work/out"
+  say() { echo "$1" >&7; local r=""; IFS= read -r -t 30 r <&8 || true; echo "$r"; }
+  say "wait 30" >/dev/null
+  # The level's goals show, then (on the first start with a new data folder) the tutorial,
+  # which a tap closes: wait until the first shot has been allowed for a while.
+  local st calm=0
+  for _ in $(seq 60); do
+    st=$(say "state")
+    if grep -q '"canShoot":true' <<<"$st" && grep -q '"popups":\[\]' <<<"$st"; then
+      calm=$((calm + 1))
+      [ "$calm" -lt 4 ] || break
+    else
+      calm=0
+    fi
+    if grep -q 'TutorialPopup' <<<"$st"; then say "tapobj OkButton" >/dev/null; fi
+    say "wait 30" >/dev/null
+  done
+  sleep 3  # the popup's closing and the level's opening animations end
+  local level pause
+  level=$(cpu_over "$pid")
+  say "tapobj PauseButton" >/dev/null
+  say "wait 60" >/dev/null
+  say "state" | grep -q 'PausePopup' || echo "  (the pause popup did not open)" >&2
+  sleep 2
+  pause=$(cpu_over "$pid")
+  say "quit" >/dev/null
+  exec 7>&- 8<&-
+  wait "$pid" 2>/dev/null || true
+  echo "$level $pause"
+}
+
+declare -A levelv pausev firstv
+for ((round = 1; round <= rounds; round++)); do
+  for i in "${!games[@]}"; do
+    data="$work/data$i"
+    read -r l p < <(measure "${games[$i]}" "$data")
+    levelv[$i]="${levelv[$i]:-} $l"
+    pausev[$i]="${pausev[$i]:-} $p"
+  done
+done
+for _ in 1 2 3 4 5; do
+  for i in "${!games[@]}"; do
+    BUBBLEGROVE_DATA_DIR="$work/data$i" "${games[$i]}" --quit-after 0.3 2>"$work/log" >/dev/null || true
+    firstv[$i]="${firstv[$i]:-} $(sed -n 's/.*first frame on screen after \([0-9]*\) ms.*/\1/p' "$work/log")"
+  done
+done
+for i in "${!games[@]}"; do
+  echo "${games[$i]}"
+  echo "  level on screen, no input: $(echo ${levelv[$i]} | median) % of a core over ${span} s (runs:${levelv[$i]})"
+  echo "  pause popup open:          $(echo ${pausev[$i]} | median) % of a core over ${span} s (runs:${pausev[$i]})"
+  echo "  start to first frame:      $(echo ${firstv[$i]} | median) ms (median; runs:${firstv[$i]})"
+done

@@ -1,0 +1,118 @@
+// What a level costs in headless Chromium when nobody touches it: the CPU of the page's
+// renderer process (and of the GPU process, which draws the canvas in software here) over
+// 20 s with level 1 on screen and the tutorial closed, then over 20 s with the pause popup
+// open, and the time from a page reload (files in the browser's cache) to the game's first
+// frame. Several builds are measured in one run, taking turns.
+//   node bench/web_idle_figures.mjs SITE_DIR [SITE_DIR...]     (SECONDS_PER_FIGURE=20)
+// Needs Debian's chromium and tests/web's node modules (bench/web_idle_figures.sh sets both up).
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { serve } from '../scripts/web/serve.mjs';
+
+const require = createRequire(new URL('../tests/web/package.json', import.meta.url));
+const { chromium } = require('playwright-core');
+const span = Number(process.env.SECONDS_PER_FIGURE || 20);
+const sites = process.argv.slice(2);
+if (!sites.length) {
+  console.error('usage: node bench/web_idle_figures.mjs SITE_DIR [SITE_DIR...]');
+  process.exit(2);
+}
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch {}
+  }
+  return '/usr/bin/chromium';
+}
+
+// The processes under `root` (pid) whose command line has --type=KIND, with their CPU ticks.
+function processes(root) {
+  const parent = new Map(), cmd = new Map();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(d), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      cmd.set(Number(d), readFileSync(`/proc/${d}/cmdline`, 'utf8'));
+    } catch {}
+  }
+  const under = pid => { for (let p = pid; p > 1; p = parent.get(p)?.ppid ?? 0) if (p === root) return true; return false; };
+  const of = kind => [...parent.keys()].filter(p => under(p) && cmd.get(p).includes(`--type=${kind}`));
+  return { parent, of };
+}
+const ticksOf = (procs, pids) => pids.reduce((sum, p) => sum + (procs.parent.get(p)?.ticks ?? 0), 0);
+const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+async function cpuOver(root) {
+  const before = processes(root);
+  const renderers = before.of('renderer'), gpu = before.of('gpu-process');
+  const r0 = ticksOf(before, renderers), g0 = ticksOf(before, gpu);
+  await sleep(span * 1000);
+  const after = processes(root);
+  const pct = (a, b) => ((b - a) / hz / span * 100).toFixed(1);
+  return { renderer: pct(r0, ticksOf(after, renderers)), gpu: pct(g0, ticksOf(after, gpu)) };
+}
+
+async function measure(site) {
+  const server = await serve(site, 0, { cache: true });
+  const url = `http://127.0.0.1:${server.address().port}/?automation=1`;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(), headless: true,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run'],
+  });
+  const root = process.pid;  // the browser runs under this node process
+  try {
+    const context = await browser.newContext({ viewport: { width: 405, height: 720 }, hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    let firstFrame = null;
+    page.on('console', m => {
+      const f = /first frame on screen after (\d+) ms/.exec(m.text());
+      if (f && firstFrame) firstFrame(Number(f[1]));
+    });
+    const state = () => page.evaluate(() => { try { return window.bgAutomation('state').state; } catch { return null; } });
+    const ready = () => page.waitForFunction(() => {
+      try { const s = window.bgAutomation('state'); return s.ok && s.state.game && s.state.game.level > 0; } catch { return false; }
+    }, null, { timeout: 60000 });
+    // Start-up: the first load fills the cache, then reloads are timed.
+    const starts = [];
+    for (let i = 0; i < 4; ++i) {
+      const seen = new Promise(r => { firstFrame = r; });
+      const t0 = Date.now();
+      if (i === 0) await page.goto(url); else await page.reload();
+      const own = await Promise.race([seen, sleep(30000).then(() => -1)]);
+      if (i > 0) starts.push({ wall: Date.now() - t0, own });
+      await ready();
+    }
+    // The level: close the tutorial, then wait until the first shot has been allowed for a while.
+    let calm = 0;
+    for (let i = 0; i < 200 && calm < 4; ++i) {
+      const s = await state();
+      if (s && s.popups.includes('Popups/TutorialPopup')) await page.evaluate(() => window.bgAutomation('tapobj OkButton'));
+      calm = s && s.popups.length === 0 && s.game.canShoot ? calm + 1 : 0;
+      await sleep(500);
+    }
+    await sleep(3000);
+    const level = await cpuOver(root);
+    await page.evaluate(() => window.bgAutomation('tapobj PauseButton'));
+    await sleep(2000);
+    const paused = (await state())?.popups.includes('Popups/PausePopup');
+    const pause = await cpuOver(root);
+    return { starts, level, pause, paused };
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+const median = v => { const s = [...v].sort((a, b) => a - b); const n = s.length; return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2; };
+for (const site of sites) {
+  const r = await measure(site);
+  console.log(site);
+  console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core over ${span} s`);
+  console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
+  console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The range of every stock the player holds. A stored value outside it (a damaged store, a
+// number that wrapped in a cloud copy) is read as the nearest value inside, and the log says so
+// once per stock and value in a session (not at every frame that reads it); the stored value
+// itself is left for the next real change to mend.
+
+#include <climits>
+#include <string_view>
+
+namespace bg {
+
+// Coins never go below zero and never wrap past the largest int.
+inline constexpr int kMaxCoins = INT_MAX;
+// Lives may pass the refill maximum (the one-life ad reward does), but never this.
+inline constexpr int kLivesCap = 99;
+// Per booster kind.
+inline constexpr int kMaxBoosterStock = 999;
+
+// `value` clamped to lo..hi; when it was outside, logs "<what> read as <value>, outside lo..hi;
+// kept as <clamped>" the first time for this `what` and value.
+int ClampStoredStock(std::string_view what, long long value, int lo, int hi);
+
+}  // namespace bg
