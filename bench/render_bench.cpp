@@ -1,6 +1,7 @@
 // The software renderer at the phone's resolution: a busy frame of 1,500 sprites and 40 UI
-// elements (panels, images, outlined text) must draw in under 4 ms; a still frame costs only
-// the check that nothing changed.
+// elements (panels, images, outlined text) must draw in under 4 ms when everything moves; a
+// frame where one thing moves paints only around it; a still frame costs only the check that
+// nothing changed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -102,6 +103,21 @@ void BM_SoftwareFrame_1500Sprites_40Ui(benchmark::State& state) {
   state.counters["ui"] = 40;
 }
 BENCHMARK(BM_SoftwareFrame_1500Sprites_40Ui)->Unit(benchmark::kMillisecond);
+
+// A level at rest with one small thing moving (the fox breathing, a glint): only the
+// rectangles around it are painted again.
+void BM_OneSpriteMovesFrame_1500Sprites_40Ui(benchmark::State& state) {
+  Scene scene(1500, 40);
+  scene.world.Frame(1 / 60.0);
+  SpriteRenderer& moving = *scene.sprites[150];
+  int frame = 0;
+  for (auto _ : state) {
+    moving.transform().localPosition.y += (frame++ % 2) ? 0.02f : -0.02f;
+    scene.world.Frame(1 / 60.0);
+    if (!scene.rs.frameChanged() || scene.rs.lastDrawWasFull()) state.SkipWithError("not a partial frame");
+  }
+}
+BENCHMARK(BM_OneSpriteMovesFrame_1500Sprites_40Ui)->Unit(benchmark::kMicrosecond);
 
 void BM_StillFrame_1500Sprites_40Ui(benchmark::State& state) {
   Scene scene(1500, 40);

@@ -109,15 +109,25 @@ void RenderSystem::CollectParts(RenderContext& ctx) {
     collected_.clear();
     r->CollectParts(ctx, collected_);
     for (size_t i = 0; i < collected_.size(); ++i) {
-      parts_.push_back({r, i, collected_[i].key, collected_[i].state, {}});
+      parts_.push_back({r, i, collected_[i].key, collected_[i].state, {}, {}});
     }
   }
 }
 
+namespace {
+constexpr size_t kNone = static_cast<size_t>(-1);
+// Opaque parts looked at as covers, the largest first.
+constexpr size_t kMaxCovers = 16;
+}  // namespace
+
+void RenderSystem::AddChange(IntRect rect, size_t now, size_t before) {
+  if (!rect.Empty()) changes_.push_back({rect, now, before});
+}
+
 void RenderSystem::FindDamage(RenderContext& ctx) {
   const IntRect screen{0, 0, width_, height_};
-  constexpr size_t kNone = static_cast<size_t>(-1);
   damage_.clear();
+  changes_.clear();
   lastByKey_.clear();
   for (size_t j = 0; j < lastParts_.size(); ++j) lastByKey_.emplace(lastParts_[j].key, j);
   // scratch_: for each part, the index of the same unchanged part last frame (or none);
@@ -132,16 +142,22 @@ void RenderSystem::FindDamage(RenderContext& ctx) {
       scratchLinks_[it->second] = 1;
       if (last.state == p.state) {
         p.bounds = last.bounds;
+        p.opaque = last.opaque;
         scratch_[i] = it->second;
         continue;
       }
-      damage_.push_back(last.bounds);
+      AddChange(last.bounds, i, it->second);
+      p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
+      p.opaque = IntRect::Intersect(p.owner->PartOpaqueRect(ctx, p.index), p.bounds);
+      AddChange(p.bounds, i, it->second);
+      continue;
     }
     p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
-    damage_.push_back(p.bounds);
+    p.opaque = IntRect::Intersect(p.owner->PartOpaqueRect(ctx, p.index), p.bounds);
+    AddChange(p.bounds, i, kNone);
   }
   for (size_t j = 0; j < lastParts_.size(); ++j) {
-    if (!scratchLinks_[j]) damage_.push_back(lastParts_[j].bounds);
+    if (!scratchLinks_[j]) AddChange(lastParts_[j].bounds, kNone, j);
   }
   // Unchanged parts keep their pixels only where they keep their order among themselves: the
   // longest run of them in last frame's order stays, the others are painted again.
@@ -159,8 +175,44 @@ void RenderSystem::FindDamage(RenderContext& ctx) {
   std::vector<char> keep(parts_.size(), 0);
   for (size_t i = tails.empty() ? kNone : tails.back(); i != kNone; i = before[i]) keep[i] = 1;
   for (size_t i = 0; i < parts_.size(); ++i) {
-    if (scratch_[i] != kNone && !keep[i]) damage_.push_back(parts_[i].bounds);
+    if (scratch_[i] != kNone && !keep[i]) AddChange(parts_[i].bounds, i, scratch_[i]);
   }
+  // Kept parts may hide changes under them: the covers are the opaque ones among them.
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    if (!keep[i]) scratch_[i] = kNone;
+  }
+  DropHiddenChanges();
+  for (const Change& c : changes_) damage_.push_back(c.rect);
+}
+
+// A change wholly under an opaque part that did not change and kept its place, drawn after
+// the changed part in both frames, shows nowhere: an animation under an opaque popup paints
+// nothing. (scratch_ holds, for each kept part, its place last frame.)
+void RenderSystem::DropHiddenChanges() {
+  if (changes_.empty()) return;
+  std::vector<size_t>& covers = scratchLinks_;
+  covers.clear();
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    if (scratch_[i] != kNone && !parts_[i].opaque.Empty()) covers.push_back(i);
+  }
+  if (covers.empty()) return;
+  if (covers.size() > kMaxCovers) {
+    std::partial_sort(covers.begin(), covers.begin() + kMaxCovers, covers.end(),
+                      [&](size_t a, size_t b) { return parts_[a].opaque.Area() > parts_[b].opaque.Area(); });
+    covers.resize(kMaxCovers);
+  }
+  auto inside = [](const IntRect& in, const IntRect& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.width <= out.x + out.width &&
+           in.y + in.height <= out.y + out.height;
+  };
+  std::erase_if(changes_, [&](const Change& c) {
+    for (size_t k : covers) {
+      const bool aboveNow = c.now == kNone || c.now < k;
+      const bool aboveBefore = c.before == kNone || c.before < scratch_[k];
+      if (aboveNow && aboveBefore && inside(c.rect, parts_[k].opaque)) return true;
+    }
+    return false;
+  });
 }
 
 void RenderSystem::MergeDamage() {
@@ -215,7 +267,10 @@ void RenderSystem::Paint(RenderContext& ctx, IntRect area) {
 
 void RenderSystem::DrawAll(RenderContext& ctx) {
   const IntRect screen{0, 0, width_, height_};
-  for (Part& p : parts_) p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
+  for (Part& p : parts_) {
+    p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
+    p.opaque = IntRect::Intersect(p.owner->PartOpaqueRect(ctx, p.index), p.bounds);
+  }
   drawn_ = 0;
   Paint(ctx, screen);
   damage_.assign(1, screen);

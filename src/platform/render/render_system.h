@@ -69,7 +69,16 @@ class RenderSystem : public Subsystem {
     size_t index;
     uint64_t key, state;
     IntRect bounds;
+    IntRect opaque;  // within bounds: painted fully opaque
   };
+  // A rectangle that may have changed, with the draw positions (this frame's and last
+  // frame's, or none) of the part it comes from.
+  struct Change {
+    IntRect rect;
+    size_t now, before;
+  };
+  void AddChange(IntRect rect, size_t now, size_t before);
+  void DropHiddenChanges();
   RenderContext MakeContext();
   void CollectParts(RenderContext& ctx);
   uint64_t SceneState() const;
@@ -97,6 +106,7 @@ class RenderSystem : public Subsystem {
   std::vector<Part> parts_, lastParts_;  // this frame's parts and those in the framebuffer
   std::vector<RenderPart> collected_;
   std::vector<IntRect> damage_;
+  std::vector<Change> changes_;
   std::vector<size_t> scratch_, scratchLinks_;
   std::vector<Camera*> cameras_;
   std::unordered_map<uint64_t, size_t> lastByKey_;

@@ -69,6 +69,9 @@ class Renderable {
   virtual IntRect PartBounds(const RenderContext& ctx, size_t index) = 0;
   // Paints part `index` of the last CollectParts, within ctx.clip.
   virtual void DrawPart(RenderContext& ctx, size_t index) = 0;
+  // Target pixels the part paints fully opaque (what is under them cannot be seen); never too
+  // large. Empty by default.
+  virtual IntRect PartOpaqueRect(const RenderContext&, size_t) { return {}; }
 
  private:
   friend class RenderSystem;

@@ -134,6 +134,13 @@ IntRect Canvas::PartBounds(const RenderContext& ctx, size_t index) {
   return IntRect::Intersect(e.graphic->PixelBounds(u), e.clip);
 }
 
+IntRect Canvas::PartOpaqueRect(const RenderContext& ctx, size_t index) {
+  const Entry& e = painted_[index];
+  if (e.alpha < 1) return {};
+  UiDrawContext u = DrawContext(ctx.target, e, ctx.clip);
+  return IntRect::Intersect(e.graphic->OpaqueRect(u), e.clip);
+}
+
 void Canvas::DrawPart(RenderContext& ctx, size_t index) {
   const Entry& e = painted_[index];
   UiDrawContext u = DrawContext(ctx.target, e, ctx.clip);

@@ -39,6 +39,7 @@ class Canvas : public Component, public Renderable {
   void CollectParts(const RenderContext& ctx, std::vector<RenderPart>& out) override;
   IntRect PartBounds(const RenderContext& ctx, size_t index) override;
   void DrawPart(RenderContext& ctx, size_t index) override;
+  IntRect PartOpaqueRect(const RenderContext& ctx, size_t index) override;
 
   // The graphics of this canvas in drawing order (back to front), with their clip and
   // opacity; raycasts read it topmost first.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/core/game_object.h"
 #include "platform/render/font.h"
@@ -60,6 +62,64 @@ void Image::HashUi(FrameHasher& h) const {
   h.Add(fillOrigin);
   h.Add(fillClockwise);
   h.Add(preserveAspect);
+}
+
+namespace {
+
+// Whether every pixel of a part of a picture is opaque; pictures do not change once made, so
+// the answer is kept (with a weak reference, so a new picture at a freed address is looked at
+// afresh).
+bool WhollyOpaque(const Sprite& s) {
+  struct Seen {
+    std::weak_ptr<const Texture> texture;
+    IntRect rect;
+    bool opaque;
+  };
+  static std::vector<Seen> seen;
+  const Texture* t = s.texture.get();
+  std::erase_if(seen, [](const Seen& e) { return e.texture.expired(); });
+  for (const Seen& e : seen) {
+    if (e.texture.lock().get() == t && e.rect == s.rect) return e.opaque;
+  }
+  const IntRect r = IntRect::Intersect(s.rect, t->Bounds());
+  bool opaque = r == s.rect && !r.Empty();
+  for (int y = r.y; opaque && y < r.y + r.height; ++y) {
+    const uint32_t* row = t->Row(y) + r.x;
+    for (int x = 0; x < r.width; ++x) {
+      if ((row[x] >> 24) != 255) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  if (seen.size() < 256) seen.push_back({s.texture, s.rect, opaque});
+  return opaque;
+}
+
+}  // namespace
+
+IntRect Image::OpaqueRect(const UiDrawContext& ctx) {
+  Color c = drawColor();
+  c.a *= ctx.alpha;
+  const Affine2D& m = ctx.localToPixels;
+  if (c.a < 1 || std::fabs(m.b) >= 1e-6f || std::fabs(m.c) >= 1e-6f) return {};
+  const Rect& r = ctx.rect;
+  if (!sprite) {
+    // The same box DrawUi fills.
+    Vec2 a = m.Apply({r.x, r.y}), b = m.Apply({r.x + r.width, r.y + r.height});
+    int x0 = static_cast<int>(std::lround(std::min(a.x, b.x))), x1 = static_cast<int>(std::lround(std::max(a.x, b.x)));
+    int y0 = static_cast<int>(std::lround(std::min(a.y, b.y))), y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  if (type != ImageType::Simple || preserveAspect || !WhollyOpaque(sprite)) return {};
+  // Inside the picture's edge, where each pixel blends opaque texels only: a texel's width
+  // and a pixel more from each side.
+  const float sw = static_cast<float>(sprite.rect.width), sh = static_cast<float>(sprite.rect.height);
+  const int mx = static_cast<int>(std::ceil(std::fabs(m.a) * r.width / sw)) + 2;
+  const int my = static_cast<int>(std::ceil(std::fabs(m.d) * r.height / sh)) + 2;
+  IntRect box = MappedBounds(m, r.x, r.y, r.width, r.height);
+  box = {box.x + mx, box.y + my, box.width - 2 * mx, box.height - 2 * my};
+  return box.Empty() ? IntRect{} : box;
 }
 
 void Image::DrawUi(UiDrawContext& ctx) {

@@ -39,6 +39,8 @@ class Graphic : public Component {
   virtual void HashUi(FrameHasher& h) const;
   // The target pixels DrawUi may touch (before the clip); never too small.
   virtual IntRect PixelBounds(const UiDrawContext& ctx);
+  // Target pixels DrawUi paints fully opaque (before the clip); never too large.
+  virtual IntRect OpaqueRect(const UiDrawContext&) { return {}; }
 
  private:
   Color stateTint_ = Color::White();
@@ -65,6 +67,8 @@ class Image : public Graphic {
 
   void DrawUi(UiDrawContext& ctx) override;
   void HashUi(FrameHasher& h) const override;
+  // A plain box or a whole opaque picture, not turned, at full opacity.
+  IntRect OpaqueRect(const UiDrawContext& ctx) override;
 };
 
 class Text : public Graphic {

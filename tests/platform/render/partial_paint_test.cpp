@@ -40,6 +40,9 @@ struct BusyScene {
   GameObject* popup = nullptr;
   CanvasGroup* popupGroup = nullptr;
   GameObject* listRow = nullptr;
+  GameObject* cover = nullptr;  // an opaque panel (a plain box)
+  GameObject* photo = nullptr;  // an opaque picture, its edges blended over the bubbles
+  Text* coverLabel = nullptr;
 
   explicit BusyScene(bool partial) : rs(world.GetSubsystem<RenderSystem>()) {
     rs.SetScreenSize(540, 960);
@@ -117,6 +120,16 @@ struct BusyScene {
     tt.outlineColor = {0.4f, 0.2f, 0.05f, 1};
     tt.outlineWidth = 3;
     popup->SetActive(false);
+
+    cover = &Box(world, "Cover", root, {0.5f, 0.6f}, {400, 300});
+    cover->AddComponent<Image>().color = {0.2f, 0.25f, 0.5f, 1};
+    photo = &Box(world, "Photo", root, {0.503f, 0.87f}, {243, 161});  // its left edge over a moving bubble
+    photo->AddComponent<Image>(Sprite::FromTexture(std::make_shared<Texture>(60, 40, PackRgba(200, 120, 40, 255)), 1));
+    photo->SetActive(false);
+    GameObject& label = Box(world, "Label", cover->transform(), {0.5f, 0.85f}, {360, 50});
+    coverLabel = &label.AddComponent<Text>("");
+    coverLabel->fontSize = 30;
+    cover->SetActive(false);
   }
 
   // What happens on a frame: the same in both copies.
@@ -143,6 +156,12 @@ struct BusyScene {
     if (frame >= 30 && frame < 45) popupGroup->alpha = static_cast<float>(frame - 29) / 15.f;
     if (frame == 45) popup->transform().localScale = {0.9f, 0.9f, 1};
     if (frame == 50) popup->SetActive(false);
+    // An opaque panel over the moving bubbles, with a line of text on it that changes.
+    if (frame == 55) cover->SetActive(true);
+    if (frame == 55) photo->SetActive(true);
+    if (frame >= 55) coverLabel->text = "Frame " + std::to_string(frame);
+    if (frame == 68) cover->SetActive(false);
+    if (frame == 70) photo->SetActive(false);
   }
 };
 
@@ -150,7 +169,7 @@ TEST(PartialPaintTest, ChangedPartsPaintTheSamePixelsAsTheWholeScreen) {
   if (!Fonts::Regular()) GTEST_SKIP() << "no font installed (fonts-quicksand)";
   BusyScene partial(true), whole(false);
   int partialFrames = 0, stillFrames = 0;
-  for (int frame = 0; frame < 70; ++frame) {
+  for (int frame = 0; frame < 75; ++frame) {
     partial.Step(frame);
     whole.Step(frame);
     partial.world.Frame(1 / 60.0);
@@ -212,6 +231,33 @@ TEST(PartialPaintTest, OnlyTheRectanglesUnderAChangePaint) {
   scene.bubbles[1]->transform().localPosition = {40, 40, 0};
   scene.world.Frame(1 / 60.0);
   scene.bubbles[1]->transform().localPosition = {41, 40, 0};
+  scene.world.Frame(1 / 60.0);
+  EXPECT_FALSE(scene.rs.frameChanged());
+
+  // Under an opaque panel a change paints nothing; one that shows beside it paints.
+  scene.cover->SetActive(true);
+  scene.world.Frame(1 / 60.0);
+  SpriteRenderer& under = *scene.bubbles[74];  // in the middle of the panel
+  under.transform().localRotation += 30;
+  under.color.a = 0.8f;
+  scene.world.Frame(1 / 60.0);
+  EXPECT_FALSE(scene.rs.frameChanged());
+  under.transform().localPosition.y += 3;  // out above the panel
+  scene.world.Frame(1 / 60.0);
+  EXPECT_TRUE(scene.rs.frameChanged());
+
+  // An opaque picture's soft edge shows what is under it: a bubble just inside its left edge
+  // (the picture spans 150 to 393 pixels across) is painted when it changes.
+  scene.photo->SetActive(true);
+  SpriteRenderer& edge = *scene.bubbles[60];
+  edge.transform().localPosition = {(179 - 270) / 60.f, (480 - 124) / 60.f, 0};  // 152 to 206 across
+  scene.world.Frame(1 / 60.0);
+  edge.color.a = 0.7f;
+  scene.world.Frame(1 / 60.0);
+  EXPECT_TRUE(scene.rs.frameChanged());
+  edge.transform().localPosition.x += 1;  // 212 to 266: under the picture's middle
+  scene.world.Frame(1 / 60.0);
+  edge.color.a = 0.9f;
   scene.world.Frame(1 / 60.0);
   EXPECT_FALSE(scene.rs.frameChanged());
 }
