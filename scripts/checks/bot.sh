@@ -2,7 +2,8 @@
 # The level bot plays every shipped level with a few seeds through the real game, headless.
 # Fails when a level is never won, or when the bot finds a broken invariant of the play loop
 # (a grid slot out of step with its bubble, a bubble in two slots, shots left below zero, the
-# input still locked 5 s after a shot, a routine left on a destroyed object).
+# input still locked 5 s after a shot, the input given back while the last shot still flies or
+# resolves, a routine left on a destroyed object).
 #   scripts/checks/bot.sh BUILD_DIR [SEEDS]
 set -euo pipefail
 build="${1:?usage: bot.sh BUILD_DIR [SEEDS]}"
