@@ -95,6 +95,8 @@ void BaseScreen::ClosePopup() {
     world().Destroy(*p);
     return;
   }
+  // While it fades out it no longer takes touches: the field is the player's again at once.
+  img->raycastTarget = false;
   World* w = &world();
   Tweens::Of(world())
       .Fade(*p, [img] { return img->color.a; }, [img](float a) { img->color.a = a; }, 0,

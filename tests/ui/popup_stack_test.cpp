@@ -104,7 +104,9 @@ TEST_F(PopupStackTest, OpenConfiguresBeforeTheFirstFrameAndDimsTheScreen) {
   app.RunFor(0.25);
   EXPECT_FLOAT_EQ(panel->color.a, BaseScreen::kPanelAlpha);
 
+  EXPECT_TRUE(panel->raycastTarget) << "it blocks touches to what is under the popup";
   Top()->Close();
+  EXPECT_FALSE(panel->raycastTarget) << "a fading panel no longer takes touches";
   app.RunFor(0.25);
   EXPECT_EQ(PanelCount(), 0) << "the panel fades out and goes";
   EXPECT_EQ(screen->popupCount(), 0);
