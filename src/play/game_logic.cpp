@@ -13,6 +13,7 @@
 #include "level/gameplay_constants.h"
 #include "level/object_pool.h"
 #include "platform/core/log.h"
+#include "platform/core/wiring.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody_2d.h"
 #include "platform/tween/tweens.h"
@@ -57,6 +58,13 @@ bool Contains(const BubbleList& list, const Bubble* b) {
 }
 
 }  // namespace
+
+void GameLogic::Start() {
+  Wired(playField, "GameLogic.playField");
+  Wired(gameScroll, "GameLogic.gameScroll");
+  Wired(playerBubbles, "GameLogic.playerBubbles");
+  Wired(bubbleFactory, "GameLogic.bubbleFactory");
+}
 
 // ------------------------------------------------------------------------------- set-up
 

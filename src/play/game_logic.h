@@ -119,6 +119,7 @@ class GameLogic final : public IGameLogic {
   bool IsPraiseTimerRunning() const { return praiseTimer_ != 0; }
 
  protected:
+  void Start() override;
   void OnDestroy() override;
 
  private:

@@ -3,6 +3,7 @@
 #include "level/bubble.h"
 #include "level/gameplay_constants.h"
 #include "level/level.h"
+#include "platform/core/wiring.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/storage/preferences.h"
@@ -10,6 +11,10 @@
 #include "play/play_field.h"
 
 namespace bg {
+
+void GameScroll::Start() {
+  Wired(playField, "GameScroll.playField");
+}
 
 namespace {
 constexpr const char* ScrolledHeightKey = "scrolled_height";

@@ -42,6 +42,7 @@ class GameScroll final : public Component {
   static constexpr float RequestDelay = 0.5f;
 
  protected:
+  void Start() override;
   void OnDisable() override {
     scrollRoutine_ = 0;
     moving_ = false;

@@ -1,5 +1,6 @@
 #include "play/input_detector.h"
 
+#include "platform/core/wiring.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider_2d.h"
 #include "platform/physics/physics_2d.h"
@@ -19,6 +20,12 @@ bool IsOrUnder(GameObject* object, GameObject* target) {
   return false;
 }
 }  // namespace
+
+void InputDetector::Start() {
+  Wired(playField, "InputDetector.playField");
+  Wired(playerBubbles, "InputDetector.playerBubbles");
+  Wired(shooter, "InputDetector.shooter");
+}
 
 void InputDetector::Update() {
   const Input& input = world().input;

@@ -22,6 +22,7 @@ class InputDetector final : public Component {
   ObjRef energyOrb;
 
  protected:
+  void Start() override;
   void Update() override;
 
  private:

@@ -9,6 +9,7 @@
 #include "level/covers.h"
 #include "level/level_info.h"
 #include "level/object_pool.h"
+#include "platform/core/wiring.h"
 #include "platform/core/world.h"
 #include "platform/physics/rigidbody_2d.h"
 #include "platform/render/particles.h"
@@ -52,6 +53,15 @@ ColorBubbleType GuideColourOf(Bubble* b) {
 }
 
 }  // namespace
+
+void PlayerBubbles::Start() {
+  Wired(PlayField, "PlayerBubbles.PlayField");
+  Wired(GameLogic, "PlayerBubbles.GameLogic");
+  Wired(BubbleFactory, "PlayerBubbles.BubbleFactory");
+  Wired(Shooter, "PlayerBubbles.Shooter");
+  Wired(primaryBubblePivot, "PlayerBubbles.primaryBubblePivot");
+  Wired(secondaryBubblePivot, "PlayerBubbles.secondaryBubblePivot");
+}
 
 Vec3 PlayerBubbles::PrimaryPivotPosition() const { return PivotOf(primaryBubblePivot); }
 Vec3 PlayerBubbles::SecondaryPivotPosition() const { return PivotOf(secondaryBubblePivot); }

@@ -99,6 +99,9 @@ class PlayerBubbles final : public Component {
   // its last life (a scroll, a shake of its body); it starts still and centred.
   static void SettleFromPool(GameObject& bubble);
 
+ protected:
+  void Start() override;
+
  private:
   Routine InitialRoutine();
   Routine SpawnNextBubbles(float delay);

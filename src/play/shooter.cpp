@@ -1,6 +1,7 @@
 #include "play/shooter.h"
 
 #include "level/bubble.h"
+#include "platform/core/wiring.h"
 #include "platform/core/world.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/physics_2d.h"
@@ -31,6 +32,12 @@ void SetDotAlpha(GameObject& dot, float a) {
 }
 
 }  // namespace
+
+void Shooter::Start() {
+  Wired(PlayField, "Shooter.PlayField");
+  Wired(PlayerBubbles, "Shooter.PlayerBubbles");
+  Wired(PrimaryBubblePivot, "Shooter.PrimaryBubblePivot");
+}
 
 float Shooter::PivotHeight() const {
   GameObject* pivot = PrimaryBubblePivot.get();

@@ -53,6 +53,7 @@ class Shooter final : public Component {
   Vec2 AimDirectionFor(Vec2 screenPoint) const;
 
  protected:
+  void Start() override;
   void Update() override;
 
  private:

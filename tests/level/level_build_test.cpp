@@ -22,6 +22,7 @@
 #include "platform/render/render_system.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
+#include "platform/core/wiring.h"
 #include "play/game_logic.h"
 #include "play/play_field.h"
 
@@ -32,6 +33,9 @@ class LevelBuild : public testing::Test {
  protected:
   void SetUp() override {
     Preferences::SetStore(&prefs_);
+    // The play logic here only receives the built level: the rest of the play loop it would
+    // point at is not built, and that is not a wiring fault of the game.
+    oldHook_ = SetWiringFaultHook([](std::string_view) {});
     World& w = app_.world();
     w.GetSubsystem<RenderSystem>().SetScreenSize(540, 960);
     camera_ = &w.CreateObject("Main Camera").AddComponent<Camera>();
@@ -49,7 +53,10 @@ class LevelBuild : public testing::Test {
     screen_->MeasureTileSize();
     screen_->InitializeObjectPools();
   }
-  void TearDown() override { Preferences::SetStore(nullptr); }
+  void TearDown() override {
+    SetWiringFaultHook(std::move(oldHook_));
+    Preferences::SetStore(nullptr);
+  }
 
   size_t ActiveBubbles() {
     std::vector<Bubble*> all;
@@ -61,6 +68,7 @@ class LevelBuild : public testing::Test {
   HeadlessApp app_;
   Camera* camera_ = nullptr;
   GameLogic* logic_ = nullptr;
+  WiringFaultHook oldHook_;
   PlayField* screen_ = nullptr;
 };
 
