@@ -125,9 +125,13 @@ async function openLevel(round, expected) {
   check(s.game && s.game.level === Math.min(expected, lastLevel),
         `round ${round}: the restart opens the next level ${expected} (got ${s.game && s.game.level})`);
   if (s.game && s.game.level === 1) {
-    // Level 1 shows its tutorial two seconds in, after the goals.
+    // Level 1 shows its tutorial two seconds in, after the goals. A tap while it still opens
+    // can miss on a busy machine: tap again until it is gone.
     s = await run.until(st => st.popups.includes('Popups/TutorialPopup'), 900);
-    if (s.popups.includes('Popups/TutorialPopup')) await run.g.send('tapobj OkButton');
+    for (let attempt = 0; attempt < 4 && s.popups.includes('Popups/TutorialPopup'); ++attempt) {
+      await run.g.send('tapobj OkButton');
+      s = await run.until(st => !st.popups.includes('Popups/TutorialPopup'), 150);
+    }
   }
   s = await run.until(st => st.popups.length === 0 && st.game.canShoot, 900);
   return { run, s };

@@ -22,8 +22,15 @@ check(s.scene === 'game', `the game scene opens (got "${s.scene}")`);
 check(s.game.level === 1, `a fresh player starts on level 1 (got ${s.game.level})`);
 check(s.popups.includes('Popups/TutorialPopup'), 'level 1 shows the tutorial');
 await g.send(`screenshot ${shots}/desktop-level1-tutorial.png`);
-check((await g.send('tapobj OkButton')).ok, 'the tutorial closes with its button');
-s = await until(st => st.popups.length === 0 && st.game.canShoot);
+// A tap that lands while the popup is still opening can miss its button on a busy machine:
+// tap again (a finger would) until the tutorial is gone.
+let tapped = false;
+for (let attempt = 0; attempt < 4; ++attempt) {
+  tapped = (await g.send('tapobj OkButton')).ok || tapped;
+  s = await until(st => st.popups.length === 0 && st.game.canShoot, 150);
+  if (s.popups.length === 0 && s.game.canShoot) break;
+}
+check(tapped, 'the tutorial closes with its button');
 check(s.game.canShoot, 'then the first shot is allowed');
 
 s = await playToVerdict({

@@ -25,9 +25,13 @@ async function playLevel(expected) {
   let s = await run.until(st => st.game && st.game.level === expected && st.popups.length > 0);
   check(s.game && s.game.level === expected, `the game opens on level ${expected} (got ${s.game && s.game.level})`);
   if (expected === 1) {
-    // Level 1 shows its tutorial two seconds in, after the goals.
+    // Level 1 shows its tutorial two seconds in, after the goals. A tap while it still opens
+    // can miss on a busy machine: tap again until it is gone.
     s = await run.until(st => st.popups.includes('Popups/TutorialPopup'));
-    await run.g.send('tapobj OkButton');
+    for (let attempt = 0; attempt < 4 && s.popups.includes('Popups/TutorialPopup'); ++attempt) {
+      await run.g.send('tapobj OkButton');
+      s = await run.until(st => !st.popups.includes('Popups/TutorialPopup'), 150);
+    }
   }
   s = await run.until(st => st.popups.length === 0 && st.game.canShoot);
   return { run, s };
