@@ -1,10 +1,12 @@
 #include "account/player_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
 
 #include "level/game_configuration.h"
+#include "platform/core/log.h"
 #include "platform/storage/json.h"
 
 namespace bg {
@@ -37,19 +39,32 @@ std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::strin
   if (!root) return fail(parseError);
   if (!root->is_object()) return fail("not a JSON object");
   PlayerData d;
-  auto coin = JsonInt(*root, "coin");
+  // Counts are read whole and never wrapped: a negative or absurd one (a damaged copy, a number
+  // that overflowed elsewhere) is kept at the nearest end of the game's range, and logged.
+  auto count = [](const nlohmann::json& value, std::string_view what) -> std::optional<int> {
+    auto raw = JsonWholeIn(value, INT64_MIN, INT64_MAX, JsonRange::Clamp);
+    if (!raw) return std::nullopt;
+    const int64_t kept = std::clamp<int64_t>(*raw, 0, INT_MAX);
+    if (kept != *raw) {
+      Log::Warning("player record: " + std::string(what) + " read as " + std::to_string(*raw) + ", kept as " +
+                   std::to_string(kept));
+    }
+    return static_cast<int>(kept);
+  };
+  auto coinMember = root->find("coin");
+  auto coin = coinMember == root->end() ? std::nullopt : count(*coinMember, "\"coin\"");
   if (!coin) return fail("\"coin\" missing or not a whole number");
   d.coin = *coin;
-  auto next = JsonInt(*root, "nextLevel");
+  auto nextMember = root->find("nextLevel");
+  auto next = nextMember == root->end() ? std::nullopt : JsonWholeIn(*nextMember, INT64_MIN, INT64_MAX, JsonRange::Clamp);
   if (!next || *next < 1) return fail("\"nextLevel\" missing or not a level number");
-  d.nextLevel = *next;
-  auto list = root->find("boosterList");
-  if (list == root->end() || !list->is_array()) return fail("\"boosterList\" missing or not a list");
+  d.nextLevel = static_cast<int>(std::min<int64_t>(*next, INT_MAX));  // past the last level: all done
+  const nlohmann::json* list = JsonArrayAtMost(*root, "boosterList", kMaxBoosterKinds);
+  if (!list) return fail("\"boosterList\" missing, not a list or longer than " + std::to_string(kMaxBoosterKinds));
   for (const auto& v : *list) {
-    if (!v.is_number_integer()) return fail("\"boosterList\" holds something other than whole numbers");
-    auto n = v.get<int64_t>();
-    if (n < INT32_MIN || n > INT32_MAX) return fail("\"boosterList\" holds a number out of range");
-    d.boosterList.push_back(static_cast<int>(n));
+    auto n = count(v, "a booster count");
+    if (!n) return fail("\"boosterList\" holds something other than whole numbers");
+    d.boosterList.push_back(*n);
   }
   if (d.boosterList.size() < static_cast<size_t>(kNumPurchasableBoosterBubbleTypes)) {
     return fail("\"boosterList\" holds fewer than five counts");

@@ -15,6 +15,9 @@ namespace bg {
 struct GameConfiguration;
 
 struct PlayerData {
+  // A record never carries more booster counts than this (there are five kinds today).
+  static constexpr size_t kMaxBoosterKinds = 64;
+
   int coin = 0;       // travels with the record; the balance shown is "num_coins"
   int nextLevel = 1;  // the first level not yet won
   std::vector<int> boosterList;  // stock by PurchasableBoosterBubbleType

@@ -113,6 +113,12 @@ class PlaySounds final : public Component {
   Connection connection_;
 };
 
+// Plays the swap icon's press animation on each tap the play loop takes on it.
+class SwapIconPress final : public Component {
+ public:
+  Connection pressed;
+};
+
 // Lends the scene's tuning record to the shared coin balance while the scene lives.
 class SharedConfigLease final : public Component {
  public:
@@ -498,6 +504,9 @@ GameScene BuildGameSceneParts(World& world) {
   GameObject& swap = ui::Node(world, "SwapBubblesIcon", c, {0, 0}, {52, 52}, {});
   ui::AddImage(swap, SceneArt::SwapIcon()).raycastTarget = true;
   ui::AddPressAnimation(swap);
+  swap.AddComponent<SwapIconPress>().pressed = play.bubbles->SwapPressed.Connect([&swap] {
+    if (auto* animator = swap.GetComponent<UiAnimator>()) animator->SetTrigger("Pressed");
+  });
   swap.AddComponent<UiFollow>().target = worldSwap ? ObjRef(*worldSwap) : ObjRef();
   play.bubbles->SwapBubblesIcon = ObjRef(swap);
   play.input->swapBubblesIcon = ObjRef(swap);

@@ -33,30 +33,29 @@ void InputDetector::Update() {
 void InputDetector::HandlePress(Vec2 screenPoint) {
   if (playField && playField->covered()) return;
 
-  // The interface under the pointer first, topmost first.
+  // The interface under the pointer first, topmost first; then the game body under it.
+  GameObject* tapped = nullptr;
   if (auto* ui = world().FindSubsystem<UiSystem>()) {
     std::vector<RaycastHit> hits = ui->RaycastAll(screenPoint);
     if (!hits.empty()) {
       GameObject* top = hits.front().gameObject;
-      if (IsOrUnder(top, swapBubblesIcon.get()) || IsOrUnder(top, energyOrb.get())) {
-        if (shooter) {
-          shooter->SetInputEnabled(false);
-          shooter->HideDots();
-        }
-        if (playerBubbles) playerBubbles->ProcessInput(top);
-        return;
-      }
+      if (IsOrUnder(top, swapBubblesIcon.get()) || IsOrUnder(top, energyOrb.get())) tapped = top;
+    }
+  }
+  if (!tapped) {
+    if (Camera* camera = Camera::main(world())) {
+      Vec3 w = camera->ScreenToWorldPoint(Vec3(screenPoint.x, screenPoint.y, 0));
+      if (Collider2D* c = Physics2D::Of(world()).OverlapPoint(w.xy())) tapped = &c->gameObject();
     }
   }
 
-  // Then the game body under the pointer (a tap on the next bubble swaps).
-  GameObject* body = nullptr;
-  if (Camera* camera = Camera::main(world())) {
-    Vec3 w = camera->ScreenToWorldPoint(Vec3(screenPoint.x, screenPoint.y, 0));
-    if (Collider2D* c = Physics2D::Of(world()).OverlapPoint(w.xy())) body = &c->gameObject();
+  // A tap on the swap icon, the orb or the next bubble is that tap only: the shooter stays off
+  // for the whole press, so it never also fires the aim recorded before.
+  if (tapped && playerBubbles && playerBubbles->ProcessInput(tapped)) {
+    if (shooter) shooter->SetInputEnabled(false);
+    return;
   }
   if (shooter) shooter->SetInputEnabled(true);
-  if (body && playerBubbles) playerBubbles->ProcessInput(body);
 }
 
 }  // namespace bg

@@ -26,7 +26,6 @@ namespace bg {
 namespace {
 
 constexpr float PathDuration = 0.2f;
-constexpr float SpawningDelay = 0.15f;  // NewBubbleSpawningDelay
 constexpr int Sevenths = 7;
 
 Vec3 PivotOf(const ObjRef& pivot) {
@@ -206,7 +205,7 @@ void PlayerBubbles::ShootBubble(Vec2 shootDir, Vec2 /*hitPoint*/) {
   --NumBubblesLeft;
   if (NumBubblesLeft > 0) {
     ShowNumBubbles(std::to_string(NumBubblesLeft));
-    StartRoutine(SpawnNextBubbles(SpawningDelay));
+    StartRoutine(SpawnNextBubbles(GameplayConstants::NewBubbleSpawningDelay));
   } else {
     primaryBubble_ = Ref<Bubble>();
     primaryShot_ = false;
@@ -293,16 +292,19 @@ void PlayerBubbles::SwapBubbles() {
       });
 }
 
-void PlayerBubbles::ProcessInput(GameObject* object) {
-  if (!object) return;
+bool PlayerBubbles::ProcessInput(GameObject* object) {
+  if (!object) return false;
   if (Bubble* s = secondaryBubble_.get(); s && IsOrUnder(object, &s->gameObject())) {
     SwapBubbles();
   } else if (IsOrUnder(object, SwapBubblesIcon.get())) {
-    PlayFx::Trigger(SwapBubblesIcon.get(), "Pressed");
+    SwapPressed.Emit();
     SwapBubbles();
   } else if (IsOrUnder(object, EnergyOrb.get())) {
     CreateEnergyBubble();
+  } else {
+    return false;
   }
+  return true;
 }
 
 // ------------------------------------------------------------------------------- energy orb
@@ -442,7 +444,7 @@ void PlayerBubbles::PlayEndOfGameSequence() { StartRoutine(EndOfGameSequence());
 
 Routine PlayerBubbles::EndOfGameSequence() {
   isPlayingEndGameSequence_ = true;
-  co_await Wait(1.0);  // EndOfGameBubbleSequenceStartingDelay
+  co_await Wait(GameplayConstants::EndOfGameBubbleSequenceStartingDelay);
   if (BubbleFactory && currentLevelInfo_) BubbleFactory->ResetAvailableShootingBubbles(*currentLevelInfo_);
   while (NumBubblesLeft > 0) {
     Bubble* primary = primaryBubble_.get();
@@ -455,7 +457,7 @@ Routine PlayerBubbles::EndOfGameSequence() {
     --NumBubblesLeft;
     if (NumBubblesLeft > 0) {
       ShowNumBubbles(std::to_string(NumBubblesLeft));
-      StartRoutine(SpawnNextBubbles(SpawningDelay));
+      StartRoutine(SpawnNextBubbles(GameplayConstants::NewBubbleSpawningDelay));
       co_await Wait(GameplayConstants::EndOfGameBubbleSequenceSpeed);
     } else {
       primaryBubble_ = Ref<Bubble>();

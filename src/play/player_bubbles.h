@@ -12,6 +12,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
+#include "platform/core/signal.h"
 #include "platform/tween/tween.h"
 
 namespace bg {
@@ -43,6 +44,9 @@ class PlayerBubbles final : public Component {
   ObjRef numBubblesText, numBubblesTextBorder;  // Text objects, when there are some
   ObjRef handAnimation;                         // the pointer hint beside the orb
 
+  // A tap on the swap icon was taken (whoever draws the icon plays its press animation).
+  Signal<> SwapPressed;
+
   // --- state others read
   int NumBubblesLeft = 0;
   bool IsSpecialBubbleActive = false;
@@ -71,7 +75,9 @@ class PlayerBubbles final : public Component {
   // --- operations
   void Initialize(const LevelInfo& levelInfo);
   void ShootBubble(Vec2 shootDir, Vec2 hitPoint);
-  void ProcessInput(GameObject* object);
+  // A tap on the next bubble, the swap icon or the energy orb (true: it was one of them,
+  // whether or not its action can happen now).
+  bool ProcessInput(GameObject* object);
   void SwapBubbles();
   void CreateEnergyBubble();
   // False when no booster bubble could be put on the shooter now (nothing waiting there, a

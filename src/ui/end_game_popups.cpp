@@ -1,6 +1,7 @@
 #include "ui/end_game_popups.h"
 
 #include "level/preference_keys.h"
+#include "economy/lives_system.h"
 #include "economy/store_services.h"
 #include "level/game_state.h"
 #include "platform/core/world.h"
@@ -63,7 +64,7 @@ void EndGamePopup::OnCloseButtonPressed() {
 void EndGamePopup::OnReplayButtonPressed() {
   GameScreen* screen = Screen();
   if (!screen) return;
-  if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
+  if (LivesSystem::Lives() >= 1) {
     if (!TakeAction()) return;
     Close();
     screen->CloseTopCanvas();
@@ -76,7 +77,7 @@ void EndGamePopup::OnReplayButtonPressed() {
 void EndGamePopup::OnNextButtonPresed() {
   GameScreen* screen = Screen();
   if (!screen) return;
-  if (Preferences::GetInt(PK::NumLives, 0) >= 1) {
+  if (LivesSystem::Lives() >= 1) {
     if (!TakeAction()) return;
     Close();
     screen->CloseTopCanvas();
@@ -117,13 +118,15 @@ void OutOfBubblesPopup::OnBuyButtonPressed() {
   GameScreen* screen = gameScreen.get();
   if (!screen) return;
   const GameConfiguration& config = ConfigOrShared(GameConfig);
-  if (Preferences::GetInt(PK::NumCoins, 0) < config.ExtraBubblesCost) {
+  if (CoinsSystem::Balance() < config.ExtraBubblesCost) {
     screen->OpenCoinsPopup();  // this offer stays under the shop
     return;
   }
-  if (!TakeAction()) return;
+  if (hasActed()) return;
+  // The shots are given only when the coins were taken (a refused write keeps both).
+  if (!coinsSystem->Pay(config.ExtraBubblesCost, PreferenceBatch{})) return;
+  TakeAction();
   // The purchase reports would go to analytics here; with no analytics service they are dropped.
-  coinsSystem->SpendCoins(config.ExtraBubblesCost);
   Close();
   screen->ContinueLevel(config.NumExtraBubbles);
 }

@@ -245,9 +245,8 @@ void InGameBoosterButton::Initialize(GameScreen* screen, PlayerBubbles* bubbles,
   if (PlayField* field = screen ? screen->Field.get() : nullptr) {
     returned_ = field->BoosterReturned.Connect([this](PurchasableBoosterBubbleType type) {
       if (type != boosterBubbleType) return;
-      const int owned = GetBoosterStock(type) + 1;
-      SetBoosterStock(type, owned);
-      ShowAmount(owned);
+      SetBoosterStock(type, GetBoosterStock(type) + 1);
+      ShowAmount(GetBoosterStock(type));  // what the stock holds (it never passes its cap)
     });
   }
   if (available) {

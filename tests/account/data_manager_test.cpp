@@ -40,6 +40,28 @@ TEST(PlayerData, RecordsThatCannotBeUsedAreRefused) {
   }
 }
 
+TEST(PlayerData, AbsurdCountsAreKeptInRangeNeverWrapped) {
+  struct Case {
+    const char* record;
+    PlayerData read;
+  };
+  const Case cases[] = {
+      {R"({"coin":-40,"nextLevel":3,"boosterList":[1,-2,3,4,5]})", {0, 3, {1, 0, 3, 4, 5}}},
+      {R"({"coin":18446744073709551615,"nextLevel":2,"boosterList":[18446744073709551615,1,1,1,1]})",
+       {2147483647, 2, {2147483647, 1, 1, 1, 1}}},
+      {R"({"coin":5,"nextLevel":1e30,"boosterList":[1,1,1,1,1]})", {5, 2147483647, {1, 1, 1, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    auto d = PlayerData::FromJson(c.record);
+    ASSERT_TRUE(d) << c.record;
+    EXPECT_EQ(*d, c.read) << c.record;
+  }
+  std::string huge = R"({"coin":1,"nextLevel":2,"boosterList":[)";
+  for (int i = 0; i < 100; ++i) huge += "1,";
+  huge += "1]}";
+  EXPECT_FALSE(PlayerData::FromJson(huge)) << "a list longer than any record's";
+}
+
 class DataManagerTest : public testing::Test {
  protected:
   void SetUp() override {

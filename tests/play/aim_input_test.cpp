@@ -97,6 +97,47 @@ TEST_F(AimInput, AFlatAimCancelsThePressButTheAimStaysForALaterTap) {
   EXPECT_EQ(bubbles().NumBubblesLeft, before - 1);
 }
 
+TEST_F(AimInput, ATapOnTheNextBubbleTheOrbOrTheSwapIconNeverFiresTheRecordedAim) {
+  struct Case {
+    const char* name;
+    std::function<GameObject*()> target;
+    float radius;  // a tap near the top of it: above the shooter's line where it reaches there
+    bool booster;  // a bought booster waits on the shooter (no swap then)
+  } cases[] = {
+      {"next bubble", [&] { return &bubbles().SecondaryBubble()->gameObject(); }, 0.42f, false},
+      {"next bubble behind a booster", [&] { return &bubbles().SecondaryBubble()->gameObject(); }, 0.42f, true},
+      {"energy orb", [&] { return bubbles().EnergyOrb.get(); }, 0.5f, false},
+      {"swap icon", [&] { return bubbles().SwapBubblesIcon.get(); }, 0.3f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(scene_.StartLevel(1));
+    ASSERT_TRUE(WaitUntilCanShoot(1));
+    app_.RunFor(0.3);
+    if (c.booster) {
+      ASSERT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::CircleBomb));
+    }
+    Bubble* loaded = bubbles().CurrentBubble();
+    const int before = bubbles().NumBubblesLeft;
+    // An aim is recorded, then the press is cancelled by a flat aim: a later tap would fire it.
+    app_.Press(PointAt(80));
+    app_.Step();
+    app_.Move(PointAt(70));
+    app_.Step();
+    app_.Move(PointAt(20));
+    app_.Step();
+    app_.Release(PointAt(20));
+    app_.Step();
+    ASSERT_TRUE(shooter().HasAim());
+    GameObject* target = c.target();
+    ASSERT_NE(target, nullptr);
+    app_.Tap(ToScreen(target->transform().position().xy() + Vec2(0, c.radius)));
+    EXPECT_FALSE(Fired(before));
+    EXPECT_FALSE(loaded->IsShooting());
+    app_.RunFor(0.3);
+  }
+}
+
 TEST_F(AimInput, DraggingBelowTheShooterCancelsThePress) {
   const int before = bubbles().NumBubblesLeft;
   app_.Press(PointAt(100));

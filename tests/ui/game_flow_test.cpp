@@ -13,6 +13,10 @@
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
 #include "ui/sound_player.h"
+#include "ui/ui_animator.h"
+#include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 
 namespace bg::test {
 namespace {
@@ -481,6 +485,21 @@ TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::RainbowBubble), 3);
   EXPECT_EQ(rainbow.amountText->text, "3");
   EXPECT_TRUE(rainbow.amountImage->activeSelf());
+}
+
+TEST_F(GameFlowTest, ATapOnTheSwapIconPlaysItsPressAnimation) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  GameObject* icon = Find(*screen().Canvas, "SwapBubblesIcon");
+  ASSERT_TRUE(icon);
+  auto* animator = icon->GetComponent<UiAnimator>();
+  ASSERT_TRUE(animator);
+  ASSERT_NE(animator->currentState(), "Pressed");
+  Vec2 world = CanvasUtils::CanvasToWorldPoint(RectTransform::Of(*icon));
+  Vec3 at = scene.play.camera->WorldToScreenPoint(Vec3(world.x, world.y, 0));
+  app.RunFor(1.0);  // the goals popup's panel fades out over the icon first
+  app.Tap({at.x, at.y});
+  EXPECT_EQ(animator->currentState(), "Pressed");
 }
 
 TEST_F(GameFlowTest, ABoosterThePlayFieldGivesBackReturnsToItsButtonsStock) {
