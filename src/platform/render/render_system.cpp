@@ -124,10 +124,34 @@ void RenderSystem::AddChange(IntRect rect, size_t now, size_t before) {
   if (!rect.Empty()) changes_.push_back({rect, now, before});
 }
 
-void RenderSystem::FindDamage(RenderContext& ctx) {
+bool RenderSystem::FindDamage(RenderContext& ctx) {
   const IntRect screen{0, 0, width_, height_};
   damage_.clear();
   changes_.clear();
+  // Most frames list the same parts in the same order as the last: pair them by place.
+  bool samePlaces = parts_.size() == lastParts_.size();
+  for (size_t i = 0; samePlaces && i < parts_.size(); ++i) samePlaces = parts_[i].key == lastParts_[i].key;
+  if (samePlaces) {
+    scratch_.assign(parts_.size(), kNone);
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      Part& p = parts_[i];
+      const Part& last = lastParts_[i];
+      if (last.state == p.state) {
+        p.bounds = last.bounds;
+        p.opaque = last.opaque;
+        scratch_[i] = i;
+        continue;
+      }
+      if (changes_.size() >= 2 * kManyDamageRects) return false;  // most things move: paint it all
+      AddChange(last.bounds, i, i);
+      p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
+      p.opaque = IntRect::Intersect(p.owner->PartOpaqueRect(ctx, p.index), p.bounds);
+      AddChange(p.bounds, i, i);
+    }
+    DropHiddenChanges();
+    for (const Change& c : changes_) damage_.push_back(c.rect);
+    return true;
+  }
   lastByKey_.clear();
   for (size_t j = 0; j < lastParts_.size(); ++j) lastByKey_.emplace(lastParts_[j].key, j);
   // scratch_: for each part, the index of the same unchanged part last frame (or none);
@@ -183,6 +207,7 @@ void RenderSystem::FindDamage(RenderContext& ctx) {
   }
   DropHiddenChanges();
   for (const Change& c : changes_) damage_.push_back(c.rect);
+  return true;
 }
 
 // A change wholly under an opaque part that did not change and kept its place, drawn after
@@ -309,11 +334,11 @@ void RenderSystem::Render(World&) {
   if (whole) {
     DrawAll(ctx);
   } else {
-    FindDamage(ctx);
-    MergeDamage();
+    const bool some = FindDamage(ctx);
+    if (some) MergeDamage();
     int area = 0;
     for (const IntRect& r : damage_) area += r.Area();
-    if (static_cast<float>(area) > kFullDrawShare * static_cast<float>(width_) * static_cast<float>(height_)) {
+    if (!some || static_cast<float>(area) > kFullDrawShare * static_cast<float>(width_) * static_cast<float>(height_)) {
       DrawAll(ctx);
     } else if (!damage_.empty()) {
       for (const IntRect& r : damage_) Paint(ctx, r);

@@ -82,7 +82,8 @@ class RenderSystem : public Subsystem {
   RenderContext MakeContext();
   void CollectParts(RenderContext& ctx);
   uint64_t SceneState() const;
-  void FindDamage(RenderContext& ctx);
+  // The changed rectangles into damage_; false when so much changed that all is painted.
+  bool FindDamage(RenderContext& ctx);
   void MergeDamage();
   void Paint(RenderContext& ctx, IntRect area);
   void DrawAll(RenderContext& ctx);
