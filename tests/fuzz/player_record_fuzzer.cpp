@@ -1,6 +1,7 @@
 // The player record reader on any bytes: never a crash or undefined behaviour; a record that
-// reads holds exactly the numbers its text says (none wrapped into range) and writes back to
-// the same record; the salvage of a damaged record never gives a negative count.
+// reads holds the numbers its text says, kept within the game's range (clamped, none wrapped
+// into the middle of it), and writes back to the same record; the salvage of a damaged record
+// never gives a negative count.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +14,15 @@
 
 namespace {
 
-// The number as the text wrote it equals the number kept.
-void SameNumber(const nlohmann::json& written, int kept) {
-  if (written.dump() != std::to_string(kept)) std::abort();
+// The number as the text wrote it, clamped to lo..hi, equals the number kept.
+void SameNumber(const nlohmann::json& written, int kept, double lo = 0, double hi = 2147483647.0) {
+  if (!written.is_number()) std::abort();
+  double expected = written.is_number_unsigned() ? static_cast<double>(written.get<uint64_t>())
+                    : written.is_number_integer() ? static_cast<double>(written.get<int64_t>())
+                                                  : written.get<double>();
+  if (expected < lo) expected = lo;
+  if (expected > hi) expected = hi;
+  if (static_cast<double>(kept) != expected) std::abort();
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto root = bg::ParseJson(text);
     if (!root) std::abort();
     SameNumber((*root)["coin"], record->coin);
-    SameNumber((*root)["nextLevel"], record->nextLevel);
+    SameNumber((*root)["nextLevel"], record->nextLevel, 1);
     const auto& list = (*root)["boosterList"];
     if (list.size() != record->boosterList.size()) std::abort();
     for (size_t i = 0; i < list.size(); ++i) SameNumber(list[i], record->boosterList[i]);
