@@ -7,9 +7,9 @@
 #include "level/level.h"
 #include "level/level_info.h"
 #include "level/list_shuffle.h"
+#include "level/preference_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
-#include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
 
 namespace bg {

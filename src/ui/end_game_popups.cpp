@@ -1,9 +1,9 @@
 #include "ui/end_game_popups.h"
 
-#include "level/preference_keys.h"
 #include "economy/lives_system.h"
 #include "economy/store_services.h"
 #include "level/game_state.h"
+#include "level/preference_keys.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"

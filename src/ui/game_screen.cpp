@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "account/data_manager.h"
-#include "level/preference_keys.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
 #include "level/covers.h"
 #include "level/file_utils.h"
 #include "level/gameplay_constants.h"
 #include "level/level_goal.h"
+#include "level/preference_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/wiring.h"
 #include "platform/core/world.h"

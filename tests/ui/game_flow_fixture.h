@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "account/data_manager.h"
+#include "app/game_scene.h"
 #include "level/preference_keys.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/clock.h"
@@ -24,7 +25,6 @@
 #include "play/player_bubbles.h"
 #include "ui/animated_button.h"
 #include "ui/base_screen.h"
-#include "app/game_scene.h"
 #include "ui/game_screen.h"
 #include "ui/popup_templates.h"
 
