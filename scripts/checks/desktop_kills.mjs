@@ -147,6 +147,35 @@ const lifeWrite = { lo: 0, hi: 30000 };
 console.log(`desktop kills: ${rounds} rounds, seed ${seed}`);
 let next = 1;
 
+// SIGTERM ends the game promptly at any moment: while it starts, and on a player record whose
+// next level is far past the shipped levels (which must not make the start try level numbers).
+for (const [what, nextLevel] of [['while it starts', 0], ['with a next level of 10000000', 10000000]]) {
+  const folder = mkdtempSync(join(tmpdir(), 'bg-kills-start-'));
+  if (nextLevel) {
+    execFileSync('sqlite3', [join(folder, 'preferences.db'),
+      'CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;' +
+      `INSERT INTO preferences VALUES('PlayerData', 3, '{"coin":250,"nextLevel":${nextLevel},"boosterList":[3,3,3,3,3]}')`]);
+  }
+  const saved = process.env.BUBBLEGROVE_DATA_DIR;
+  process.env.BUBBLEGROVE_DATA_DIR = folder;
+  const run = open();
+  process.env.BUBBLEGROVE_DATA_DIR = saved;
+  if (nextLevel) {
+    const s = await run.until(st => st.game && st.game.level, 300);
+    check(s.game && s.game.level === lastLevel, `${what}: the game opens the last level (${s.game && s.game.level})`);
+  } else {
+    await sleep(between(50, 400));
+  }
+  const started = Date.now();
+  run.g.kill('SIGTERM');
+  const code = await Promise.race([run.g.exited, sleep(5000).then(() => 'timeout')]);
+  const ms = Date.now() - started;
+  check(code === 0 || code === null, `SIGTERM ${what} ends the game within 5 s (exit ${code}, ${ms} ms)`);
+  if (code === 'timeout') { run.g.kill('SIGKILL'); await run.g.exited; }
+  console.log(`     SIGTERM ${what}: exit ${code} after ${ms} ms`);
+  rmSync(folder, { recursive: true, force: true });
+}
+
 // SIGTERM ends the game promptly and cleanly.
 {
   const { run } = await openLevel(0, next);
