@@ -1,7 +1,7 @@
 // Kills the real game at random moments while it writes and checks what it left behind.
 // Each round starts the game on the same data folder and either
 //   - closes it in the middle of a level (SIGTERM, which takes a life) and SIGKILLs it a random
-//     0-30 ms later, in the middle of writing that life or after, or
+//     0-30 ms later (half the time close to when the life is written, as learnt so far), or
 //   - plays the level and SIGKILLs it a random moment into the play: between shots, during a
 //     shot, while the goals are met and the win is written, or during the win popup.
 // After every kill the store (a copy of it, as the next start would find it) must be intact,
@@ -21,6 +21,7 @@ const [game] = process.argv.slice(2);
 const data = process.env.BUBBLEGROVE_DATA_DIR;
 const rounds = Number(process.env.KILLS || 8);
 const seed = Number(process.env.KILL_SEED || Math.floor(Math.random() * 1e9));
+const playShare = Number(process.env.KILL_PLAY_SHARE || 0.4);  // rounds that play, the others close
 const config = JSON.parse(readFileSync(new URL('../../content/gameconfiguration.json', import.meta.url)));
 const maxLives = config.maxLives;
 const lastLevel = readdirSync(new URL('../../content/levels/', import.meta.url)).filter(f => /^\d+\.json$/.test(f)).length;
@@ -137,16 +138,47 @@ async function openLevel(round, expected) {
   return { run, s };
 }
 
-// Between rounds: a player out of lives gets them back (as a purchase would), so that play
-// goes on; done on the store while the game is not running.
+// Between rounds: lives back to the maximum with no countdown (as a refill bought with coins
+// leaves them), done on the store while the game is not running.
 function refillLives() {
   const db = join(data, 'preferences.db');
   execFileSync('sqlite3', [db, `UPDATE preferences SET value = ${maxLives} WHERE key = 'num_lives'; DELETE FROM preferences WHERE key = 'next_life_time'`]);
 }
 
-const figures = { rounds: 0, quitKills: 0, quitKilledWhileAlive: 0, playKills: 0, killedAfterWin: 0, wins: 0 };
+const figures = { rounds: 0, quitKills: 0, quitKilledWhileAlive: 0, nearLifeWrite: 0, playKills: 0, killedAfterWin: 0, wins: 0 };
+// Microseconds after SIGTERM between which the life lost on closing is written.
+const lifeWrite = { lo: 0, hi: 30000 };
 console.log(`desktop kills: ${rounds} rounds, seed ${seed}`);
 let next = 1;
+
+// SIGTERM ends the game promptly at any moment: while it starts, and on a player record whose
+// next level is far past the shipped levels (which must not make the start try level numbers).
+for (const [what, nextLevel] of [['while it starts', 0], ['with a next level of 10000000', 10000000]]) {
+  const folder = mkdtempSync(join(tmpdir(), 'bg-kills-start-'));
+  if (nextLevel) {
+    execFileSync('sqlite3', [join(folder, 'preferences.db'),
+      'CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;' +
+      `INSERT INTO preferences VALUES('PlayerData', 3, '{"coin":250,"nextLevel":${nextLevel},"boosterList":[3,3,3,3,3]}')`]);
+  }
+  const saved = process.env.BUBBLEGROVE_DATA_DIR;
+  process.env.BUBBLEGROVE_DATA_DIR = folder;
+  const run = open();
+  process.env.BUBBLEGROVE_DATA_DIR = saved;
+  if (nextLevel) {
+    const s = await run.until(st => st.game && st.game.level, 300);
+    check(s.game && s.game.level === lastLevel, `${what}: the game opens the last level (${s.game && s.game.level})`);
+  } else {
+    await sleep(between(50, 400));
+  }
+  const started = Date.now();
+  run.g.kill('SIGTERM');
+  const code = await Promise.race([run.g.exited, sleep(5000).then(() => 'timeout')]);
+  const ms = Date.now() - started;
+  check(code === 0 || code === null, `SIGTERM ${what} ends the game within 5 s (exit ${code}, ${ms} ms)`);
+  if (code === 'timeout') { run.g.kill('SIGKILL'); await run.g.exited; }
+  console.log(`     SIGTERM ${what}: exit ${code} after ${ms} ms`);
+  rmSync(folder, { recursive: true, force: true });
+}
 
 // SIGTERM ends the game promptly and cleanly.
 {
@@ -163,10 +195,12 @@ let next = 1;
 
 for (let round = 1; round <= rounds; round++) {
   figures.rounds++;
+  // Half the rounds start from full lives, so that the first life lost (the moment its
+  // countdown begins) is killed into often.
   const { values } = readStore();
-  if (Number(values.num_lives ?? maxLives) < 1) refillLives();
+  if (Number(values.num_lives ?? maxLives) < 1 || random() < 0.5) refillLives();
   const { run } = await openLevel(round, next);
-  const playRound = next <= lastLevel && random() < 0.4;
+  const playRound = next <= lastLevel && random() < playShare;
   let what;
   if (!playRound) {
     // Closed in the middle of a level: the life it costs is written while the game shuts down.
@@ -177,13 +211,25 @@ for (let round = 1; round <= rounds; round++) {
       await run.g.send(`drag ${Math.round(aim[0])} ${Math.round(aim[1] - 150)} ${Math.round(aim[0] + between(-200, 200))} ${Math.round(aim[1] - 600)} 6`);
       await run.g.send('wait 30');
     }
-    const delay = between(0, 30000);
+    // Half the kills at any moment of the 30 ms the game takes to close, half close to the
+    // moment it writes the life, learnt from the rounds so far (the life was taken or not).
+    const near = random() < 0.5 && lifeWrite.hi < 30000;
+    const delay = near ? between(Math.max(0, lifeWrite.lo - 1000), lifeWrite.hi + 1000) : between(0, 30000);
+    const livesBefore = Number(readStore().values.num_lives ?? maxLives);
     run.g.kill('SIGTERM');
     spin(delay);
     run.g.kill('SIGKILL');
     const code = await run.g.exited;
     if (code === null) figures.quitKilledWhileAlive++;  // ended by the kill, not by itself
     figures.quitKills++;
+    if (near) figures.nearLifeWrite++;
+    const taken = Number(readStore().values.num_lives ?? maxLives) < livesBefore;
+    if (taken) lifeWrite.hi = Math.min(lifeWrite.hi, delay);
+    else lifeWrite.lo = Math.max(lifeWrite.lo, delay);
+    if (lifeWrite.lo >= lifeWrite.hi) {  // the moment moves from run to run: look around it again
+      lifeWrite.lo = Math.max(0, lifeWrite.hi - 2000);
+      lifeWrite.hi += 2000;
+    }
     what = `closed after ${shots} shots, killed ${(delay / 1000).toFixed(1)} ms later${code === null ? '' : ' (it had already exited)'}`;
   } else {
     // Played, and killed at a random moment of the play.
@@ -236,6 +282,7 @@ for (let round = 1; round <= rounds; round++) {
 }
 
 console.log(`desktop kills: ${passed} passed, ${failed} failed; seed ${seed}; ` +
-            `${figures.quitKills} kills while closing (${figures.quitKilledWhileAlive} before it had exited), ` +
+            `${figures.quitKills} kills while closing (${figures.quitKilledWhileAlive} before it had exited, ` +
+            `${figures.nearLifeWrite} aimed near the life's write, found at ${(lifeWrite.lo / 1000).toFixed(1)}-${(lifeWrite.hi / 1000).toFixed(1)} ms), ` +
             `${figures.playKills} kills during play (${figures.killedAfterWin} right after a win)`);
 process.exit(failed ? 1 : 0);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <type_traits>
@@ -611,7 +613,8 @@ bool SqlitePreferences::MoveAsideAndSalvage(const std::string& why) {
   return true;
 }
 
-size_t SqlitePreferences::Salvage(const std::filesystem::path& damaged) {
+void SqlitePreferences::CopyReadable(const std::filesystem::path& damaged,
+                                     std::set<std::string, std::less<>>& copied) {
   // Reading may create -wal and -shm files beside the kept copy; they are removed afterwards so
   // that the copy stays as it was found.
   const std::filesystem::path wal = WithSuffix(damaged, "-wal");
@@ -625,9 +628,10 @@ size_t SqlitePreferences::Salvage(const std::filesystem::path& damaged) {
       SQLITE_OK) {
     sqlite3_close_v2(old);
     tidy();
-    return 0;
+    return;
   }
-  std::set<std::string, std::less<>> copied;
+  // A file cut short is refused as a whole otherwise; this lets it be read up to where it ends.
+  sqlite3_exec(old, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
   sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   // A damaged page stops a scan; reading from both ends saves the rows on either side of it.
   for (const char* sql : {"SELECT key, type, value FROM preferences ORDER BY key",
@@ -655,6 +659,96 @@ size_t SqlitePreferences::Salvage(const std::filesystem::path& damaged) {
   sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close_v2(old);
   tidy();
+}
+
+namespace {
+
+// A copy of a damaged store, in a private temporary folder, whose start is made anew as this
+// game's store has it, so that the pages behind it can be read: either SQLite's 100-byte file
+// header alone (4096-byte pages, which the store never changes; UTF-8; the size taken from the
+// file), or the whole first page, which holds the table's description, taken from a fresh
+// store (the table is the first thing made in the file, so its pages start on the second).
+// The -wal file comes along, so the latest values are read too. Removed when done.
+class CopyWithNewStart {
+ public:
+  enum class Part { Header, FirstPage };
+
+  CopyWithNewStart(const std::filesystem::path& damaged, Part part) {
+    constexpr size_t kPage = 4096;
+    std::string pattern = (std::filesystem::temp_directory_path() / "bg-salvage-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    folder_ = pattern;
+    const std::filesystem::path copy = folder_ / "store.db";
+    std::error_code error;
+    std::filesystem::copy_file(damaged, copy, error);
+    if (error || FileSize(copy) < static_cast<long long>(2 * kPage)) return;
+    const bool hasWal = Exists(WithSuffix(damaged, "-wal"));
+    if (hasWal) std::filesystem::copy_file(WithSuffix(damaged, "-wal"), WithSuffix(copy, "-wal"), error);
+    if (error) return;
+    std::string start(part == Part::FirstPage ? kPage : 100, '\0');
+    if (part == Part::FirstPage && !FreshFirstPage(start)) return;
+    unsigned char* header = reinterpret_cast<unsigned char*>(start.data());
+    std::memcpy(header, "SQLite format 3", 16);
+    header[16] = 0x10;                         // page size 4096
+    header[17] = 0;
+    header[18] = header[19] = hasWal ? 2 : 1;  // WAL or rollback journal
+    header[20] = 0;
+    header[21] = 64;                           // payload fractions, fixed by the format
+    header[22] = 32;
+    header[23] = 32;
+    // Change counter 1 and "valid for" 0: the size in the header is not believed, the file's is.
+    std::memset(header + 24, 0, 12);
+    header[27] = 1;
+    std::memset(header + 92, 0, 4);
+    header[43] = 1;  // schema cookie
+    header[47] = 4;  // schema format
+    header[59] = 1;  // UTF-8
+    const uint32_t version = SQLITE_VERSION_NUMBER;
+    for (int i = 0; i < 4; ++i) header[96 + i] = static_cast<unsigned char>(version >> (24 - 8 * i));
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(start.data(), static_cast<std::streamsize>(start.size()));
+    if (file.good()) file_ = copy;
+  }
+  ~CopyWithNewStart() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  CopyWithNewStart(const CopyWithNewStart&) = delete;
+  CopyWithNewStart& operator=(const CopyWithNewStart&) = delete;
+
+  // Empty when no copy could be made.
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  // The first page of a fresh store: the header and the table's description.
+  bool FreshFirstPage(std::string& page) const {
+    const std::filesystem::path fresh = folder_ / "fresh.db";
+    sqlite3* db = nullptr;
+    bool made = sqlite3_open_v2(fresh.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "PRAGMA page_size=4096", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    std::ifstream in(fresh, std::ios::binary);
+    made = made && in.read(page.data(), static_cast<std::streamsize>(page.size())).good();
+    return made;
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path file_;
+};
+
+}  // namespace
+
+size_t SqlitePreferences::Salvage(const std::filesystem::path& damaged) {
+  std::set<std::string, std::less<>> copied;
+  CopyReadable(damaged, copied);
+  // Nothing reads when the start of the file is damaged, however whole the pages behind it are.
+  for (const auto part : {CopyWithNewStart::Part::Header, CopyWithNewStart::Part::FirstPage}) {
+    if (!copied.empty()) break;
+    const CopyWithNewStart copy(damaged, part);
+    if (!copy.File().empty()) CopyReadable(copy.File(), copied);
+  }
   return copied.size();
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -200,7 +201,10 @@ class SqlitePreferences final : public PreferencesStore {
   void OpenInMemory();
   bool RefuseWrite(std::string_view key);
   bool MoveAsideAndSalvage(const std::string& why);
+  // Copies every value that can still be read from a damaged file; the number copied.
   size_t Salvage(const std::filesystem::path& damaged);
+  void CopyReadable(const std::filesystem::path& damaged,
+                    std::set<std::string, std::less<>>& copied);
   // Runs `body` (which returns an SQLite result code); recovers once from a damaged file.
   template <typename Body>
   int Run(const char* what, std::string_view key, Body&& body);

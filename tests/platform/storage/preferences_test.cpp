@@ -530,6 +530,53 @@ TEST(SqlitePreferences, AFailedBatchLeavesEveryOldValue) {
   EXPECT_TRUE(folder.Find("preferences.db.damaged").empty());
 }
 
+// The start of the file (its header, or the whole first page with the table's description)
+// damaged, or the file cut short: the values in the pages behind are read all the same.
+TEST(SqlitePreferences, ValuesBehindADamagedStartOrBeforeACutAreSalvaged) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    bool all;  // every value kept, or only some
+  };
+  const Case cases[] = {
+      {"header overwritten", [](const auto& f) { Overwrite(f, 0, std::string(100, '\x5a')); }, true},
+      {"first page zeroed", [](const auto& f) { Overwrite(f, 0, std::string(4096, '\0')); }, true},
+      {"cut to half its length",
+       [](const auto& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); },
+       false},
+  };
+  constexpr int kKeys = 500;
+  const auto value = [](int i) { return "stars " + std::to_string(i) + std::string(100, 's'); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto file = folder / "preferences.db";
+    {
+      SqlitePreferences store(file);
+      for (int i = 0; i < kKeys; ++i) store.SetString("level_stars_" + std::to_string(i), value(i));
+    }
+    c.damage(file);
+    LogCapture log;
+    SqlitePreferences store(file);
+    int kept = 0;
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string read = store.GetString("level_stars_" + std::to_string(i), "");
+      if (read.empty()) continue;
+      EXPECT_EQ(read, value(i));
+      ++kept;
+    }
+    if (c.all) {
+      EXPECT_EQ(kept, kKeys);
+    } else {
+      EXPECT_GT(kept, 0);
+      EXPECT_LT(kept, kKeys);
+    }
+    EXPECT_EQ(store.Condition().valuesKept, static_cast<size_t>(kept));
+    EXPECT_NE(log.All().find(std::to_string(kept) + " values"), std::string::npos) << log.All();
+    EXPECT_EQ(folder.Find("preferences.db.damaged-").size(), 1u);
+  }
+}
+
 TEST(SqlitePreferences, ASecondCopyOfTheGameLeavesTheFileAlone) {
   TempFolder folder;
   const auto file = folder / "preferences.db";
