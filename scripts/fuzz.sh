@@ -3,7 +3,8 @@
 # sanitizers) and runs each for SECONDS, from a corpus seeded with the shipped content and the
 # seeds in tests/fuzz/seeds. Findings go to build/fuzz/findings/<target>/; the corpus grows in
 # build/fuzz/corpus/<target>/ from run to run.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: level player_record booster_list stored_date_time
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#     targets: level player_record booster_list stored_date_time store_file
 # FUZZ_FORKS=N runs N processes per target (long runs on a big machine).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,7 +19,7 @@ cmake --build "$build" --parallel "${FUZZ_BUILD_JOBS:-8}" >"$build/build.log" 2>
   tail -30 "$build/build.log" >&2; echo "fuzz: the build failed" >&2; exit 1; }
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(level player_record booster_list stored_date_time)
+[ ${#targets[@]} -gt 0 ] || targets=(level player_record booster_list stored_date_time store_file)
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
@@ -27,6 +28,13 @@ for t in "${targets[@]}"; do
   # Seeds: the shipped levels for the level reader, the checked-in records for the others.
   if [ "$t" = level ]; then cp -n "$root"/content/levels/*.json "$corpus/" 2>/dev/null || true; fi
   [ -d "$root/tests/fuzz/seeds/$t" ] && cp -n "$root/tests/fuzz/seeds/$t"/* "$corpus/" 2>/dev/null || true
+  if [ "$t" = store_file ] && [ ! -e "$corpus/store.db" ] && command -v sqlite3 >/dev/null; then
+    # A small store as the game writes it, made here rather than kept as a binary file.
+    sqlite3 "$corpus/store.db" "PRAGMA journal_mode=WAL;
+      CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;
+      INSERT INTO preferences VALUES('num_lives', 1, 4), ('scrolled_height', 2, 0.5),
+        ('PlayerData', 3, '{\"coin\":250,\"nextLevel\":12,\"boosterList\":[3,0,1,3,2]}');" >/dev/null
+  fi
   forks=()
   [ -n "${FUZZ_FORKS:-}" ] && forks=("-fork=$FUZZ_FORKS" -ignore_crashes=1)
   log="$build/$t.log"

@@ -2,13 +2,13 @@
 // behaviour; it always opens to a store that reads and writes, and a damaged file is kept
 // aside exactly as it was found.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/core/log.h"
@@ -24,13 +24,14 @@ std::string ReadAll(const std::filesystem::path& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  bg::Log::SetMinimumLevel(bg::LogLevel::Error);
   bg::Log::SetSink([](bg::LogLevel, std::string_view) {});
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  const std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
   std::string pattern = (base / "bg-store-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 0;
   const std::filesystem::path folder = pattern;
