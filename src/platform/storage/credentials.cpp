@@ -259,6 +259,14 @@ bool FileCredentialStore::LoadKey(bool create) {
 }
 
 void FileCredentialStore::Load() {
+  // Two short secrets: a file far larger than that is not one of ours, and is not read whole.
+  constexpr uintmax_t kMaxFileBytes = 1 << 20;
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(file_, sizeError);
+  if (!sizeError && size > kMaxFileBytes) {
+    MoveAside(file_, "is " + std::to_string(size) + " bytes, more than any credential file");
+    return;
+  }
   Wiped file;
   std::optional<std::string> stored = ReadTextFile(file_);
   if (!stored) return;  // nothing stored yet (or unreadable, which ReadTextFile logged)

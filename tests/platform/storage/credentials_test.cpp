@@ -105,6 +105,9 @@ TEST_F(FileCredentialStoreTest, DamagedOrUnreadableFileReadsAsEmptyAndIsKept) {
       {"key file lost", [&] { std::filesystem::remove(Key()); }},
       {"key file replaced", [&] { WriteTextFile(Key(), std::string(32, 'k'), 0600); }},
       {"key file damaged", [&] { WriteTextFile(Key(), "short", 0600); }},
+      // Sparse: 8 GiB that take no room on the disk, and must not be read into memory.
+      {"far larger than any credential file",
+       [&] { std::filesystem::resize_file(File(), uintmax_t{8} << 30); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
