@@ -675,6 +675,9 @@ class CopyWithNewStart {
 
   CopyWithNewStart(const std::filesystem::path& damaged, Part part) {
     constexpr size_t kPage = 4096;
+    // The game's store is a few hundred KiB; a copy of a file far larger is not made.
+    constexpr long long kMaxCopyBytes = 64LL << 20;
+    if (FileSize(damaged) > kMaxCopyBytes) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "bg-salvage-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return;
     folder_ = pattern;
