@@ -14,7 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startGame } from './game_channel.mjs';
+import { startGameSession } from './game_channel.mjs';
 import { playToVerdict } from './level1_player.mjs';
 
 const [game] = process.argv.slice(2);
@@ -52,19 +52,10 @@ function spin(us) {
 }
 
 function open() {
-  const g = startGame(game, ['--automation', '--no-audio'], 30000);
+  const session = startGameSession(game);
   let gone = false;
-  g.exited.then(() => { gone = true; });
-  const st = async () => (await g.send('state')).state;
-  const until = async (pred, frames = 600) => {
-    let s = await st();
-    for (let i = 0; i < frames / 10 && !pred(s); i++) {
-      await g.send('wait 10');
-      s = await st();
-    }
-    return s;
-  };
-  return { g, state: st, until, alive: () => !gone };
+  session.g.exited.then(() => { gone = true; });
+  return { ...session, alive: () => !gone };
 }
 
 // The store as the next start finds it: the file and its -wal copied aside and read there.
