@@ -13,18 +13,17 @@ games=("$@")
 [ ${#games[@]} -gt 0 ] || games=("$root/build/check/bubblegrove")
 span="${SECONDS_PER_FIGURE:-20}"
 rounds="${ROUNDS:-1}"
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 work="$(mktemp -d)"
-xvfb=""
+XVFB_PID=""
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-command -v Xvfb >/dev/null || { echo "needs Xvfb (scripts/deps.sh installs it)" >&2; exit 1; }
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy
+start_xvfb "$work" || exit 1
+export SDL_AUDIODRIVER=dummy
 hz=$(getconf CLK_TCK)
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

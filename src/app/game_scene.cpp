@@ -620,7 +620,8 @@ nlohmann::json GameReport(World& world) {
   }
   // The stars and best score stored for every shipped level, level 1 first.
   nlohmann::json stars = nlohmann::json::array(), scores = nlohmann::json::array();
-  for (int n = 1; n <= FileUtils::LastShippedLevel(); ++n) {
+  const int lastLevel = FileUtils::LastShippedLevel();
+  for (int n = 1; n <= lastLevel; ++n) {
     stars.push_back(Preferences::GetInt(PK::LevelStarsKey(n), 0));
     scores.push_back(Preferences::GetInt(PK::LevelScoreKey(n), 0));
   }

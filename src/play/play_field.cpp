@@ -229,6 +229,7 @@ bool PlayField::InitializeLevel(int levelNum) {
     MeasureTileSize();
     InitializeObjectPools();
   }
+  if (level_) PrepareRebuild();
   if (!BuildLevel(levelNum)) return false;
   // The play loop judges random-colour goals by the colour the level's random order gives
   // them; the goals widget finds the same colour through the pools.

@@ -10,7 +10,7 @@
 //                        BubbleFactory.PostLevelInitialize
 //   (the shooter and the shot queue)
 //   SendGameInfo()       GameLogic.SetGameInfo with the values below
-// and before building again on the same field: PrepareRebuild().
+// and, when a level is already on the field, PrepareRebuild() first.
 //
 // Verdicts, each raised once per level attempt:
 //   Won             the goals are met; the win is already recorded. `EndSequence` tells
@@ -103,7 +103,8 @@ class PlayField final : public Component {
   void ClearLevel();
 
   // Builds level n and hands it to the shooter, the shot queue, the play logic and scrolling
-  // (measuring and warming the pools the first time). False when it could not be loaded.
+  // (measuring and warming the pools the first time, clearing the level before when there is
+  // one). False when it could not be loaded.
   bool InitializeLevel(int levelNum);
   // Clears the level on the field and the play loop's state of it, before another build.
   void PrepareRebuild();

@@ -207,9 +207,7 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
 }
 
 bool PlayScene::StartLevel(int levelNumber) {
-  if (started) field->PrepareRebuild();
   if (!field->InitializeLevel(levelNumber)) return false;
-  started = true;
   logic->StartGame();
   return true;
 }

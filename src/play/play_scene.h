@@ -61,7 +61,6 @@ struct PlayScene {
   BubbleDestroyAnimation* praise = nullptr;
   DataManager* data = nullptr;
   std::shared_ptr<GameConfiguration> config;
-  bool started = false;
 
   // Where the pieces sit: the primary pivot at 13 % of the screen height; the others relative
   // to it, in world units.

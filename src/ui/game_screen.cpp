@@ -138,8 +138,7 @@ int GameScreen::PlayableLevel(int n) {
 
 bool GameScreen::PlayLevel(int levelNum, bool introduce) {
   if (!Wired(Field, "GameScreen.Field")) return false;
-  if (playedLevel_ != 0) {
-    Field->PrepareRebuild();
+  if (Field->level()) {
     if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) goals->Reset();
   }
   if (!Field->InitializeLevel(levelNum)) return false;
@@ -234,7 +233,6 @@ Routine GameScreen::WinPopupRoutine() {
 void GameScreen::OpenWinPopup() {
   // The level-success reports would go to analytics here; with no analytics service they are
   // dropped.
-  RequestedPopups.emplace_back("Popups/WinPopup");
   OpenPopup<WinPopup>("Popups/WinPopup", [this](WinPopup& popup) { OnWinPopupOpened(popup); });
   StartRoutine(InterstitialRoutine());
 }
@@ -265,7 +263,6 @@ void GameScreen::OpenOutOfBubblesPopupAsync() { StartRoutine(OutOfBubblesPopupRo
 
 Routine GameScreen::OutOfBubblesPopupRoutine() {
   co_await Wait(GameplayConstants::OutOfBubblesPopupDelay);
-  RequestedPopups.emplace_back("Popups/OutOfBubblesPopup");
   OpenPopup<OutOfBubblesPopup>("Popups/OutOfBubblesPopup", [this](OutOfBubblesPopup& popup) {
     popup.SetInfo(this);
     OpenTopCanvas();
@@ -286,7 +283,6 @@ void GameScreen::OpenLosePopup() {
   // The level-fail reports would go to analytics here; with no analytics service they are
   // dropped. Losing costs a life now, not when the player leaves.
   PenalizePlayer();
-  RequestedPopups.emplace_back("Popups/LosePopup");
   OpenPopup<LosePopup>("Popups/LosePopup", [this](LosePopup& popup) {
     GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;
     const LevelInfo* info = levelInfo().get();
@@ -302,7 +298,6 @@ void GameScreen::OnPauseButtonPressed() {
   if (!Field) return;
   if (Field->PlayerBubbles && Field->PlayerBubbles->IsPlayingEndGameSequence()) return;
   Field->LockInput();
-  RequestedPopups.emplace_back("Popups/PausePopup");
   OpenPopup("Popups/PausePopup");
 }
 

@@ -36,7 +36,6 @@ class GameScreen : public BaseScreen {
   // Set in the scene.
   Ref<PlayField> Field;
   TemplateBuilder LevelCompletedAnimationTemplate;
-  std::vector<std::string> RequestedPopups;
   // Scene start runs only on a screen built as the game scene (RunsSceneStart), so a test can
   // drive a bare screen by hand.
   bool RunsSceneStart = false;
