@@ -44,7 +44,7 @@ void DataManager::SetLoginType(bg::LoginType type) {
 void DataManager::LoadPlayerData() {
   std::string text = Preferences::GetString(preferenceKey, "");
   if (text.empty()) {
-    playerData_ = PlayerData::Default(*gameConfiguration_);
+    playerData_ = PlayerData::Default(gameConfiguration_);
     return;
   }
   std::string why;
@@ -59,7 +59,7 @@ void DataManager::LoadPlayerData() {
 }
 
 PlayerData DataManager::RecoverRecord(const std::string& text) const {
-  PlayerData fallback = PlayerData::Default(*gameConfiguration_);
+  PlayerData fallback = PlayerData::Default(gameConfiguration_);
   fallback.coin = Preferences::GetInt(PreferenceKeys::NumCoins, fallback.coin);
   PlayerData::Salvage read;
   PlayerData d = PlayerData::Recover(text, fallback, &read);

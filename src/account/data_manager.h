@@ -15,7 +15,8 @@ enum class LoginType : int32_t { None = 0, Facebook = 1, Apple = 2 };
 
 class DataManager : public Component {
  public:
-  explicit DataManager(const GameConfiguration& config) : gameConfiguration_(&config) {}
+  // Keeps its own copy of the tuning record: it outlives the scene that made it.
+  explicit DataManager(const GameConfiguration& config) : gameConfiguration_(config) {}
   ~DataManager() override;
 
   // The active instance (the first one created), or null.
@@ -59,7 +60,7 @@ class DataManager : public Component {
   const PlayerData& playerData() const { return playerData_; }
   // The cloud save replaces the record as a whole; the caller saves.
   void SetPlayerData(PlayerData data) { playerData_ = std::move(data); }
-  const GameConfiguration& gameConfiguration() const { return *gameConfiguration_; }
+  const GameConfiguration& gameConfiguration() const { return gameConfiguration_; }
 
   static constexpr std::string_view preferenceKey = "PlayerData";
 
@@ -75,7 +76,7 @@ class DataManager : public Component {
   void KeepDamagedRecord(const std::string& text, const std::string& why);
   PlayerData RecoverRecord(const std::string& text) const;
 
-  const GameConfiguration* gameConfiguration_;
+  GameConfiguration gameConfiguration_;
   PlayerData playerData_;
   ProgressNotice notice_ = ProgressNotice::None;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "account/data_manager.h"
+#include "app/game_services.h"
 #include "economy/check_for_free_lives.h"
 #include "level/bubble.h"
 #include "level/covers.h"
@@ -117,17 +118,6 @@ class PlaySounds final : public Component {
 class SwapIconPress final : public Component {
  public:
   Connection pressed;
-};
-
-// Lends the scene's tuning record to the shared coin balance while the scene lives.
-class SharedConfigLease final : public Component {
- public:
-  const GameConfiguration* config = nullptr;
-
- protected:
-  void OnDestroy() override {
-    if (CoinsSystem::Instance().GameConfig == config) CoinsSystem::Instance().GameConfig = nullptr;
-  }
 };
 
 // "Level 7" over the score, following restarts and next levels.
@@ -406,7 +396,7 @@ void BuildGameScene(World& world) { BuildGameSceneParts(world); }
 
 GameScene BuildGameSceneParts(World& world) {
   GameScene scene;
-  scene.play = PlayScene::Build(world);
+  scene.play = PlayScene::Build(world, SharedConfiguration(world));
   PlayScene& play = scene.play;
   PlayField& field = *play.field;
   const GameConfiguration* config = play.config.get();
@@ -423,8 +413,6 @@ GameScene BuildGameSceneParts(World& world) {
   GameObject& livesObject = world.CreateObject("FreeLivesChecker");
   auto& lives = livesObject.AddComponent<CheckForFreeLives>();
   lives.GameConfig = config;
-  CoinsSystem::Instance().GameConfig = config;
-  services.AddComponent<SharedConfigLease>().config = config;
   services.AddComponent<PlaySounds>();
 
   // The background behind the field, among the world's pictures.

@@ -54,6 +54,9 @@ void GameScreen::Start() {
     Preferences::SetInt(PK::LastSelectedLevel, level);
   }
   if (level <= 0) level = LevelNum;
+  // A stored choice beyond the shipped levels (an older build's, or a damaged value) plays the
+  // last shipped level rather than nothing.
+  if (const int playable = PlayableLevel(level); playable > 0) level = playable;
   // Told before the goals popup opens, so that popup (which closes itself) stays on top.
   ShowRecoveredDamage();
   if (!PlayLevel(level, true)) {

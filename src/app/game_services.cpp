@@ -1,0 +1,51 @@
+#include "app/game_services.h"
+
+#include "account/data_manager.h"
+#include "economy/coins_system.h"
+#include "level/game_configuration.h"
+#include "platform/core/component.h"
+#include "platform/core/world.h"
+
+namespace bg {
+
+namespace {
+
+constexpr const char* kServicesObject = "AppServices";
+
+// Holds the shared tuning record for as long as the services live, and lends it to the
+// economy (coin balance, prices) until then.
+class SharedConfigHolder final : public Component {
+ public:
+  std::shared_ptr<GameConfiguration> config;
+
+ protected:
+  void Awake() override {
+    SetSharedGameConfiguration(config.get());
+    CoinsSystem::Instance().GameConfig = config.get();
+  }
+  void OnDestroy() override {
+    if (CoinsSystem::Instance().GameConfig == config.get()) CoinsSystem::Instance().GameConfig = nullptr;
+    SetSharedGameConfiguration(nullptr);
+  }
+};
+
+}  // namespace
+
+GameObject& EnsureGameServices(World& world) {
+  if (GameObject* existing = world.FindIncludingInactive(kServicesObject)) return *existing;
+  World::BuildScope scope(world);
+  GameObject& services = world.CreateObject(kServicesObject);
+  world.KeepAcrossLoads(services);
+  auto config = std::make_shared<GameConfiguration>(LoadGameConfiguration());
+  services.AddComponent<SharedConfigHolder>().config = config;
+  if (!DataManager::Instance) services.AddComponent<DataManager>(*config);
+  return services;
+}
+
+std::shared_ptr<GameConfiguration> SharedConfiguration(World& world) {
+  GameObject& services = EnsureGameServices(world);
+  auto* holder = services.GetComponent<SharedConfigHolder>();
+  return holder ? holder->config : nullptr;
+}
+
+}  // namespace bg

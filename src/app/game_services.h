@@ -1,0 +1,20 @@
+#pragma once
+// The process-wide services, made once with the first scene and kept across every scene
+// change: the tuning record every scene shares and the player record's owner. Later services
+// (rewards, advertisements, the store, accounts, analytics) join them here, so that a scene
+// builder only asks for them and never makes a second one.
+
+#include <memory>
+
+namespace bg {
+
+class World;
+class GameObject;
+struct GameConfiguration;
+
+// Makes the "AppServices" object the first time (a second call returns the same one).
+GameObject& EnsureGameServices(World& world);
+// The shared tuning record (read from content once), made with the services.
+std::shared_ptr<GameConfiguration> SharedConfiguration(World& world);
+
+}  // namespace bg
