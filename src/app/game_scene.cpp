@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "account/data_manager.h"
 #include "app/game_services.h"
@@ -402,6 +403,15 @@ int LevelToOpen() {
   return playable > 0 ? playable : next;
 }
 
+namespace {
+bool& OpensNextLevelRequest() {
+  static bool request = false;
+  return request;
+}
+}  // namespace
+
+void SetGameSceneOpensNextLevel(bool opensNextLevel) { OpensNextLevelRequest() = opensNextLevel; }
+
 void BuildGameScene(World& world) { BuildGameSceneParts(world); }
 
 GameScene BuildGameSceneParts(World& world) {
@@ -573,7 +583,7 @@ GameScene BuildGameSceneParts(World& world) {
 
   // Wiring the screen.
   screen.RunsSceneStart = true;
-  screen.OpensPlayersNextLevel = true;
+  screen.OpensPlayersNextLevel = std::exchange(OpensNextLevelRequest(), false);
   screen.GameConfig = config;
   screen.FreeLivesChecker = Ref<CheckForFreeLives>(lives);
   screen.GameUi = Ref<GameUi>(hud.gameUi);

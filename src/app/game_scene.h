@@ -35,9 +35,11 @@ struct GameScene {
 // the first frame.
 GameScene BuildGameSceneParts(World& world);
 void BuildGameScene(World& world);
-// The level the game scene opens on: the player's next level, or the last shipped level once
-// every level is won. The screen writes it to "last_selected_level" when it starts, until the
-// level map exists.
+// The game scene plays the level chosen on the map ("last_selected_level"). Told this before it
+// is built, the next game scene plays the player's next level instead (opened by name from the
+// command line, and in tests); the request is used by that one build.
+void SetGameSceneOpensNextLevel(bool opensNextLevel);
+// The player's next level, or the last shipped level once every level is won.
 int LevelToOpen();
 
 }  // namespace bg

@@ -1,7 +1,7 @@
 // Bubble Grove. Opens the game on the player's next level in a window (desktop or browser);
 // --demo opens the drawn engine demo instead, --headless runs the engine demo without a window.
 //
-//   bubblegrove [--headless] [--screenshot FILE [--after SECONDS]] [--automation]
+//   bubblegrove [--headless] [--demo] [--scene home|map|game] [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "app/engine_demo.h"
 #ifdef BG_WITH_GAME
 #include "app/game_scene.h"
+#include "app/scenes.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
@@ -48,7 +49,8 @@ int RunHeadless() {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: bubblegrove [--headless] [--demo] [--screenshot FILE [--after SECONDS]] [--automation]\n"
+               "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--screenshot FILE [--after SECONDS]]\n"
+               "                   [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n");
 }
 
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   bool headless = false;
   bool demo = false;
+  std::string scene;  // the scene to open instead of the first one (checks, debugging)
 #ifdef BG_HAVE_SDL
   bg::SdlOptions options;
   options.started = started;
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--demo") {
       demo = true;
+    } else if (a == "--scene") {
+      scene = next();
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {
       options.screenshotFile = next();
@@ -131,8 +136,15 @@ int main(int argc, char** argv) {
   if (!app->Init()) return 1;
 #ifdef BG_WITH_GAME
   if (!demo) {
-    bg::RegisterGameScene(app->world());
-    app->world().LoadSceneImmediate(bg::kGameSceneName);
+    bg::RegisterGameScenes(app->world());
+    if (scene.empty()) scene = bg::FirstSceneName();
+    if (!app->world().HasScene(scene)) {
+      std::fprintf(stderr, "there is no scene \"%s\"\n", scene.c_str());
+      return 2;
+    }
+    // Opened by name (the checks do), the game scene plays the player's next level.
+    if (scene == bg::kGameSceneName) bg::SetGameSceneOpensNextLevel(true);
+    app->world().LoadSceneImmediate(scene);
   }
 #else
   demo = true;  // a build without the game's subsystems (the engine demo's web bundle)

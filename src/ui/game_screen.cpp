@@ -57,22 +57,11 @@ void GameScreen::Start() {
   // A stored choice beyond the shipped levels (an older build's, or a damaged value) plays the
   // last shipped level rather than nothing.
   if (const int playable = PlayableLevel(level); playable > 0) level = playable;
-  // Told before the goals popup opens, so that popup (which closes itself) stays on top.
-  ShowRecoveredDamage();
   if (!PlayLevel(level, true)) {
     Log::Error("game screen: no level to start");
     return;
   }
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
-}
-
-void GameScreen::ShowRecoveredDamage() {
-  const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
-  const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
-                     : notice == DataManager::ProgressNotice::NotSaved ? kProgressNotSavedText
-                                                                       : nullptr;
-  if (!text) return;
-  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
 }
 
 void GameScreen::ConnectField() {

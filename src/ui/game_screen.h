@@ -100,8 +100,6 @@ class GameScreen : public BaseScreen {
   enum class Attempt { None, InPlay, Won, Charged };
 
   void ConnectField();
-  // Damage the game recovered from at start (the player record, the store) is told once.
-  void ShowRecoveredDamage();
   void OnLevelWon(const LevelWon& won);
   void SetUpLevelWidgets();
   void IntroduceLevel();

@@ -71,6 +71,7 @@ class GameFlowTest : public ::testing::Test {
                                                ",\"boosterList\":[3,3,3,3,3]}");
     // The player record's owner lives across scene loads: it reads the record again.
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    SetGameSceneOpensNextLevel(true);
     scene = BuildGameSceneParts(app.world());
     ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3.0)) << "the level starts";
   }

@@ -312,6 +312,7 @@ TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecov
   Preferences::SetInt(PK::LevelStarsKey(1), 3);
   Preferences::SetInt(PK::LevelStarsKey(2), 1);
   Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLev)");
+  SetGameSceneOpensNextLevel(true);
   scene = BuildGameSceneParts(app.world());
   app.RunFor(0.1);
   EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LevelGoalsPopup"}));
@@ -335,6 +336,7 @@ TEST_F(GameFlowTest, ANextLevelPastTheShippedLevelsOpensTheLastOneAtOnce) {
     Preferences::SetString(PK::PlayerData,
                            "{\"coin\":250,\"nextLevel\":" + std::to_string(stored) + ",\"boosterList\":[3,3,3,3,3]}");
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    SetGameSceneOpensNextLevel(true);
     GameScene built = BuildGameSceneParts(app.world());
     app.Step(2);
     ASSERT_TRUE(built.screen->levelInfo()) << stored;
@@ -381,6 +383,7 @@ TEST_P(StoreNoticeTest, WhatTheStoreFoundAtStartIsToldOnceASession) {
   Preferences::SetStore(&store);
   WriteLevel(2, 5, 5);
   Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  SetGameSceneOpensNextLevel(true);
   scene = BuildGameSceneParts(app.world());
   app.RunFor(0.1);
   const bool told = GetParam().text != nullptr;
@@ -392,6 +395,7 @@ TEST_P(StoreNoticeTest, WhatTheStoreFoundAtStartIsToldOnceASession) {
   // The next scene of the same session tells nothing more.
   app.world().Destroy(screen().gameObject());
   app.Step();
+  SetGameSceneOpensNextLevel(true);
   GameScene again = BuildGameSceneParts(app.world());
   app.RunFor(0.1);
   EXPECT_FALSE(again.screen->IsPopupOpen<AlertPopup>());

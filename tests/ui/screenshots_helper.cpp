@@ -119,6 +119,7 @@ struct Session {
     render->SetScreenSize(540, 960);
     render->SetDrawingEnabled(true);
     RegisterGameScene(w);
+    SetGameSceneOpensNextLevel(true);
     scene = BuildGameSceneParts(w);
   }
   ~Session() { Preferences::SetStore(nullptr); }
