@@ -232,9 +232,15 @@ void LevelManpHandler::ShowPage(int index, bool showTop) {
 }
 
 void LevelManpHandler::ChooseCurrentLevelMap() {
+  // A player past the last level of the build (every level won, or progress from a larger
+  // build) sees the page of the last level.
+  int level = currentLevelNumber;
+  if (LevelScreen* screen = levelScreen.get(); screen && screen->lastLevelOfBuild > 0) {
+    level = std::min(level, screen->lastLevelOfBuild);
+  }
   int chosen = -1;
   for (size_t i = 0; i < pages.size(); ++i) {
-    if (currentLevelNumber >= pages[i].firstLevel && currentLevelNumber <= pages[i].lastLevel) {
+    if (level >= pages[i].firstLevel && level <= pages[i].lastLevel) {
       chosen = static_cast<int>(i);
       break;
     }
