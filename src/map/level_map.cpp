@@ -7,6 +7,7 @@
 
 #include "account/data_manager.h"
 #include "economy/lives_system.h"
+#include "economy/reward_system.h"
 #include "level/file_utils.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
@@ -62,6 +63,8 @@ int MapNextLevel() {
 
 void LevelScreen::Awake() {
   screen = Ref<BaseScreen>(LevelScreenOf(world()));
+  // Rewards earned on the map tell the player here.
+  if (RewardSystem* rewards = RewardSystem::Instance) rewards->SetLevelScreenReference();
 }
 
 void LevelScreen::Start() {

@@ -21,6 +21,7 @@
 #include "platform/core/resources.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
+#include "economy/reward_system.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
 #include "ui/level_popups.h"
@@ -349,6 +350,15 @@ TEST_F(LevelMapTest, FeaturesComeWithLevelsAndThoseNotBuiltSayTheyAreComing) {
   Open(10);
   app.Step();
   EXPECT_FALSE(Find(*screen().Canvas.get(), "RateUsButton")) << "hidden once the player has rated";
+}
+
+TEST_F(LevelMapTest, RewardsEarnedOnTheMapAreToldOnIt) {
+  Open(10);
+  ASSERT_TRUE(RewardSystem::Instance);
+  RewardSystem::Instance->AddWatchAdCoin();
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(AlertText(), EarnedCoinsAlert(25));
 }
 
 TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
