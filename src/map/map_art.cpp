@@ -14,8 +14,12 @@ namespace {
 using namespace paint;
 
 constexpr float kPpu = UiArt::kPixelsPerUnit;
-// The ground is soft grass: half a pixel a unit is enough and keeps it cheap to paint.
-constexpr float kGroundPpu = 0.5f;
+// The ground, the plants and the stones are soft pictures: painted at one pixel a unit, at the
+// size they are shown, they draw on a phone's screen without scaling.
+constexpr float kGroundPpu = 1;
+constexpr float kDecorationPpu = 1;
+// The plants are drawn at this fraction of their design size.
+constexpr float kDecorationScale = 0.8f;
 
 template <class Make>
 const Sprite& Cached(const std::string& key, Make&& make) {
@@ -57,7 +61,7 @@ Palette PaletteOf(const std::string& theme) {
   return {Rgb(0x72c257), Rgb(0x8fd670), Rgb(0x57a645), Rgb(0xf1e2c0), Rgb(0xff8fb1)};
 }
 
-Sprite Make(Painter& p, float ppu = kPpu) { return Sprite::FromTexture(p.texture(), ppu); }
+Sprite Make(Painter& p, float ppu = kDecorationPpu) { return Sprite::FromTexture(p.texture(), ppu); }
 
 Sprite PaintGround(const std::string& theme) {
   const Palette pal = PaletteOf(theme);
@@ -88,7 +92,9 @@ Sprite PaintGround(const std::string& theme) {
 struct Canvas {
   Painter p;
   float s;  // pixels across
-  explicit Canvas(float units) : p(static_cast<int>(units * kPpu), static_cast<int>(units * kPpu)), s(units * kPpu) {}
+  explicit Canvas(float units)
+      : p(static_cast<int>(units * kDecorationScale * kDecorationPpu), static_cast<int>(units * kDecorationScale * kDecorationPpu)),
+        s(units * kDecorationScale * kDecorationPpu) {}
 };
 
 void GroundShadow(Canvas& c, float cx, float cy, float rx) {
@@ -470,7 +476,7 @@ const Sprite& MapArt::Ground(const std::string& theme) {
 const Sprite& MapArt::PathStone(const std::string& theme) {
   return Cached("stone/" + theme, [&] {
     const Palette pal = PaletteOf(theme);
-    Painter p(static_cast<int>(26 * kPpu), static_cast<int>(20 * kPpu));
+    Painter p(26, 20);
     const float w = static_cast<float>(p.w()), h = static_cast<float>(p.h());
     auto oval = [=](float x, float y, float dy, float k) {
       return std::hypot((x - w / 2) / (w * 0.44f * k), (y - h * (0.46f + dy)) / (h * 0.38f * k)) - 1;
@@ -482,7 +488,7 @@ const Sprite& MapArt::PathStone(const std::string& theme) {
              Color c = Mix(Tint(pal.stone, 0.45f), Shade(pal.stone, 0.82f), y / h);
              return Mix(c, Shade(pal.stone, 0.6f), Smoothstep(-0.12f, 0.f, d));
            });
-    return Sprite::FromTexture(p.texture(), kPpu);
+    return Sprite::FromTexture(p.texture(), 1);
   });
 }
 
@@ -492,11 +498,11 @@ const Sprite& MapArt::LevelButton(MapButtonArt art) {
 
 const Sprite& MapArt::Shadow() {
   return Cached("shadow", [] {
-    Painter p(static_cast<int>(100 * kPpu), static_cast<int>(40 * kPpu));
+    Painter p(100, 40);
     const float w = static_cast<float>(p.w()), h = static_cast<float>(p.h());
     p.Fill([=](float x, float y) { return std::hypot((x - w / 2) / (w / 2), (y - h / 2) / (h / 2)) - 1; },
            [](float, float, float d) { return Color{0, 0, 0, 0.3f * Clamp01(-d * 1.5f)}; });
-    return Sprite::FromTexture(p.texture(), kPpu);
+    return Sprite::FromTexture(p.texture(), 1);
   });
 }
 

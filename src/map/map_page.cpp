@@ -149,13 +149,14 @@ LevelMap& BuildLevelMapPage(World& world, Transform* parent, const MapPage& page
     const std::string& theme = ThemeAt(layout, first + starts[s]);
     const float y0 = stretchStart(starts[s]);
     const float y1 = s + 1 < starts.size() ? stretchStart(starts[s + 1]) : height;
-    for (float y = y0; y < y1; y += MapArt::kGroundHeight) {
+    // Tiles overlap by two units (no seam) and keep their painted size (drawn without scaling).
+    for (float y = y0; y < y1; y += MapArt::kGroundHeight - 2) {
       GameObject& tile = world.CreateObject("Ground", c);
       auto& rt = RectTransform::Of(tile);
       rt.anchorMin = {0, 0};
       rt.anchorMax = {1, 0};
       rt.pivot = {0.5f, 0};
-      rt.sizeDelta = {0, MapArt::kGroundHeight + 4};  // a little overlap: no seam between tiles
+      rt.sizeDelta = {0, MapArt::kGroundHeight};
       rt.anchoredPosition = {0, y};
       ui::AddImage(tile, MapArt::Ground(theme));
     }
@@ -164,7 +165,7 @@ LevelMap& BuildLevelMapPage(World& world, Transform* parent, const MapPage& page
       for (int k = 0; k < 6; ++k) {
         const float fk = static_cast<float>(k);
         const Sprite& plant = MapArt::Decoration(theme, k % 2 == 0 ? 3 : 0);
-        ui::Picture(world, "Hedge", c, plant, {-250 + fk * 100, y0 - 30 + 20 * Hash(fk, y0)}, 0.6f, {0.5f, 0});
+        ui::Picture(world, "Hedge", c, plant, {-250 + fk * 100, y0 - 30 + 20 * Hash(fk, y0)}, 0.75f, {0.5f, 0});
       }
     }
   }
@@ -190,7 +191,7 @@ LevelMap& BuildLevelMapPage(World& world, Transform* parent, const MapPage& page
   }
   std::sort(decorations.begin(), decorations.end(), [](const Deco& a, const Deco& b) { return a.at.y > b.at.y; });
   for (const Deco& d : decorations) {
-    ui::Picture(world, "Decoration", c, *d.sprite, d.at, 0.8f, {0.5f, 0});
+    ui::Picture(world, "Decoration", c, *d.sprite, d.at, 1, {0.5f, 0});
   }
 
   // The path: stepping stones between the buttons (and a little way past both ends).
@@ -257,7 +258,7 @@ GameObject& BuildChapterPopup(World& world, Transform* parent) {
     item.chapterStartLevelNumber = chapter.firstLevel;
     GameObject& badge = ui::Node(world, "Badge", &row.transform(), {0, 0.5f}, {70, 70}, {46, 0});
     ui::AddImage(badge, MapArt::Ground(chapter.theme));
-    ui::Picture(world, "Plant", &badge.transform(), MapArt::Decoration(chapter.theme, 0), {0, 2}, 0.45f);
+    ui::Picture(world, "Plant", &badge.transform(), MapArt::Decoration(chapter.theme, 0), {0, 2}, 0.6f);
     ui::LabelStyle left = ui::DarkText(28);
     left.alignment = TextAnchor::MiddleLeft;
     item.ChapterName = Ref<Text>(ui::Label(world, "Name", &row.transform(), "", {290, 36}, {40, 14}, left));
