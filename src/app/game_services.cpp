@@ -2,9 +2,12 @@
 
 #include "account/data_manager.h"
 #include "economy/coins_system.h"
+#include "economy/events.h"
+#include "economy/reward_system.h"
 #include "level/game_configuration.h"
 #include "platform/core/component.h"
 #include "platform/core/world.h"
+#include "ui/reward_alerts.h"
 
 namespace bg {
 
@@ -39,6 +42,11 @@ GameObject& EnsureGameServices(World& world) {
   auto config = std::make_shared<GameConfiguration>(LoadGameConfiguration());
   services.AddComponent<SharedConfigHolder>().config = config;
   if (!DataManager::Instance) services.AddComponent<DataManager>(*config);
+  if (!Events::Instance) services.AddComponent<Events>();
+  if (!RewardSystem::Instance) {
+    services.AddComponent<RewardSystem>().gameConfig = config.get();
+    services.AddComponent<RewardAlerts>();
+  }
   return services;
 }
 
