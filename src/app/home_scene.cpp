@@ -67,14 +67,6 @@ class Drift final : public Component {
   float time_ = 0;
 };
 
-template <class T, class F>
-void Bind(AnimatedButton& button, T& target, F action) {
-  Ref<T> ref(target);
-  button.onClick.AddListener([ref, action] {
-    if (T* t = ref.get()) action(*t);
-  });
-}
-
 void Backdrop(World& world, Transform* canvas) {
   GameObject& back = ui::Fill(world, "Background", canvas);
   ui::AddImage(back, SceneArt::Background("meadow"));
@@ -184,18 +176,18 @@ void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
   auto& transition = play.gameObject().AddComponent<FirstTimeSceneTransition>();
   transition.Scene = Names().map;
   transition.s = Names().game;
-  Bind(play, transition, [](FirstTimeSceneTransition& t) { t.PerformTransition(); });
+  BindClick(play, transition, [](FirstTimeSceneTransition& t) { t.PerformTransition(); });
 
   AnimatedButton& settings =
       ui::RoundButton(world, "SettingsButton", canvas, ButtonStyle::Blue, HomeArt::IconGear(), {-56, -56}, 84, {1, 1});
-  Bind(settings, screen, [](HomeScreen& s) { s.OnSettingsButtonPressed(); });
+  BindClick(settings, screen, [](HomeScreen& s) { s.OnSettingsButtonPressed(); });
 
   AnimatedButton& promo =
       ui::RoundButton(world, "CrossPromotionButton", canvas, ButtonStyle::Purple, HomeArt::PromoIcon(), {80, 150}, 110,
                       {0, 0});
   ui::Label(world, "Caption", &promo.transform(), "More Games", {160, 36}, {0, -66}, ui::TitleText(24));
   auto& handler = promo.gameObject().AddComponent<CrossPromotionHandler>();
-  Bind(promo, handler, [](CrossPromotionHandler& h) { h.OnCrossPromotionButtonClicked(); });
+  BindClick(promo, handler, [](CrossPromotionHandler& h) { h.OnCrossPromotionButtonClicked(); });
   Tweens::Of(world).LocalRotate(promo.gameObject(), 6, 0.25f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
 }
 

@@ -42,6 +42,7 @@ void HomeScreen::EnsurePurchaseService() {
   if (!Resources::HasTemplate(purchaseManagerTemplate)) return;  // no store in this build
   if (GameObject* service = Resources::Instantiate(world(), purchaseManagerTemplate)) {
     service->SetName(purchaseServiceObject);
+    world().KeepAcrossLoads(*service);  // one for the whole run, like the other services
   }
 }
 

@@ -14,8 +14,8 @@ namespace bg {
 class HomeScreen : public BaseScreen {
  public:
   // The template the purchase service is made from when none exists, and the name of its
-  // object. Nothing is registered under it until the store is built; then the object it makes
-  // is kept across scene loads by the service itself.
+  // object, which is kept across scene loads from then on. Nothing is registered under the
+  // template until the store is built.
   std::string purchaseManagerTemplate = "Services/PurchaseManager";
   std::string purchaseServiceObject = "PurchaseManager";
 

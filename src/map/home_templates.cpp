@@ -14,14 +14,6 @@ namespace bg {
 
 namespace {
 
-template <class T, class F>
-void Bind(AnimatedButton& button, T& target, F action) {
-  Ref<T> ref(target);
-  button.onClick.AddListener([ref, action] {
-    if (T* t = ref.get()) action(*t);
-  });
-}
-
 ui::LabelStyle Gold(float size) {
   ui::LabelStyle s = ui::TitleText(size);
   s.color = {1, 0.86f, 0.2f, 1};
@@ -65,8 +57,8 @@ GameObject& BuildRateUs(World& world, Transform* parent) {
   ui::Label(world, "Amount", &reward.transform(), "+200", {140, 56}, {30, 2}, Gold(38));
   AnimatedButton& yes = ui::Button(world, "YesButton", b, ButtonStyle::Green, {200, 84}, {-105, -185}, "Rate Now", 32);
   ui::Pulse(yes.gameObject(), 1.05f, 1.0f);
-  Bind(yes, popup, [](RateUsPopup& p) { p.OnYesButtonClicked(); });
-  Bind(ui::Button(world, "NoButton", b, ButtonStyle::Grey, {180, 84}, {110, -185}, "Later", 32), popup,
+  BindClick(yes, popup, [](RateUsPopup& p) { p.OnYesButtonClicked(); });
+  BindClick(ui::Button(world, "NoButton", b, ButtonStyle::Grey, {180, 84}, {110, -185}, "Later", 32), popup,
        [](RateUsPopup& p) { p.OnNoButtonClicked(); });
   return root;
 }
@@ -85,10 +77,10 @@ GameObject& BuildPrivacy(World& world, Transform* parent) {
   popup.summaryText = Ref<Text>(ui::Label(world, "Text", &inset.transform(), "", {390, 210}, {}, ui::DarkText(22)));
   AnimatedButton& policy = ui::Button(world, "PolicyButton", b, ButtonStyle::Blue, {300, 60}, {0, -135});
   ui::Label(world, "Caption", &policy.transform(), "Read Privacy Policy", {290, 50}, {0, 3}, ui::TitleText(24));
-  Bind(policy, popup, [](PrivacyPolicyPopup& p) { p.OnPrivacyPolicy(); });
+  BindClick(policy, popup, [](PrivacyPolicyPopup& p) { p.OnPrivacyPolicy(); });
   AnimatedButton& agree = ui::Button(world, "AgreeButton", b, ButtonStyle::Green, {260, 88}, {0, -235}, "I Agree", 38);
   ui::Pulse(agree.gameObject(), 1.05f, 1.0f);
-  Bind(agree, popup, [](PrivacyPolicyPopup& p) { p.OnAgreeButtonClicked(); });
+  BindClick(agree, popup, [](PrivacyPolicyPopup& p) { p.OnAgreeButtonClicked(); });
   return root;
 }
 
@@ -130,8 +122,8 @@ GameObject& BuildOffer(World& world, Transform* parent) {
   ui::Label(world, "Price", &tag.transform(), "$3.99", {110, 50}, {10, 2}, ui::TitleText(30));
   AnimatedButton& buy = ui::Button(world, "BuyButton", b, ButtonStyle::Green, {280, 88}, {0, -245}, "Buy Now", 38);
   ui::Pulse(buy.gameObject(), 1.05f, 1.0f);
-  Bind(buy, popup, [](OfferPopup& p) { p.OnBuyButtonClicked(); });
-  Bind(ui::CloseButton(world, body), popup, [](OfferPopup& p) { p.Close(); });
+  BindClick(buy, popup, [](OfferPopup& p) { p.OnBuyButtonClicked(); });
+  BindClick(ui::CloseButton(world, body), popup, [](OfferPopup& p) { p.Close(); });
   return root;
 }
 

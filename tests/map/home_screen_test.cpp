@@ -69,6 +69,40 @@ TEST_F(HomeTest, AStarterGiftTheStoreRefusedIsGivenAtTheNextStart) {
   EXPECT_EQ(Preferences::GetInt(PK::AdFreeBoosters, 0), 1);
 }
 
+TEST_F(HomeTest, PlayGoesIntoLevelOneForANewPlayerAndToTheMapForOthers) {
+  World& w = app.world();
+  w.RegisterScene("map", [](World& world) { world.CreateObject("MapScene"); });
+  w.RegisterScene("game", [](World& world) { world.CreateObject("GameScene"); });
+  struct Case {
+    int lastSelected;
+    const char* scene;
+  };
+  for (const Case& c : {Case{0, "game"}, Case{7, "map"}}) {
+    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
+    Preferences::SetInt(PK::PrivacyPolicy, 1);
+    OpenHome();
+    ASSERT_TRUE(Tap("PlayButton"));
+    app.RunFor(2);
+    EXPECT_EQ(w.sceneName(), c.scene) << "last chosen level " << c.lastSelected;
+  }
+}
+
+TEST_F(HomeTest, ThePurchaseServiceIsMadeOnceWhenTheStoreProvidesIt) {
+  OpenHome();
+  EXPECT_EQ(app.world().FindIncludingInactive("PurchaseManager"), nullptr) << "no store in this build";
+  EXPECT_TRUE(log.empty()) << log.front();
+
+  int made = 0;
+  Resources::RegisterTemplate("Services/PurchaseManager", [&made](World& world, Transform* parent) -> GameObject& {
+    ++made;
+    return world.CreateObject("Store", parent);
+  });
+  OpenHome();
+  OpenHome();
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(app.world().FindIncludingInactive("PurchaseManager"), nullptr);
+}
+
 TEST_F(HomeTest, SettingsButtonOpensTheSettingsPopupOnce) {
   Preferences::SetInt(PK::PrivacyPolicy, 1);
   HomeScreen& screen = OpenHome();

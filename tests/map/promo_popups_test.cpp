@@ -55,6 +55,8 @@ TEST_F(PromoPopupsTest, RatingYesOpensTheStorePageAndGivesTwoHundredCoinsOnce) {
   ASSERT_TRUE(Tap("NoButton")) << "the other button, within the second";
   EXPECT_EQ(opened, std::vector<std::string>{Links().gameStorePage});
   EXPECT_EQ(CoinsSystem::Balance(), before) << "the coins come a second later";
+  // Recorded with its coins: a game closed while the player is in the store offers it again.
+  EXPECT_FALSE(Preferences::HasKey(PK::RateUsSuccess));
   app.RunFor(1.5);
 
   EXPECT_EQ(CoinsSystem::Balance(), before + 200);
