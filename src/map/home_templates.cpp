@@ -59,7 +59,7 @@ GameObject& BuildRateUs(World& world, Transform* parent) {
   ui::Pulse(yes.gameObject(), 1.05f, 1.0f);
   BindClick(yes, popup, [](RateUsPopup& p) { p.OnYesButtonClicked(); });
   BindClick(ui::Button(world, "NoButton", b, ButtonStyle::Grey, {180, 84}, {110, -185}, "Later", 32), popup,
-       [](RateUsPopup& p) { p.OnNoButtonClicked(); });
+            [](RateUsPopup& p) { p.OnNoButtonClicked(); });
   return root;
 }
 
