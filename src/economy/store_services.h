@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/signal.h"
+
 namespace bg {
 
 class PurchaseService {
@@ -22,6 +24,10 @@ class PurchaseService {
   // The localised price of a product, when the catalogue has it.
   virtual std::optional<std::string> LocalizedPrice(std::string_view storeId) const = 0;
   virtual void InitiatePurchase(std::string_view storeId) = 0;
+
+  // The outcome of a purchase for the open coin shop to show (it closes its loading overlay and
+  // alerts with the text). Nobody listens while no shop is open: nothing is shown then.
+  Signal<const std::string&> ShopMessage;
 
  private:
   static inline PurchaseService* instance_ = nullptr;
