@@ -1,5 +1,6 @@
 #include "map/home_screen.h"
 
+#include "economy/purchase_manager.h"
 #include "economy/reward_system.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
@@ -38,7 +39,7 @@ void HomeScreen::GiveStarterBoostersOnce() {
 }
 
 void HomeScreen::EnsurePurchaseService() {
-  if (world().FindIncludingInactive(purchaseServiceObject)) return;
+  if (PurchaseManager::Instance || world().FindIncludingInactive(purchaseServiceObject)) return;
   if (!Resources::HasTemplate(purchaseManagerTemplate)) return;  // no store in this build
   if (GameObject* service = Resources::Instantiate(world(), purchaseManagerTemplate)) {
     service->SetName(purchaseServiceObject);
