@@ -35,6 +35,11 @@ std::vector<StorePurchase> LoadLedger() {
 
 }  // namespace
 
+TestStoreSettings& TestStoreSettings::ForThisRun() {
+  static TestStoreSettings settings;
+  return settings;
+}
+
 bool TestStoreSettings::ReadFlag(std::string_view flag, const char* value, int& used, std::string& error) {
   used = 0;
   if (flag == "--store-unavailable") {
