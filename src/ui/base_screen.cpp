@@ -2,18 +2,33 @@
 
 #include <algorithm>
 
+#include "account/data_manager.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "ui/alert_popup.h"
 #include "ui/sound_player.h"
 
 namespace bg {
 
 BaseScreen* BaseScreen::Current(World& world) { return world.FindComponent<BaseScreen>(); }
 
-void BaseScreen::Start() { SoundPlayer::Initialize(world()); }
+void BaseScreen::Start() {
+  SoundPlayer::Initialize(world());
+  // Whichever screen starts first tells it, before its own popups open.
+  ShowRecoveredDamage();
+}
+
+void BaseScreen::ShowRecoveredDamage() {
+  const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
+  const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
+                     : notice == DataManager::ProgressNotice::NotSaved ? kProgressNotSavedText
+                                                                       : nullptr;
+  if (!text) return;
+  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
+}
 
 Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened) {
   loadingPaths_.push_back(path);

@@ -71,6 +71,10 @@ class BaseScreen : public Component {
   // open a second one).
   bool IsOpenOrLoading(std::string_view path) const;
 
+  // Tells the player, once a session, that their saved progress was damaged and recovered, or
+  // cannot be kept on this device (an alert over the screen).
+  void ShowRecoveredDamage();
+
   // The screen of the loaded scene, if any.
   static BaseScreen* Current(World& world);
 
@@ -79,7 +83,8 @@ class BaseScreen : public Component {
   static constexpr float kPanelFadeSeconds = 0.2f;
 
  protected:
-  // Finds the scene's sound system (every screen does this when it starts).
+  // Finds the scene's sound system and tells recovered damage (every screen does this when it
+  // starts).
   void Start() override;
 
  private:

@@ -44,6 +44,7 @@ void GameScreen::Start() {
   BaseScreen::Start();
   if (!Wired(Field, "GameScreen.Field")) return;
   ConnectField();
+  ConnectAds();
   if (!RunsSceneStart) return;
   Wired(FreeLivesChecker, "GameScreen.FreeLivesChecker");
   int level = Preferences::GetInt(PK::LastSelectedLevel, 0);
@@ -57,8 +58,6 @@ void GameScreen::Start() {
   // A stored choice beyond the shipped levels (an older build's, or a damaged value) plays the
   // last shipped level rather than nothing.
   if (const int playable = PlayableLevel(level); playable > 0) level = playable;
-  // Told before the goals popup opens, so that popup (which closes itself) stays on top.
-  ShowRecoveredDamage();
   if (!PlayLevel(level, true)) {
     Log::Error("game screen: no level to start");
     return;
@@ -66,13 +65,13 @@ void GameScreen::Start() {
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
 }
 
-void GameScreen::ShowRecoveredDamage() {
-  const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
-  const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
-                     : notice == DataManager::ProgressNotice::NotSaved ? kProgressNotSavedText
-                                                                       : nullptr;
-  if (!text) return;
-  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
+void GameScreen::ConnectAds() {
+  adConnections_.clear();
+  AdManager* ads = AdManager::Instance();
+  if (!ads) return;
+  // The continue video: earned, the level goes on; closed unearned, the level is lost.
+  adConnections_.push_back(ads->ContinueRewarded.Connect([this](int shots) { ContinueLevel(shots); }));
+  adConnections_.push_back(ads->ContinueClosedUnrewarded.Connect([this] { OpenLosePopup(); }));
 }
 
 void GameScreen::ConnectField() {

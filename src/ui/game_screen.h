@@ -98,10 +98,10 @@ class GameScreen : public BaseScreen {
 
  private:
   enum class Attempt { None, InPlay, Won, Charged };
+  void ConnectAds();
+  std::vector<Connection> adConnections_;
 
   void ConnectField();
-  // Damage the game recovered from at start (the player record, the store) is told once.
-  void ShowRecoveredDamage();
   void OnLevelWon(const LevelWon& won);
   void SetUpLevelWidgets();
   void IntroduceLevel();
