@@ -43,7 +43,6 @@ class HomeTest : public ::testing::Test {
     RegisterHomeScene(app.world());
   }
   void TearDown() override {
-    app.world().SetCurrent(nullptr);
     Resources::ClearTemplates();
     AppServices::SetUrlOpener(std::move(oldOpener_));
     Log::SetSink(oldSink_);
