@@ -43,6 +43,11 @@ DateTime Now() { return Clock::Current().UtcNow(); }
 
 }  // namespace
 
+TestAdSettings& TestAdSettings::ForThisRun() {
+  static TestAdSettings settings;
+  return settings;
+}
+
 bool TestAdSettings::ReadFlag(std::string_view flag, const char* value, int& used, std::string& error) {
   used = 0;
   if (flag == "--ad-load-error") {

@@ -33,6 +33,8 @@ struct TestAdSettings {
   // (null when there is none); `used` says how many arguments were taken (0 when `flag` is not
   // one of these). A bad value gives false with `error` set.
   bool ReadFlag(std::string_view flag, const char* value, int& used, std::string& error);
+  // The settings of this run: what the command line asked for (read by main).
+  static TestAdSettings& ForThisRun();
 };
 
 class TestAdProvider;

@@ -35,6 +35,11 @@ std::vector<StorePurchase> LoadLedger() {
 
 }  // namespace
 
+TestStoreSettings& TestStoreSettings::ForThisRun() {
+  static TestStoreSettings settings;
+  return settings;
+}
+
 bool TestStoreSettings::ReadFlag(std::string_view flag, const char* value, int& used, std::string& error) {
   used = 0;
   if (flag == "--store-unavailable") {
@@ -118,7 +123,10 @@ void TestStore::Initialize(std::vector<std::string> consumableIds, StoreListener
     if (id.empty() || id.size() > kMaxText) continue;
     if (Product(id)) continue;  // registered twice: one catalogue entry
     auto it = settings.catalogue.find(id);
-    products_.push_back(it != settings.catalogue.end() ? it->second : StoreProduct{id, "$0.99", id});
+    const bool reserved = id == TestStoreIds::Purchased || id == TestStoreIds::Canceled ||
+                          id == TestStoreIds::Unavailable || id == TestStoreIds::Declined;
+    products_.push_back(it != settings.catalogue.end() ? it->second
+                                                       : StoreProduct{id, "$0.99", reserved ? "Test purchase" : id});
   }
   for (std::string_view id : {TestStoreIds::Purchased, TestStoreIds::Canceled, TestStoreIds::Unavailable,
                               TestStoreIds::Declined}) {
@@ -139,7 +147,8 @@ const StoreProduct* TestStore::Product(std::string_view productId) const {
 void TestStore::InitiatePurchase(std::string_view productId) {
   const StoreProduct* product = Product(productId);
   if (!product || productId == TestStoreIds::Unavailable) {
-    Fail(product ? *product : StoreProduct{std::string(productId.substr(0, kMaxText)), "", ""},
+    const std::string id(productId.substr(0, kMaxText));
+    Fail(product ? *product : StoreProduct{id, "", id},
          PurchaseFailureReason::ProductUnavailable);
     return;
   }

@@ -45,6 +45,8 @@ struct TestStoreSettings {
   // The catalogue from content "TestStore" ({"products": {"id": {"title": .., "price": ..}}});
   // a missing or broken file leaves it empty (logged).
   void LoadCatalogue();
+  // The settings of this run: what the command line asked for (read by main).
+  static TestStoreSettings& ForThisRun();
 };
 
 class TestStore;
