@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "account/data_manager.h"
+#include "level/game_configuration.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
@@ -293,11 +295,24 @@ TEST_F(TransitionTest, ZeroDurationSwapsAfterOneFrame) {
 TEST_F(TransitionTest, FirstTimeTransitionSendsNewPlayersToTheSecondTarget) {
   struct Case {
     std::optional<int> lastSelected;
+    int nextLevel;
     const char* expected;
+    std::optional<int> lives = std::nullopt;
   };
-  for (const Case& c : {Case{2, "map"}, Case{1, "game"}, Case{std::nullopt, "game"}}) {
+  GameConfiguration config;
+  GameObject& owner = app.world().CreateObject("DataManager");
+  owner.AddComponent<DataManager>(config);
+  app.Step();
+  // A player who won level 1 but has not chosen another level yet goes to the map too, and so
+  // does a new player with no life left (no level starts without one).
+  for (const Case& c : {Case{2, 2, "map"}, Case{1, 1, "game"}, Case{std::nullopt, 1, "game"}, Case{1, 2, "map"},
+                        Case{1, 1, "game", 1}, Case{1, 1, "map", 0}}) {
     prefs.DeleteAll();
+    if (c.lives) Preferences::SetInt("num_lives", *c.lives);
     if (c.lastSelected) Preferences::SetInt("last_selected_level", *c.lastSelected);
+    Preferences::SetString("PlayerData", "{\"coin\":0,\"nextLevel\":" + std::to_string(c.nextLevel) +
+                                             ",\"boosterList\":[0,0,0,0,0]}");
+    DataManager::Instance->LoadPlayerData();
     app.world().LoadSceneImmediate("home");
     GameObject& o = app.world().CreateObject("PlayButton");
     auto& t = o.AddComponent<FirstTimeSceneTransition>();
@@ -307,7 +322,7 @@ TEST_F(TransitionTest, FirstTimeTransitionSendsNewPlayersToTheSecondTarget) {
     t.d = 0;
     t.PerformTransition();
     app.Step(3);
-    EXPECT_EQ(app.world().sceneName(), c.expected);
+    EXPECT_EQ(app.world().sceneName(), c.expected) << c.nextLevel;
   }
 }
 
