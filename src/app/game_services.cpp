@@ -1,6 +1,8 @@
 #include "app/game_services.h"
 
+#include "account/cloud_save.h"
 #include "account/data_manager.h"
+#include "account/facebook_login.h"
 #include "economy/ad_manager.h"
 #include "economy/coins_system.h"
 #include "economy/events.h"
@@ -12,6 +14,7 @@
 #include "platform/services/test_ads.h"
 #include "platform/services/test_store.h"
 #include "platform/services/web_ads.h"
+#include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
 
@@ -80,6 +83,11 @@ GameObject& EnsureGameServices(World& world) {
     services.AddComponent<RewardAlerts>();
   }
   AddAdsAndStore(services, config.get());
+  if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
+  if (!FacebookManager::Instance) {
+    services.AddComponent<FacebookManager>();
+    services.AddComponent<FacebookViews>();
+  }
   return services;
 }
 
