@@ -9,6 +9,7 @@
 #include "economy/purchase_manager.h"
 #include "economy/reward_system.h"
 #include "level/game_configuration.h"
+#include "platform/backend/automation/automation.h"
 #include "platform/core/component.h"
 #include "platform/core/world.h"
 #include "platform/services/test_ads.h"
@@ -87,6 +88,14 @@ GameObject& EnsureGameServices(World& world) {
   if (!FacebookManager::Instance) {
     services.AddComponent<FacebookManager>();
     services.AddComponent<FacebookViews>();
+    // What the checks read of the login: the overlay shown and the code to enter.
+    Automation::AddProvider("account", [](World&, nlohmann::json& s) {
+      FacebookManager* fb = FacebookManager::Instance;
+      s["account"] = {{"view", fb ? static_cast<int>(fb->facebookUIHandler.Shown()) : 0},
+                      {"userCode", fb ? fb->facebookUIHandler.userCode : ""},
+                      {"loggedIn", fb && fb->IsFbLoggedIn()},
+                      {"syncState", static_cast<int>(GetDataSyncState())}};
+    });
   }
   return services;
 }
