@@ -4,6 +4,7 @@
 
 #include "map/home_fixture.h"
 #include "map/promo_popups.h"
+#include "economy/purchase_manager.h"
 #include "map/scene_utilities.h"
 #include "ui/settings_popup.h"
 
@@ -87,20 +88,18 @@ TEST_F(HomeTest, PlayGoesIntoLevelOneForANewPlayerAndToTheMapForOthers) {
   }
 }
 
-TEST_F(HomeTest, ThePurchaseServiceIsMadeOnceWhenTheStoreProvidesIt) {
-  OpenHome();
-  EXPECT_EQ(app.world().FindIncludingInactive("PurchaseManager"), nullptr) << "no store in this build";
-  EXPECT_TRUE(log.empty()) << log.front();
-
+TEST_F(HomeTest, ThePurchaseServiceIsMadeOnlyWhenNoneRuns) {
   int made = 0;
   Resources::RegisterTemplate("Services/PurchaseManager", [&made](World& world, Transform* parent) -> GameObject& {
     ++made;
     return world.CreateObject("Store", parent);
   });
+  // The services kept across scenes already run the store's manager: the home makes none,
+  // at the first start or any later one.
   OpenHome();
+  ASSERT_NE(PurchaseManager::Instance, nullptr);
   OpenHome();
-  EXPECT_EQ(made, 1);
-  EXPECT_NE(app.world().FindIncludingInactive("PurchaseManager"), nullptr);
+  EXPECT_EQ(made, 0);
 }
 
 TEST_F(HomeTest, SettingsButtonOpensTheSettingsPopupOnce) {
