@@ -1,17 +1,21 @@
 #include "app/game_services.h"
 
+#include "account/cloud_save.h"
 #include "account/data_manager.h"
+#include "account/facebook_login.h"
 #include "economy/ad_manager.h"
 #include "economy/coins_system.h"
 #include "economy/events.h"
 #include "economy/purchase_manager.h"
 #include "economy/reward_system.h"
 #include "level/game_configuration.h"
+#include "platform/backend/automation/automation.h"
 #include "platform/core/component.h"
 #include "platform/core/world.h"
 #include "platform/services/test_ads.h"
 #include "platform/services/test_store.h"
 #include "platform/services/web_ads.h"
+#include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
 
@@ -80,6 +84,19 @@ GameObject& EnsureGameServices(World& world) {
     services.AddComponent<RewardAlerts>();
   }
   AddAdsAndStore(services, config.get());
+  if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
+  if (!FacebookManager::Instance) {
+    services.AddComponent<FacebookManager>();
+    services.AddComponent<FacebookViews>();
+    // What the checks read of the login: the overlay shown and the code to enter.
+    Automation::AddProvider("account", [](World&, nlohmann::json& s) {
+      FacebookManager* fb = FacebookManager::Instance;
+      s["account"] = {{"view", fb ? static_cast<int>(fb->facebookUIHandler.Shown()) : 0},
+                      {"userCode", fb ? fb->facebookUIHandler.userCode : ""},
+                      {"loggedIn", fb && fb->IsFbLoggedIn()},
+                      {"syncState", static_cast<int>(GetDataSyncState())}};
+    });
+  }
   return services;
 }
 

@@ -22,8 +22,8 @@ class SettingsPopup : public Popup {
 
   void OnSoundSliderValueChanged();
   void OnMusicSliderValueChanged();
-  void OnFaceBookLoginClick() {}   // no Facebook login in this build
-  void OnFaceBookLogoutClick() {}
+  void OnFaceBookLoginClick();
+  void OnFaceBookLogoutClick();
   void OnResetProgressButtonPressed();
 
  protected:
