@@ -50,6 +50,8 @@ inline constexpr std::string_view ScrolledHeight = "scrolled_height";
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";
 inline constexpr std::string_view MusicEnabled = "music_enabled";
+// 1: every colour bubble carries its colour's symbol, for players who tell colours apart poorly.
+inline constexpr std::string_view ColorBlindEnabled = "color_blind_enabled";
 
 inline std::string LevelStarsKey(int level) { return std::string(LevelStarsPrefix) + std::to_string(level); }
 inline std::string LevelScoreKey(int level) { return std::string(LevelScorePrefix) + std::to_string(level); }

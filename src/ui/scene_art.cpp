@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "level/bubble_templates.h"
+#include "level/level_checker.h"
 #include "platform/render/font.h"
 #include "platform/render/picture_cache.h"
 #include "platform/render/text_layout.h"
@@ -57,20 +59,67 @@ Sprite PaintBackground(const std::string& name) {
     far = Rgb(0x7cc48a);
     near = Rgb(0x58ad6a);
     ground = Rgb(0x3f8f55);
+  } else if (name == "beach") {
+    skyTop = Rgb(0x39a9e0);
+    skyBottom = Rgb(0xbdeefa);
+    far = Rgb(0x9fd7a0);
+    near = Rgb(0xf0d79a);
+    ground = Rgb(0xe2bf78);
+  } else if (name == "canyon") {
+    skyTop = Rgb(0xe98a4f);
+    skyBottom = Rgb(0xfbe0a6);
+    far = Rgb(0xc46a45);
+    near = Rgb(0xa4512f);
+    ground = Rgb(0x8a4426);
+  } else if (name == "night") {
+    skyTop = Rgb(0x141a3f);
+    skyBottom = Rgb(0x4a3f7a);
+    far = Rgb(0x2b3a5e);
+    near = Rgb(0x1f3148);
+    ground = Rgb(0x172638);
   }
+  const bool night = name == "night";
   // Sky with soft clouds.
   p.Fill([](float, float) { return -1.f; }, [&](float x, float y, float) {
     Color c = Mix(skyTop, skyBottom, y / (H * 0.75f));
     float cloud = Noise(x / 90.f, y / 40.f) * 0.6f + Noise(x / 40.f, y / 20.f) * 0.4f;
     float band = 1 - std::fabs(y - H * 0.18f) / (H * 0.14f);
-    c = Mix(c, Color::White(), Smoothstep(0.55f, 0.8f, cloud) * Clamp01(band) * 0.75f);
+    c = Mix(c, night ? Rgb(0x6a6fa8) : Color::White(), Smoothstep(0.55f, 0.8f, cloud) * Clamp01(band) * (night ? 0.3f : 0.75f));
     return c;
   });
-  // Sun glow.
-  p.Fill([&](float x, float y) { return Circle(x, y, W * 0.8f, H * 0.1f, 160); }, [&](float x, float y, float) {
-    float r = std::hypot(x - W * 0.8f, y - H * 0.1f) / 160.f;
-    return Color{1, 0.97f, 0.8f, (1 - r) * (1 - r) * 0.8f};
-  }, Around(W * 0.8f, H * 0.1f, 160, 160));
+  if (night) {
+    // Stars, and a pale moon with its glow.
+    for (int i = 0; i < 70; ++i) {
+      const float cx = Hash(static_cast<float>(i), 11) * W, cy = Hash(static_cast<float>(i), 12) * H * 0.5f;
+      const float r = 0.8f + 1.4f * Hash(static_cast<float>(i), 13);
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r); }, Color{1, 1, 0.9f, 0.5f + 0.5f * Hash(static_cast<float>(i), 14)},
+             Around(cx, cy, r, r));
+    }
+    p.Fill([&](float x, float y) { return Circle(x, y, W * 0.78f, H * 0.11f, 120); }, [&](float x, float y, float) {
+      float r = std::hypot(x - W * 0.78f, y - H * 0.11f) / 120.f;
+      return Color{0.8f, 0.85f, 1, (1 - r) * (1 - r) * 0.35f};
+    }, Around(W * 0.78f, H * 0.11f, 120, 120));
+    p.Fill([&](float x, float y) { return std::max(Circle(x, y, W * 0.78f, H * 0.11f, 34), -Circle(x, y, W * 0.78f + 14, H * 0.11f - 8, 30)); },
+           Rgb(0xf4f1d8), Around(W * 0.78f, H * 0.11f, 34, 34));
+  } else {
+    // Sun glow.
+    p.Fill([&](float x, float y) { return Circle(x, y, W * 0.8f, H * 0.1f, 160); }, [&](float x, float y, float) {
+      float r = std::hypot(x - W * 0.8f, y - H * 0.1f) / 160.f;
+      return Color{1, 0.97f, 0.8f, (1 - r) * (1 - r) * 0.8f};
+    }, Around(W * 0.8f, H * 0.1f, 160, 160));
+  }
+  if (name == "canyon") {
+    // Flat-topped mesas on the horizon, banded in layers of rock.
+    const float mesas[][3] = {{0.1f, 0.36f, 110}, {0.55f, 0.4f, 150}, {0.95f, 0.34f, 120}};
+    for (const auto& m : mesas) {
+      const float cx = W * m[0], top = H * m[1], half = m[2];
+      p.Fill([=](float x, float y) { return std::max(std::fabs(x - cx) - half - (y - top) * 0.35f, top - y); },
+             [=](float x, float y, float) {
+               float band = 0.5f + 0.5f * std::sin(y / 9.f + Noise(x / 40.f, y / 20.f) * 2);
+               return Mix(Tint(far, 0.2f), Shade(far, 0.85f), band * 0.5f + (x > cx ? 0.3f : 0.f));
+             });
+    }
+  }
   // Far hills, then near hills.
   p.Fill([&](float x, float y) { return (H * 0.52f + 40 * std::sin(x / 90.f) + 25 * Noise(x / 60.f, 1)) - y; },
          [&](float x, float y, float) { return Mix(Tint(far, 0.15f), far, (y - H * 0.45f) / (H * 0.3f) + Noise(x / 30, y / 30) * 0.1f); });
@@ -89,9 +138,44 @@ Sprite PaintBackground(const std::string& name) {
       }
     }
   }
+  if (name == "beach") {
+    // The sea from the hills down to the sand, with bands of light on the water.
+    p.Fill([&](float, float y) { return H * 0.58f - y; }, [&](float x, float y, float) {
+      Color c = Mix(Rgb(0x2aa5c9), Rgb(0x1c7fb3), (y - H * 0.58f) / (H * 0.12f));
+      float glint = Smoothstep(0.62f, 0.85f, Noise(x / 30.f, y / 4.f));
+      return Mix(c, Color::White(), glint * 0.35f);
+    });
+  }
   p.Fill([&](float x, float y) { return (H * 0.64f + 30 * std::sin(x / 70.f + 2) + 20 * Noise(x / 50.f, 7)) - y; },
          [&](float x, float y, float) { return Mix(near, ground, (y - H * 0.6f) / (H * 0.4f) + Noise(x / 20, y / 20) * 0.08f); });
-  if (name == "pond") {
+  if (name == "beach") {
+    // Foam where the sea meets the sand, and shells in the sand.
+    p.Fill([&](float x, float y) { return std::fabs(y - (H * 0.64f + 30 * std::sin(x / 70.f + 2) + 20 * Noise(x / 50.f, 7))) - 4; },
+           Color{1, 1, 1, 0.7f});
+    for (int i = 0; i < 14; ++i) {
+      const float cx = Hash(static_cast<float>(i), 21) * W, cy = H * 0.75f + Hash(static_cast<float>(i), 22) * H * 0.22f;
+      const float r = 4 + 4 * Hash(static_cast<float>(i), 23);
+      const Color shell = i % 2 ? Rgb(0xffb3a1) : Rgb(0xfff3e0);
+      p.Fill([=](float x, float y) { return std::max(Circle(x, y, cx, cy, r), cy - y - r * 0.2f); }, shell, Around(cx, cy, r, r));
+    }
+  } else if (name == "canyon") {
+    // Pebbles and dry grass on the canyon floor.
+    for (int i = 0; i < 24; ++i) {
+      const float cx = Hash(static_cast<float>(i), 31) * W, cy = H * 0.72f + Hash(static_cast<float>(i), 32) * H * 0.26f;
+      const float r = 2.5f + 4 * Hash(static_cast<float>(i), 33);
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r); }, i % 3 ? Shade(ground, 0.75f) : Tint(ground, 0.3f),
+             Around(cx, cy, r, r));
+    }
+  } else if (night) {
+    // Fireflies over the dark grass.
+    for (int i = 0; i < 18; ++i) {
+      const float cx = Hash(static_cast<float>(i), 41) * W, cy = H * 0.6f + Hash(static_cast<float>(i), 42) * H * 0.36f;
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, 9); }, [=](float x, float y, float) {
+        float r = std::hypot(x - cx, y - cy) / 9.f;
+        return Color{1, 0.95f, 0.5f, (1 - r) * (1 - r) * 0.8f};
+      }, Around(cx, cy, 9, 9));
+    }
+  } else if (name == "pond") {
     // A pond across the bottom with ripples and lily pads.
     p.Fill([&](float x, float y) { return std::hypot((x - W * 0.5f) / 1.6f, y - H * 0.9f) - 210; }, [&](float x, float y, float d) {
       Color c = Mix(Rgb(0x6fc7ef), Rgb(0x2f86c8), (y - H * 0.78f) / (H * 0.25f));
@@ -128,7 +212,7 @@ Sprite PaintBackground(const std::string& name) {
 }  // namespace
 
 const Sprite& SceneArt::Background(const std::string& name) {
-  const std::string key = name == "forest" || name == "pond" ? name : "meadow";
+  const std::string key = IsLevelBackground(name) ? name : std::string(kLevelBackgrounds[0]);
   return Cached("bg:" + key, [&] {
     // Painting a background is most of the start-up: the picture is kept between runs. The
     // recipe number changes whenever PaintBackground paints differently.
@@ -211,6 +295,16 @@ const Sprite& SceneArt::ShooterRing() {
     p.Fill([=](float x, float y) { return std::fabs(Circle(x, y, c, c, c * 0.8f)) - c * 0.14f; },
            [=](float, float y, float) { return Mix(Rgb(0xd9a35f), Rgb(0x8a5a2b), y / S); });
     p.Fill([=](float x, float y) { return std::fabs(Circle(x, y, c, c, c * 0.8f)) - c * 0.03f; }, Rgb(0xffd88a));
+    return Sprite::FromTexture(p.texture(), kWorld);
+  });
+}
+
+const Sprite& SceneArt::MarkedDot(ColorBubbleType type) {
+  return Cached("dot mark " + std::string(ToString(type)), [type] {
+    const int s = static_cast<int>(0.3f * kWorld);
+    Painter p(s, s);
+    const float S = static_cast<float>(s);
+    BubbleTemplates::PaintColourMark(p.canvas(), type, S / 2, S / 2, S * 1.15f, Color::White());
     return Sprite::FromTexture(p.texture(), kWorld);
   });
 }
