@@ -1,10 +1,19 @@
 #include "app/game_services.h"
 
 #include "account/data_manager.h"
+#include "economy/ad_manager.h"
 #include "economy/coins_system.h"
+#include "economy/events.h"
+#include "economy/purchase_manager.h"
+#include "economy/reward_system.h"
 #include "level/game_configuration.h"
 #include "platform/core/component.h"
 #include "platform/core/world.h"
+#include "platform/services/test_ads.h"
+#include "platform/services/test_store.h"
+#include "platform/services/web_ads.h"
+#include "ui/reward_alerts.h"
+#include "ui/test_service_views.h"
 
 namespace bg {
 
@@ -29,6 +38,32 @@ class SharedConfigHolder final : public Component {
   }
 };
 
+// The advertisement network (the page's own when it offers one, else the test network) and the
+// store (the test store), with the views of the test ones.
+void AddAdsAndStore(GameObject& services, const GameConfiguration* config) {
+  auto& views = services.AddComponent<TestServiceViews>();
+  if (!AdManager::Instance()) {
+    auto& ads = services.AddComponent<AdManager>();
+    ads.units = AdUnitSettings::Load();
+    if (auto web = MakeWebAdProvider()) {
+      ads.Provider = std::move(web);
+    } else {
+      auto test = std::make_unique<TestAdProvider>(TestAdSettings::ForThisRun());
+      views.ads = test.get();
+      ads.Provider = std::move(test);
+    }
+  }
+  if (!PurchaseManager::Instance) {
+    auto& purchases = services.AddComponent<PurchaseManager>();
+    purchases.GameConfig = config;
+    TestStoreSettings settings = TestStoreSettings::ForThisRun();
+    settings.LoadCatalogue();
+    auto store = std::make_unique<TestStore>(std::move(settings));
+    views.store = store.get();
+    purchases.Store = std::move(store);
+  }
+}
+
 }  // namespace
 
 GameObject& EnsureGameServices(World& world) {
@@ -39,6 +74,12 @@ GameObject& EnsureGameServices(World& world) {
   auto config = std::make_shared<GameConfiguration>(LoadGameConfiguration());
   services.AddComponent<SharedConfigHolder>().config = config;
   if (!DataManager::Instance) services.AddComponent<DataManager>(*config);
+  if (!Events::Instance) services.AddComponent<Events>();
+  if (!RewardSystem::Instance) {
+    services.AddComponent<RewardSystem>().gameConfig = config.get();
+    services.AddComponent<RewardAlerts>();
+  }
+  AddAdsAndStore(services, config.get());
   return services;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide services, made once with the first scene and kept across every scene
-// change: the tuning record every scene shares and the player record's owner. Later services
-// (rewards, advertisements, the store, accounts, analytics) join them here, so that a scene
+// change: the tuning record every scene shares, the player record's owner, the reward system
+// with its alerts and the process-wide events. Later services (advertisements, the store,
+// accounts, analytics) join them here, so that a scene
 // builder only asks for them and never makes a second one.
 
 #include <memory>

@@ -3,6 +3,8 @@
 //
 //   bubblegrove [--headless] [--demo] [--scene home|map|game] [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
+//               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
+//               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
+#include "platform/services/test_ads.h"
+#include "platform/services/test_store.h"
 #include "platform/storage/credentials.h"
 #include "platform/storage/preferences.h"
 
@@ -51,7 +55,9 @@ void Usage() {
   std::fprintf(stderr,
                "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--screenshot FILE [--after SECONDS]]\n"
                "                   [--automation]\n"
-               "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n");
+               "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
+               "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
+               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n");
 }
 
 }  // namespace
@@ -67,6 +73,21 @@ int main(int argc, char** argv) {
 #endif
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    {
+      // The test advertisement network's and the test store's settings.
+      int used = 0;
+      std::string error;
+      const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+      if (!bg::TestAdSettings::ForThisRun().ReadFlag(a, value, used, error) ||
+          (used == 0 && !bg::TestStoreSettings::ForThisRun().ReadFlag(a, value, used, error))) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+      }
+      if (used > 0) {
+        i += used - 1;
+        continue;
+      }
+    }
     auto next = [&]() -> const char* {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "%s needs a value\n", a.c_str());

@@ -53,9 +53,11 @@ void CoinsSystem::InitialiseBalance() {
   if (data && data->playerData().coin != Balance()) Commit(Balance(), {}, {}, /*changed=*/false);
 }
 
-void CoinsSystem::BuyCoins(int amount) {
+void CoinsSystem::BuyCoins(int amount) { Credit(amount, {}); }
+
+bool CoinsSystem::Credit(int amount, PreferenceBatch with) {
   InitialiseBalance();
-  Commit(ClampBalance(static_cast<int64_t>(Balance()) + amount), {}, {});
+  return Commit(ClampBalance(static_cast<int64_t>(Balance()) + amount), std::move(with), {});
 }
 
 void CoinsSystem::SpendCoins(int amount) {

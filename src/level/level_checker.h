@@ -13,9 +13,10 @@
 
 namespace bg {
 
-// The background pictures the game paints; a level names one of them, or none for the first.
+// The themes of the chapters: the background pictures of the game scene and the ground of the
+// map's path. A level names one of them, or none for the first.
 inline constexpr std::array<std::string_view, 6> kLevelBackgrounds = {"meadow", "forest", "pond",
-                                                                      "beach",  "canyon", "night"};
+                                                                      "autumn", "snow",   "candy"};
 bool IsLevelBackground(std::string_view name);
 
 // The level each bought booster is introduced in; from then on every level offers it.

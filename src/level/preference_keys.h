@@ -36,6 +36,9 @@ inline constexpr std::string_view RewardCounter = "RewardCounter";  // level che
 inline constexpr std::string_view RateUsSuccess = "RateUsSuccess";
 inline constexpr std::string_view PrivacyPolicy = "PrivacyPolicy";
 inline constexpr std::string_view AdFreeBoosters = "AdFreeBoosters";
+// Store purchases credited, and which of them the store was told are complete (JSON).
+inline constexpr std::string_view PurchaseJournal = "purchase_journal";
+inline constexpr std::string_view PurchaseJournalDamaged = "purchase_journal_damaged";  // a damaged one, kept aside
 
 // Levels.
 inline constexpr std::string_view LastSelectedLevel = "last_selected_level";
@@ -52,6 +55,8 @@ inline constexpr std::string_view SoundEnabled = "sound_enabled";
 inline constexpr std::string_view MusicEnabled = "music_enabled";
 // 1: every colour bubble carries its colour's symbol, for players who tell colours apart poorly.
 inline constexpr std::string_view ColorBlindEnabled = "color_blind_enabled";
+// Developer settings, read by debug builds only.
+inline constexpr std::string_view DebugShowFps = "debug_show_fps";
 
 inline std::string LevelStarsKey(int level) { return std::string(LevelStarsPrefix) + std::to_string(level); }
 inline std::string LevelScoreKey(int level) { return std::string(LevelScorePrefix) + std::to_string(level); }

@@ -2,6 +2,8 @@
 
 #include "economy/store_services.h"
 #include "platform/core/world.h"
+#include "ui/alert_popup.h"
+#include "ui/base_screen.h"
 #include "ui/sound_player.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
@@ -57,6 +59,10 @@ void PurchasableItem::PlayCoinParticles() {
 void BuyCoinsPopup::Start() {
   Popup::Start();
   balanceConnection_ = coinsSystem->BalanceChanged.Connect([this](int coins) { OnCoinsChanged(coins); });
+  if (PurchaseService* store = PurchaseService::Instance()) {
+    storeConnection_ = store->ShopMessage.Connect([this](const std::string& text) { ShowPurchaseOutcome(text); });
+  }
+  CloseLoadingPopup();
   GameObject* list = purchasableItems.get();
   if (!list || !purchasableItemTemplate) return;
   for (const IapItem& item : ConfigOrShared(GameConfig).IapItems) {
@@ -67,7 +73,25 @@ void BuyCoinsPopup::Start() {
   }
 }
 
-void BuyCoinsPopup::OnDestroy() { balanceConnection_.Disconnect(); }
+void BuyCoinsPopup::OnDestroy() {
+  balanceConnection_.Disconnect();
+  storeConnection_.Disconnect();
+}
+
+void BuyCoinsPopup::OpenLoadingPopup() {
+  if (GameObject* o = loadingPopup.get()) o->SetActive(true);
+}
+
+void BuyCoinsPopup::CloseLoadingPopup() {
+  if (GameObject* o = loadingPopup.get()) o->SetActive(false);
+}
+
+void BuyCoinsPopup::ShowPurchaseOutcome(const std::string& text) {
+  CloseLoadingPopup();
+  if (BaseScreen* screen = ParentScreen.get()) {
+    screen->OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
+  }
+}
 
 void BuyCoinsPopup::OnCoinsChanged(int /*coins*/) {
   if (PurchasableItem* row = currentPurchasableItem.get()) row->PlayCoinParticles();

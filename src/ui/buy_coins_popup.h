@@ -41,9 +41,13 @@ class BuyCoinsPopup : public Popup {
   void OnCloseButtonPressed() { Close(); }
   void OnCoinsChanged(int coins);
   void SetCurrentPurchasableItem(PurchasableItem* item) { currentPurchasableItem = Ref<PurchasableItem>(item); }
-  // The store shows its own progress; these stay empty.
-  void OpenLoadingPopup() {}
-  void CloseLoadingPopup() {}
+  // The overlay over the shop while the store answers a purchase; it takes the touches, so no
+  // second purchase starts meanwhile.
+  ObjRef loadingPopup;
+  void OpenLoadingPopup();
+  void CloseLoadingPopup();
+  // The store's outcome: the overlay goes and an alert with `text` opens on the shop's screen.
+  void ShowPurchaseOutcome(const std::string& text);
   // Credits coins directly (not the store's path).
   void OnBuyButtonPressed(int numCoins);
 
@@ -56,6 +60,7 @@ class BuyCoinsPopup : public Popup {
  private:
   std::vector<Ref<PurchasableItem>> rows_;
   Connection balanceConnection_;
+  Connection storeConnection_;
 };
 
 }  // namespace bg

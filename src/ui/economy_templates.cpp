@@ -97,6 +97,17 @@ GameObject& BuildBuyCoinsPopup(World& world, Transform* parent) {
   ui::CloseButton(world, body).onClick.AddListener([ref] {
     if (BuyCoinsPopup* p = ref.get()) p->OnCloseButtonPressed();
   });
+
+  // Over the whole shop while the store answers a purchase.
+  GameObject& loading = ui::Fill(world, "LoadingPopup", &root.transform());
+  ui::AddImage(loading, Sprite{}, {0, 0, 0, 0.45f}).raycastTarget = true;
+  GameObject& pill = ui::Node(world, "Pill", &loading.transform(), {0.5f, 0.5f}, {300, 80});
+  ui::AddImage(pill, UiArt::DarkPill(), Color::White(), true);
+  ui::Label(world, "Text", &pill.transform(), "Please wait...", {280, 60}, {0, 2}, ui::TitleText(28));
+  GameObject& spinner = ui::Node(world, "Spinner", &loading.transform(), {0.5f, 0.5f}, {90, 90}, {0, 90});
+  ui::AddImage(spinner, UiArt::Sparkle());
+  ui::Spin(spinner, 240);
+  popup.loadingPopup = ObjRef(loading);
   return root;
 }
 

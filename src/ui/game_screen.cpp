@@ -44,6 +44,7 @@ void GameScreen::Start() {
   BaseScreen::Start();
   if (!Wired(Field, "GameScreen.Field")) return;
   ConnectField();
+  ConnectAds();
   if (!RunsSceneStart) return;
   Wired(FreeLivesChecker, "GameScreen.FreeLivesChecker");
   int level = Preferences::GetInt(PK::LastSelectedLevel, 0);
@@ -62,6 +63,15 @@ void GameScreen::Start() {
     return;
   }
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
+}
+
+void GameScreen::ConnectAds() {
+  adConnections_.clear();
+  AdManager* ads = AdManager::Instance();
+  if (!ads) return;
+  // The continue video: earned, the level goes on; closed unearned, the level is lost.
+  adConnections_.push_back(ads->ContinueRewarded.Connect([this](int shots) { ContinueLevel(shots); }));
+  adConnections_.push_back(ads->ContinueClosedUnrewarded.Connect([this] { OpenLosePopup(); }));
 }
 
 void GameScreen::ConnectField() {

@@ -98,6 +98,8 @@ class GameScreen : public BaseScreen {
 
  private:
   enum class Attempt { None, InPlay, Won, Charged };
+  void ConnectAds();
+  std::vector<Connection> adConnections_;
 
   void ConnectField();
   void OnLevelWon(const LevelWon& won);

@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/slider.h"
+#include "ui/ads_popup.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
 #include "ui/end_game_popups.h"
@@ -502,6 +503,7 @@ EndGameGoalWidget& BuildEndGameGoalWidget(World& world, Transform* parent) {
 void RegisterPopupTemplates(const std::string& leaveScene) {
   LeaveScene() = leaveScene;
   RegisterEconomyTemplates();
+  RegisterAdsPopupTemplate();
   Resources::RegisterTemplate("Popups/AlertPopup", BuildAlert);
   Resources::RegisterTemplate("Popups/ConfirmationPopup", BuildConfirmation);
   Resources::RegisterTemplate("Popups/WinPopup", BuildWin);

@@ -17,7 +17,7 @@ class SceneArt {
   // World pictures are drawn at this many pixels per world unit (a bubble is one unit).
   static constexpr float kWorldPixelsPerUnit = 128;
 
-  // "meadow", "forest", "pond", "beach", "canyon", "night" (anything else gets the meadow);
+  // "meadow", "forest", "pond", "autumn", "snow", "candy" (anything else gets the meadow);
   // 540 x 960 canvas units.
   static const Sprite& Background(const std::string& name);
   static const Sprite& Fox();          // world, about 1.7 units across

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account/data_manager.h"
+#include "economy/lives_system.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -84,9 +85,11 @@ void ScreenTransition::PerformTransition() { Transition::LoadLevel(world(), Scen
 void FirstTimeSceneTransition::PerformTransition() {
   // The Facebook profile view would be hidden here; there is none yet.
   // A player who has won level 1 has played past it even while level 1 is still their last
-  // choice: they go to the map, not back into level 1.
+  // choice: they go to the map, not back into level 1. With no life left no level starts from
+  // here either: the map (which offers lives) instead. A new player has no count stored yet.
   const int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : 1;
-  if (Preferences::GetInt(PreferenceKeys::LastSelectedLevel, 0) > 1 || next > 1) {
+  const bool noLives = Preferences::HasKey(PreferenceKeys::NumLives) && LivesSystem::Lives() < 1;
+  if (Preferences::GetInt(PreferenceKeys::LastSelectedLevel, 0) > 1 || next > 1 || noLives) {
     ScreenTransition::PerformTransition();
   } else {
     Transition::LoadLevel(world(), s, d, c);

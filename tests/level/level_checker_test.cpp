@@ -49,7 +49,7 @@ TEST(LevelChecker, OneLinePerFaultNamingTheField) {
       {"[100, 200, 300]", "[100, 300, 200]", "5.json: stars: must rise (100, 300, 200)"},
       {"\"shots\": 20", "\"shots\": 0", "5.json: shots: must be at least 1"},
       {"\"shots\": 20", "\"shots\": 20, \"background\": \"fores\"",
-       "5.json: background: \"fores\" is not one of meadow, forest, pond, beach, canyon, night"},
+       "5.json: background: \"fores\" is not one of meadow, forest, pond, autumn, snow, candy"},
       {"[\"SuperAim\"]", "[]", "5.json: boosters: SuperAim must be offered from level 5"},
       {"[\"SuperAim\"]", "[\"SuperAim\", \"RainbowBubble\"]",
        "5.json: boosters: RainbowBubble must not be offered before level 8"},

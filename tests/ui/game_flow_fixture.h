@@ -14,10 +14,12 @@
 
 #include "account/data_manager.h"
 #include "app/game_scene.h"
+#include "economy/ad_manager.h"
 #include "level/preference_keys.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/clock.h"
 #include "platform/core/resources.h"
+#include "platform/services/test_ads.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
@@ -127,6 +129,19 @@ class GameFlowTest : public ::testing::Test {
       if (GameObject* f = Find(*c, name)) return f;
     }
     return nullptr;
+  }
+
+  // The test advertisement network the game's services made.
+  TestAdProvider& Ads() { return dynamic_cast<TestAdProvider&>(*AdManager::Instance()->Provider); }
+  // Lets the requested advertisements answer (their load delay is wall-clock time).
+  void LetAdsLoad() {
+    clock.AdvanceSeconds(Ads().settings.loadDelaySeconds + 0.01);
+    app.Step();
+  }
+  // Runs a shown advertisement to the end of its countdown (or half-way with an early close).
+  void WatchAdToTheEnd() {
+    clock.AdvanceSeconds(Ads().settings.durationSeconds + 0.01);
+    app.Step();
   }
 
   MemoryPreferences prefs;

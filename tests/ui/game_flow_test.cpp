@@ -155,35 +155,32 @@ TEST_F(GameFlowTest, TutorialsOpenTwoSecondsInOnTheirLevels) {
   }
 }
 
-// An ad network that only counts what it is asked.
-class CountingAds : public AdManager {
- public:
-  int interstitials = 0;
-  void SetRewardNumber(int) override {}
-  bool IsRewardedAdLoaded() const override { return false; }
-  void ShowVideoAd() override {}
-  void LoadInterstititalAd() override {}
-  void ShowInterstitialAd() override { ++interstitials; }
-};
-
 TEST_F(GameFlowTest, InterstitialFollowsWinsOfLevelEightTenAndFromTwelve) {
-  CountingAds ads;
-  AdManager::SetInstance(&ads);
   app.world().RegisterScene("none", [](World&) {});
   for (auto [level, shown] : {std::pair{9, 0}, std::pair{10, 1}, std::pair{12, 1}}) {
     SCOPED_TRACE(level);
     app.world().LoadSceneImmediate("none");
-    ads.interstitials = 0;
     WriteLevel(level, 1, 5);
     Open(level);
+    LetAdsLoad();
+    int interstitials = 0;
+    Connection counting = AdManager::Instance()->Reported.Connect([&](AdReport r) {
+      interstitials += r == AdReport::ShowInterstitialAd;
+    });
     ShootUp();
     ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
     app.RunFor(0.95);
-    EXPECT_EQ(ads.interstitials, 0) << "not before a second has passed";
+    EXPECT_EQ(interstitials, 0) << "not before a second has passed";
     app.RunFor(0.1);
-    EXPECT_EQ(ads.interstitials, shown);
+    EXPECT_EQ(interstitials, shown);
+    TestAdShowing* ad = Ads().showing();
+    ASSERT_EQ(ad != nullptr, shown == 1);
+    if (ad) {
+      EXPECT_EQ(ad->kind(), AdKind::Interstitial);
+      ad->Close();
+      app.Step();
+    }
   }
-  AdManager::SetInstance(nullptr);
 }
 
 class OutOfShotsTest : public GameFlowTest {

@@ -297,14 +297,18 @@ TEST_F(TransitionTest, FirstTimeTransitionSendsNewPlayersToTheSecondTarget) {
     std::optional<int> lastSelected;
     int nextLevel;
     const char* expected;
+    std::optional<int> lives = std::nullopt;
   };
   GameConfiguration config;
   GameObject& owner = app.world().CreateObject("DataManager");
   owner.AddComponent<DataManager>(config);
   app.Step();
-  // A player who won level 1 but has not chosen another level yet goes to the map too.
-  for (const Case& c : {Case{2, 2, "map"}, Case{1, 1, "game"}, Case{std::nullopt, 1, "game"}, Case{1, 2, "map"}}) {
+  // A player who won level 1 but has not chosen another level yet goes to the map too, and so
+  // does a new player with no life left (no level starts without one).
+  for (const Case& c : {Case{2, 2, "map"}, Case{1, 1, "game"}, Case{std::nullopt, 1, "game"}, Case{1, 2, "map"},
+                        Case{1, 1, "game", 1}, Case{1, 1, "map", 0}}) {
     prefs.DeleteAll();
+    if (c.lives) Preferences::SetInt("num_lives", *c.lives);
     if (c.lastSelected) Preferences::SetInt("last_selected_level", *c.lastSelected);
     Preferences::SetString("PlayerData", "{\"coin\":0,\"nextLevel\":" + std::to_string(c.nextLevel) +
                                              ",\"boosterList\":[0,0,0,0,0]}");

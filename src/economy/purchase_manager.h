@@ -1,0 +1,66 @@
+#pragma once
+// Connects the store to the game: registers the coin packs of the tuning record as consumable
+// products, keeps the store's controller (prices and purchase start for the shop rows), credits
+// the coins of every confirmed purchase exactly once (through PurchaseJournal) and tells the
+// open shop the outcome.
+//
+// The order for each confirmed purchase: the credit and its journal entry in one write, the
+// shop's message, then the store is told the purchase is complete, then the journal notes
+// that. At start, purchases the journal shows credited but not yet reported are reported.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "economy/coins_system.h"
+#include "economy/purchase_journal.h"
+#include "economy/store_services.h"
+#include "level/game_configuration.h"
+#include "platform/core/component.h"
+#include "platform/core/signal.h"
+#include "platform/services/store_provider.h"
+
+namespace bg {
+
+class PurchaseManager : public Component, public PurchaseService, public StoreListener {
+ public:
+  // The active instance (the first one created), or null.
+  static PurchaseManager* Instance;
+
+  const GameConfiguration* GameConfig = nullptr;  // the shared record when empty
+  bg::CoinsSystem* CoinsSystem = &CoinsSystem::Instance();
+  // The store (the test store unless a platform store is given); set before the manager starts.
+  std::unique_ptr<StoreProvider> Store;
+  // Handed over when the store is ready; null until then and after a failed start.
+  StoreController* Controller = nullptr;
+
+  // The steps of one confirmed purchase, for the kill tests and the log.
+  enum class Step { Delivered, Credited, Reported, Completed };
+  Signal<Step, const StorePurchase&> StepReached;
+
+  static std::string GetPurchaseFailureReasonString(PurchaseFailureReason reason);
+  static std::string GetPurchaseFailureReasonString(int reason);
+
+  // PurchaseService
+  bool HasController() const override { return Controller != nullptr; }
+  std::optional<std::string> LocalizedPrice(std::string_view storeId) const override;
+  void InitiatePurchase(std::string_view storeId) override;
+
+  // StoreListener
+  void OnInitialized(StoreController& controller) override;
+  void OnInitializeFailed(InitializationFailureReason reason) override;
+  void ProcessPurchase(const StorePurchase& purchase) override;
+  void OnPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason) override;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  const GameConfiguration& Config() const { return ConfigOrShared(GameConfig); }
+  void Complete(const StorePurchase& purchase, PurchaseJournal& journal);
+};
+
+}  // namespace bg

@@ -1,0 +1,177 @@
+#include "economy/reward_system.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "account/data_manager.h"
+#include "economy/booster_stock.h"
+#include "economy/check_for_free_lives.h"
+#include "economy/events.h"
+#include "economy/lives_system.h"
+#include "economy/stock_limits.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace bg {
+
+namespace {
+
+using B = PurchasableBoosterBubbleType;
+constexpr std::array<B, 5> kFreeBoosterOrder = {B::SuperAim, B::RainbowBubble, B::HorizontalBomb, B::ColorBomb,
+                                                B::CircleBomb};
+constexpr int kFreeBoosterCount = 3;
+
+// A negative amount is a caller's mistake; a reward never takes anything away.
+int NonNegative(int amount, std::string_view what) {
+  if (amount >= 0) return amount;
+  Log::Error("a reward of " + std::to_string(amount) + " " + std::string(what) + " was asked for; nothing is given");
+  return 0;
+}
+
+}  // namespace
+
+RewardSystem* RewardSystem::Instance = nullptr;
+
+std::string EarnedCoinsAlert(int coins) { return "You Earned " + std::to_string(coins) + " Coins."; }
+std::string RateUsAlert(int coins) { return "Congratulations! \n You Earned " + std::to_string(coins) + " Coins."; }
+
+void RewardSystem::Awake() {
+  if (Instance) return;  // a later duplicate stays inert
+  Instance = this;
+  dailyRewardData = LoadRewardData();
+  if (!coinsSystem) coinsSystem = &CoinsSystem::Instance();
+  // A new player starts with the initial coins.
+  coinsSystem->InitialiseBalance();
+}
+
+void RewardSystem::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void RewardSystem::GrantCoins(int amount, std::string_view from) {
+  amount = NonNegative(amount, "coins");
+  if (amount == 0) return;
+  // BuyCoins stops at kMaxCoins; it never wraps.
+  coinsSystem->BuyCoins(amount);
+  Log::Info("reward: " + std::to_string(amount) + " coins (" + std::string(from) + ")");
+}
+
+void RewardSystem::SetStock(PurchasableBoosterBubbleType type, long long count) {
+  SetBoosterStock(type, static_cast<int>(std::clamp<long long>(count, 0, kMaxBoosterStock)));
+}
+
+void RewardSystem::Alert(GameObject* screen, const std::string& text) {
+  if (screen) AlertRequested.Emit(*screen, text);
+}
+
+void RewardSystem::AdCoinReward(int coinAmount) { GrantCoins(coinAmount, "ad reward"); }
+
+void RewardSystem::AdBooster(PurchasableBoosterBubbleType type, int amount) {
+  amount = NonNegative(amount, "boosters");
+  SetStock(type, static_cast<long long>(GetBoosterStock(type)) + amount);
+}
+
+void RewardSystem::AdBooster(int boosterAmount) { AdBooster(boosterBubbleType, boosterAmount); }
+
+void RewardSystem::AdWatchBooster() { AdBooster(boosterBubbleType, 1); }
+
+void RewardSystem::AdBoosters(int number) { SetStock(boosterBubbleType, NonNegative(number, "boosters")); }
+
+bool RewardSystem::AddFreeBoosters(PreferenceBatch extra) {
+  DataManager* data = DataManager::Instance;
+  if (!data) {
+    Log::Error("the free boosters with no player record: nothing is given");
+    return false;
+  }
+  PlayerData record = data->playerData();
+  for (B type : kFreeBoosterOrder) {
+    const auto index = static_cast<size_t>(ToIndex(type));
+    if (record.boosterList.size() <= index) record.boosterList.resize(index + 1, 0);
+    record.boosterList[index] = kFreeBoosterCount;
+    boosterBubbleType = type;
+  }
+  if (!data->CommitRecord(std::move(extra), std::move(record))) {
+    Log::Error("the free boosters could not be stored; they are given at the next start");
+    return false;
+  }
+  return true;
+}
+
+bool RewardSystem::AdLives(int amount, bool /*isPurchasedViaCoin*/) {
+  amount = NonNegative(amount, "lives");
+  CheckForFreeLives* lives = CheckForFreeLives::Find(world());
+  if (!lives) {
+    Log::Warning("a life reward with no life countdown in the scene: nothing is given");
+    return false;
+  }
+  // Lives stop at kLivesCap: a refill there gives nothing, and says so.
+  const int before = LivesSystem::Lives();
+  return amount > 0 && lives->RefillLives(amount, false) && LivesSystem::Lives() > before;
+}
+
+void RewardSystem::AddWatchAdLife() {
+  // The alert only tells of a life that was given.
+  if (AdLives(1, false)) Alert(levelScreen.get(), std::string(kOneLifeAlert));
+}
+
+void RewardSystem::AddWatchAdCoin() {
+  const int coins = std::max(0, Config().RewardedAdCoins);
+  GrantCoins(coins, "rewarded ad");
+  Alert(levelScreen.get(), EarnedCoinsAlert(coins));
+}
+
+void RewardSystem::AdRateUsCoin() {
+  GrantCoins(kRateUsCoins, "rating");
+  Alert(world().Find(kLevelScreenObject), RateUsAlert(kRateUsCoins));
+}
+
+void RewardSystem::WatchAdSequence() {
+  const int slot = adRewardPopupIndex;
+  switch (slot) {
+    case 0:
+    case 1:
+      GrantCoins(kSlotCoins[slot], "daily ad reward");
+      Alert(levelScreen.get(), EarnedCoinsAlert(kSlotCoins[slot]));
+      break;
+    case 2:
+      boosterBubbleType = B::ColorBomb;
+      AdWatchBooster();
+      Alert(levelScreen.get(), std::string(kColorBombAlert));
+      break;
+    case 3:
+      boosterBubbleType = B::CircleBomb;
+      AdWatchBooster();
+      Alert(levelScreen.get(), std::string(kCircleBombAlert));
+      break;
+    default:
+      break;
+  }
+  AnalyticsEvent.Emit(RewardEventNames::WatchAdRewardCollected, RewardEventNames::WatchAdRewardNumber, slot);
+  Events::RaisOnSequenceRewardAd();
+}
+
+void RewardSystem::AdDailyRewards(int number) {
+  const auto& days = dailyRewardData.rewardData;
+  if (number < 1 || static_cast<size_t>(number) > days.size()) {
+    Log::Error("daily reward of day " + std::to_string(number) + " asked for; the table has " +
+               std::to_string(days.size()) + " days: nothing is given");
+    return;
+  }
+  AnalyticsEvent.Emit(RewardEventNames::CollectDailyRewards, RewardEventNames::DailyRewardNumber, number - 1);
+  const Reward& reward = days[static_cast<size_t>(number - 1)];
+  if (reward.isCoinReward) {
+    GrantCoins(reward.coinAmount, "daily reward");
+  } else if (reward.isBoosterReward) {
+    boosterBubbleType = reward.booster;
+    AdBooster(reward.boosterAmount);
+  }
+}
+
+void RewardSystem::SetLevelScreenReference() {
+  GameObject* screen = world().Find(kLevelScreenObject);
+  if (!screen) Log::Warning("no \"LevelScreen\" object to show reward alerts on");
+  levelScreen = screen ? ObjRef(*screen) : ObjRef();
+}
+
+}  // namespace bg

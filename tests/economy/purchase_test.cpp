@@ -1,0 +1,177 @@
+// Store purchases through the test store: confirmation, failures, the same pack twice, a store
+// that answers twice, and the purchase journal after a restart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "economy/purchase_manager.h"
+#include "economy_fixture.h"
+#include "level/preference_keys.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/world.h"
+#include "platform/services/test_store.h"
+
+namespace bg::test {
+namespace {
+
+namespace PK = PreferenceKeys;
+
+class PurchaseTest : public EconomyTest {
+ protected:
+  void SetUp() override {
+    EconomyTest::SetUp();
+    config.IapItems = {{"coins_pack_1", 1000}, {"coins_pack_2", 2500}, {"coins_pack_1", 7}};
+    for (std::string_view id : {TestStoreIds::Purchased, TestStoreIds::Canceled, TestStoreIds::Unavailable,
+                                TestStoreIds::Declined}) {
+      config.IapItems.push_back({std::string(id), 50});
+    }
+  }
+  void TearDown() override {
+    Stop();
+    EconomyTest::TearDown();
+  }
+
+  // A fresh run of the game: a new manager over a new test store (the store's own ledger and
+  // the journal live in the preferences, like the coins).
+  void Start() {
+    Stop();
+    app = std::make_unique<HeadlessApp>();
+    GameObject& o = app->world().CreateObject("Purchases");
+    manager = &o.AddComponent<PurchaseManager>();
+    manager->GameConfig = &config;
+    TestStoreSettings settings;
+    settings.catalogue["coins_pack_1"] = {"coins_pack_1", "$0.99", "Pouch of Coins"};
+    auto s = std::make_unique<TestStore>(settings);
+    store = s.get();
+    manager->Store = std::move(s);
+    messages.clear();
+    listening = manager->ShopMessage.Connect([this](const std::string& m) { messages.push_back(m); });
+    app->Step(2);
+    ASSERT_TRUE(manager->HasController());
+  }
+  void Stop() {
+    listening.Disconnect();
+    app.reset();
+    manager = nullptr;
+    store = nullptr;
+  }
+  // Starts a purchase and answers its sheet (when it has one) with buy or cancel.
+  void Purchase(std::string_view id, bool buy = true) {
+    manager->InitiatePurchase(id);
+    if (TestStoreSheet* sheet = store->sheet()) buy ? sheet->Buy() : sheet->Cancel();
+    app->Step(2);
+  }
+  int Coins() { return Preferences::GetInt(PK::NumCoins, -1); }
+
+  std::unique_ptr<HeadlessApp> app;
+  PurchaseManager* manager = nullptr;
+  TestStore* store = nullptr;
+  std::vector<std::string> messages;
+  Connection listening;
+};
+
+TEST_F(PurchaseTest, AConfirmedPackCreditsItsCoinsOnceAndIsCompleted) {
+  Start();
+  EXPECT_EQ(manager->LocalizedPrice("coins_pack_1"), "$0.99");
+  manager->InitiatePurchase("coins_pack_1");
+  ASSERT_TRUE(store->sheet());
+  EXPECT_EQ(store->sheet()->product().localizedTitle, "Pouch of Coins");
+  EXPECT_EQ(store->sheet()->product().localizedPrice, "$0.99");
+  store->sheet()->Buy();
+  store->sheet()->Buy();  // a second tap on the sheet
+  app->Step(3);
+  EXPECT_EQ(Coins(), 100 + 1000) << "the first entry of a store id counts; credited once";
+  EXPECT_EQ(messages, std::vector<std::string>{"You purchased 1000 coins!"});
+  EXPECT_TRUE(store->Unfinished().empty()) << "the store was told it is complete";
+  EXPECT_TRUE(PurchaseJournal::Load().credited().empty());
+  EXPECT_EQ(PurchaseJournal::Load().completed().size(), 1u);
+}
+
+TEST_F(PurchaseTest, TheSamePackTwiceIsCreditedTwice) {
+  Start();
+  Purchase("coins_pack_2");
+  Purchase("coins_pack_2");
+  EXPECT_EQ(Coins(), 100 + 2 * 2500);
+  EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(PurchaseTest, FailedPurchasesTellWhyAndCreditNothing) {
+  struct Case {
+    std::string_view id;
+    bool buy;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"coins_pack_1", false, "There was an error when purchasing Pouch of Coins: User cancelled."},
+      {TestStoreIds::Canceled, true, "There was an error when purchasing Test purchase: User cancelled."},
+      {TestStoreIds::Declined, true, "There was an error when purchasing Test purchase: Payment was declined."},
+      {TestStoreIds::Unavailable, true, "There was an error when purchasing Test purchase: Product is not available."},
+      {"no_such_pack", true, "There was an error when purchasing no_such_pack: Product is not available."},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    messages.clear();
+    Purchase(c.id, c.buy);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 100), 100);
+  }
+  messages.clear();
+  Purchase(TestStoreIds::Purchased);
+  EXPECT_EQ(messages, std::vector<std::string>{"You purchased 50 coins!"}) << "the reserved id that succeeds";
+}
+
+TEST_F(PurchaseTest, FailureReasonTexts) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "Purchasing is not available."}, {1, "Existing purchase pending."}, {2, "Product is not available."},
+      {3, "Invalid signature."},           {4, "User cancelled."},            {5, "Payment was declined."},
+      {6, "Duplicate transaction."},       {7, "Unknown error."},             {8, "Unknown error."},
+      {-1, "Unknown error."},
+  };
+  for (auto [reason, text] : cases) EXPECT_EQ(PurchaseManager::GetPurchaseFailureReasonString(reason), text) << reason;
+}
+
+TEST_F(PurchaseTest, AStoreThatDeliversAPurchaseAgainCreditsItOnce) {
+  Start();
+  const StorePurchase purchase{"coins_pack_2", "token-1"};
+  manager->ProcessPurchase(purchase);
+  manager->ProcessPurchase(purchase);
+  Start();  // and once more after a restart
+  manager->ProcessPurchase(purchase);
+  EXPECT_EQ(Coins(), 100 + 2500);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find("again") != std::string::npos; }));
+}
+
+TEST_F(PurchaseTest, AnUnknownProductIsCompletedWithoutCredit) {
+  Start();
+  manager->ProcessPurchase({"retired_pack", "token-9"});
+  EXPECT_EQ(Coins(), -1) << "nothing written";
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PurchaseTest, ARefusedWriteCreditsAtTheNextStart) {
+  Start();
+  prefs.refuse = false;
+  manager->InitiatePurchase("coins_pack_2");
+  store->sheet()->Buy();  // the store's own ledger is written here
+  prefs.refuse = true;    // and then the disk refuses the credit
+  app->Step(2);
+  prefs.refuse = false;
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 100), 100);
+  ASSERT_EQ(store->Unfinished().size(), 1u) << "not reported complete";
+  Start();
+  EXPECT_EQ(Coins(), 100 + 2500);
+  EXPECT_TRUE(store->Unfinished().empty());
+}
+
+TEST_F(PurchaseTest, ADamagedJournalIsKeptAsideAndPurchasesGoOn) {
+  Preferences::SetString(PK::PurchaseJournal, "{\"credited\": [");
+  Start();
+  EXPECT_EQ(Preferences::GetString(PK::PurchaseJournalDamaged, ""), "{\"credited\": [");
+  Purchase("coins_pack_2");
+  EXPECT_EQ(Coins(), 100 + 2500);
+}
+
+}  // namespace
+}  // namespace bg::test
