@@ -18,6 +18,7 @@ void SettingsPopup::Start() {
   Popup::Start();
   if (Slider* s = soundSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::SoundEnabled, 0)));
   if (Slider* s = musicSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::MusicEnabled, 0)));
+  if (Slider* s = colorBlindSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::ColorBlindEnabled, 0)));
   StartRoutine(ShowLoginState());
 }
 
@@ -53,6 +54,11 @@ void SettingsPopup::OnMusicSliderValueChanged() {
   currentMusic = v;
   SoundPlayer::SetMusicEnabled(v == 1);
   Preferences::SetInt(PK::MusicEnabled, v);
+}
+
+void SettingsPopup::OnColorBlindSliderValueChanged() {
+  const int v = colorBlindSlider ? static_cast<int>(std::lround(colorBlindSlider->value())) : 0;
+  Preferences::SetInt(PK::ColorBlindEnabled, v == 1 ? 1 : 0);
 }
 
 void SettingsPopup::OnResetProgressButtonPressed() {
