@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the shipped level files: scripts/checks/level_check.sh BUILD_DIR
+# Checks the shipped level files and the map file: scripts/checks/level_check.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:?usage: level_check.sh BUILD_DIR}"
@@ -11,4 +11,4 @@ if [ -z "$tool" ]; then
   echo "level_check: tool not built under $build/tools" >&2
   exit 1
 fi
-"$tool" "$root/content/levels"
+"$tool" "$root/content/levels" "$root/content/map.json"

@@ -38,6 +38,7 @@
 #include "ui/game_screen.h"
 #include "ui/header_widgets.h"
 #include "ui/level_widgets.h"
+#include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
 #include "ui/scene_art.h"
 #include "ui/sound_player.h"
@@ -326,6 +327,15 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
     if (GameScreen* s = screenRef.get()) s->OnPauseButtonPressed();
   });
   (void)levelLabel;
+
+  // A star flies up from the field to each star the score reaches.
+  GameObject& starFlights = ui::Fill(world, "StarFlight", canvas);
+  GameObject& starFrom = ui::Node(world, "StarFlightStart", &starFlights.transform(), {0.5f, 0.5f}, {10, 10}, {0, 80});
+  auto& starFlight = starFlights.AddComponent<MoveToTargetAnimation>();
+  starFlight.ApplyProfile(FlightProfileNamed("star"));
+  starFlight.initialPosRef = ObjRef(starFrom);
+  starFlight.coinObject = FlyingPicture(UiArt::Star(), {46, 46}, /*glow=*/true);
+  score.moveToTargetAnimation = Ref<MoveToTargetAnimation>(starFlight);
 
   // The booster bar along the bottom.
   GameObject& barObject = ui::Node(world, "BoosterBar", canvas, {0.5f, 0}, {520, 76}, {0, 38});

@@ -8,6 +8,7 @@
 #include "economy/booster_stock.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/events.h"
+#include "economy/lives_system.h"
 #include "economy/stock_limits.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -104,7 +105,9 @@ bool RewardSystem::AdLives(int amount, bool /*isPurchasedViaCoin*/) {
     Log::Warning("a life reward with no life countdown in the scene: nothing is given");
     return false;
   }
-  return amount > 0 && lives->RefillLives(amount, false);
+  // Lives stop at kLivesCap: a refill there gives nothing, and says so.
+  const int before = LivesSystem::Lives();
+  return amount > 0 && lives->RefillLives(amount, false) && LivesSystem::Lives() > before;
 }
 
 void RewardSystem::AddWatchAdLife() {

@@ -77,7 +77,8 @@ class RewardSystem : public Component {
   // twice or loses them. False, with nothing written, when the write failed or there is no
   // player record.
   bool AddFreeBoosters(PreferenceBatch extra = {});
-  // Lives through the life countdown of the loaded scenes; false (nothing given) with none.
+  // Lives through the life countdown of the loaded scenes; false when none was given (no
+  // countdown in the scenes, or the lives already at their cap).
   // `isPurchasedViaCoin` is not passed on: a reward is never charged.
   bool AdLives(int amount, bool isPurchasedViaCoin);
   void AddWatchAdLife();

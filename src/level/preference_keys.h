@@ -53,6 +53,8 @@ inline constexpr std::string_view ScrolledHeight = "scrolled_height";
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";
 inline constexpr std::string_view MusicEnabled = "music_enabled";
+// Developer settings, read by debug builds only.
+inline constexpr std::string_view DebugShowFps = "debug_show_fps";
 
 inline std::string LevelStarsKey(int level) { return std::string(LevelStarsPrefix) + std::to_string(level); }
 inline std::string LevelScoreKey(int level) { return std::string(LevelScorePrefix) + std::to_string(level); }

@@ -13,6 +13,7 @@
 #include "play/shooter.h"
 #include "ui/game_screen.h"
 #include "ui/level_popups.h"
+#include "ui/move_to_target_animation.h"
 #include "ui/sound_player.h"
 #include "ui/ui_animator.h"
 #include "ui/ui_kit.h"
@@ -65,6 +66,7 @@ void ScoreWidget::UpdateProgressBar(int score) {
     if (auto* anim = s.widget->gameObject().GetComponent<UiAnimator>()) anim->SetTrigger("Achieved");
     if (s.particles) ui::Burst(world(), &s.particles->transform(), {0, 0}, UiArt::Sparkle(), 10, 60, 14);
     SoundPlayer::PlaySoundFx("StarProgressBar");
+    if (auto* flight = moveToTargetAnimation.get()) flight->StartAnimation(s.widget->gameObject(), 1);
   }
 
   // The stars sit along the bar at their share of the third threshold.

@@ -19,6 +19,7 @@
 namespace bg {
 
 class GameScreen;
+class MoveToTargetAnimation;
 class PlayerBubbles;
 class ObjectPool;
 struct GameConfiguration;
@@ -47,6 +48,8 @@ class ScoreWidget : public Component {
   ObjRef star1Particles, star2Particles, star3Particles;
   int star1 = 0, star2 = 0, star3 = 0;
   bool star1Achieved = false, star2Achieved = false, star3Achieved = false;
+  // Flies a star to each star the score reaches (optional).
+  Ref<MoveToTargetAnimation> moveToTargetAnimation;
   // Width of the bar in canvas units; the stars are placed along it.
   float barWidth = 330;
 

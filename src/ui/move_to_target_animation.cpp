@@ -208,6 +208,19 @@ Routine MoveToTargetAnimation::Run(ObjRef init, ObjRef end, int count) {
 
 // --- the helper
 
+TemplateBuilder FlyingPicture(const Sprite& sprite, Vec2 size, bool glow) {
+  return [sprite, size, glow](World& w, Transform* parent) -> GameObject& {
+    GameObject& o = ui::Node(w, "Reward", parent, {0.5f, 0.5f}, size);
+    if (glow) {
+      GameObject& g = ui::Node(w, "Glow", &o.transform(), {0.5f, 0.5f}, size * 2.2f);
+      ui::AddImage(g, UiArt::Glow(), Color{1, 0.95f, 0.6f, 0.8f}).raycastTarget = false;
+    }
+    GameObject& picture = ui::Node(w, "Picture", &o.transform(), {0.5f, 0.5f}, size);
+    ui::AddImage(picture, sprite).raycastTarget = false;
+    return o;
+  };
+}
+
 MoveToTargetAnimation* FlyRewards(GameObject& from, GameObject& to, int count, std::string_view profile,
                                   const Sprite& sprite, Vec2 size) {
   World& world = to.world();
@@ -223,11 +236,7 @@ MoveToTargetAnimation* FlyRewards(GameObject& from, GameObject& to, int count, s
   animation.ApplyProfile(FlightProfileNamed(profile));
   animation.destroyWhenDone = true;
   animation.coinSize = size;
-  animation.coinObject = [sprite, size](World& w, Transform* parent) -> GameObject& {
-    GameObject& o = ui::Node(w, "Reward", parent, {0.5f, 0.5f}, size);
-    ui::AddImage(o, sprite).raycastTarget = false;
-    return o;
-  };
+  animation.coinObject = FlyingPicture(sprite, size);
   animation.StartAnimation(from, to, count);
   return &animation;
 }

@@ -120,6 +120,9 @@ class MoveToTargetAnimation : public Component {
   int runs_ = 0;
 };
 
+// A template of one flying picture (with a soft glow behind it when asked), for coinObject.
+TemplateBuilder FlyingPicture(const Sprite& sprite, Vec2 size, bool glow = false);
+
 // A point of a UI object (its box's centre) in the own units of `space` (relative to its box's
 // centre).
 Vec2 FlightPoint(GameObject& object, RectTransform& space);

@@ -1,7 +1,9 @@
 // Checks every level file of a folder against what the game expects of authored levels and
 // against the booster plan. Prints one line per fault and exits 1 when there is any.
 //
-//   level_check content/levels
+//   level_check content/levels [content/map.json]
+//
+// With a map file, checks it too: its chapters and pages against the level files found.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,15 +12,17 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "level/level_checker.h"
 #include "level/level_format.h"
+#include "map/map_file.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: level_check <levels folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: level_check <levels folder> [<map file>]\n");
     return 2;
   }
   fs::path dir = argv[1];
@@ -64,6 +68,20 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const auto& line : bg::CheckLevelContent(*level, path.string(), text)) fault(line);
+  }
+  if (argc == 3) {
+    const fs::path mapFile = argv[2];
+    std::ifstream in(mapFile, std::ios::binary);
+    if (!in) {
+      fault(mapFile.string() + ": (file): missing or unreadable");
+    } else {
+      std::stringstream buffer;
+      buffer << in.rdbuf();
+      const int lastLevel = files.empty() ? 0 : files.rbegin()->first;
+      std::vector<std::string> errors;
+      bg::MapFile::Parse(buffer.str(), mapFile.string(), lastLevel, errors);
+      for (const auto& line : errors) fault(line);
+    }
   }
   if (faults > 0) {
     std::printf("level_check: %d fault(s) in %zu level(s)\n", faults, files.size());

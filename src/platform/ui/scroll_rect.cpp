@@ -52,8 +52,16 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
   velocity = 0;
 }
 
-void ScrollRect::OnBeginDrag(const PointerEvent& e) {
+void ScrollRect::ClampContent() {
   if (!content) return;
+  float low, high;
+  Bounds(low, high);
+  content->anchoredPosition.y = std::clamp(content->anchoredPosition.y, low, high);
+  velocity = 0;
+}
+
+void ScrollRect::OnBeginDrag(const PointerEvent& e) {
+  if (!content || !vertical) return;
   dragging_ = true;
   velocity = 0;
   Canvas* c = RectTransform::Of(gameObject()).canvas();
@@ -85,6 +93,11 @@ void ScrollRect::LateUpdate() {
   if (!c) return;
   float dt = world().time.unscaledDeltaTime;
   if (dt <= 0) return;
+  if (!vertical) {
+    dragging_ = false;
+    velocity = 0;
+    return;
+  }
   float& p = c->anchoredPosition.y;
   if (dragging_) {
     // Follow the finger's speed so that a fling carries on.

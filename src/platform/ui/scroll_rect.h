@@ -13,6 +13,7 @@ class RectTransform;
 class ScrollRect : public Component, public PointerHandler {
  public:
   Ref<RectTransform> content;
+  bool vertical = true;  // false: the content stays where it is (drags do nothing)
   bool inertia = true;
   float decelerationRate = 0.135f;  // velocity left after one second
   float elasticity = 0.1f;          // seconds to spring back, roughly
@@ -22,6 +23,8 @@ class ScrollRect : public Component, public PointerHandler {
   float verticalNormalizedPosition() const;
   void SetVerticalNormalizedPosition(float value);
   bool dragging() const { return dragging_; }
+  // Puts the content inside its bounds at once (after moving it by hand), and stops it.
+  void ClampContent();
 
   bool ReceivesPress() const override { return false; }
   bool ReceivesDrag() const override { return true; }

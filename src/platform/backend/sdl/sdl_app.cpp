@@ -15,6 +15,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/backend/automation/automation.h"
+#include "platform/core/app_services.h"
 #include "platform/core/log.h"
 #include "platform/render/render_system.h"
 
@@ -506,8 +507,10 @@ bool SdlApp::Tick() {
   if (interval_ <= 0) {
     // Vsync paces presented frames; this also paces the frames that draw nothing and
     // windows (Xvfb) that have no vsync.
+    // The frame rate the game asked for (SetFps), 60 by default.
+    const double active = 1.0 / AppServices::TargetFrameRate();
     double spent = now() - tickStart;
-    if (spent < kActiveInterval - 0.001) SDL_Delay(static_cast<Uint32>((kActiveInterval - spent) * 1000));
+    if (spent < active - 0.001) SDL_Delay(static_cast<Uint32>((active - spent) * 1000));
   }
 #endif
   return true;

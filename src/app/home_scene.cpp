@@ -1,0 +1,254 @@
+#include "app/home_scene.h"
+
+#include <cmath>
+
+#include "app/game_services.h"
+#include "level/bubble_types.h"
+#include "map/home_art.h"
+#include "map/home_screen.h"
+#include "map/home_templates.h"
+#include "map/promo_popups.h"
+#include "map/scene_utilities.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/tween/tweens.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "ui/animated_button.h"
+#include "ui/scene_art.h"
+#include "ui/sound_player.h"
+#include "ui/transition.h"
+#include "ui/ui_art.h"
+#include "ui/ui_kit.h"
+
+namespace bg {
+
+namespace {
+
+struct SceneNames {
+  std::string map = "map";
+  std::string game = "game";
+};
+
+SceneNames& Names() {
+  static SceneNames names;
+  return names;
+}
+
+// The id under which the frame-rate counter's canvas is kept across scenes.
+constexpr int kFpsCounterId = 1;
+
+// Moves a UI object steadily across the screen with a gentle sway, and starts it again at the
+// other side once it has left (bubbles rising, leaves falling, clouds passing).
+class Drift final : public Component {
+ public:
+  Vec2 velocity;        // canvas units a second
+  float sway = 0;       // canvas units to each side
+  float swayPeriod = 3;
+  Vec2 wrapMin, wrapMax;  // the area it moves through
+
+ protected:
+  void Start() override { base_ = RectTransform::Of(gameObject()).anchoredPosition; }
+  void Update() override {
+    const float dt = world().time.deltaTime;
+    time_ += dt;
+    base_ += velocity * dt;
+    if (base_.y > wrapMax.y) base_.y = wrapMin.y;
+    if (base_.y < wrapMin.y) base_.y = wrapMax.y;
+    if (base_.x > wrapMax.x) base_.x = wrapMin.x;
+    if (base_.x < wrapMin.x) base_.x = wrapMax.x;
+    const float swing = sway * std::sin(time_ * 6.2831853f / swayPeriod + phase());
+    RectTransform::Of(gameObject()).anchoredPosition = base_ + Vec2{swing, 0};
+  }
+
+ private:
+  float phase() const { return base_.x * 0.013f; }
+  Vec2 base_;
+  float time_ = 0;
+};
+
+void Backdrop(World& world, Transform* canvas) {
+  GameObject& back = ui::Fill(world, "Background", canvas);
+  ui::AddImage(back, SceneArt::Background("meadow"));
+  // Clouds passing slowly.
+  const Vec2 clouds[] = {{-160, 390}, {150, 300}, {40, 440}};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& cloud = ui::Node(world, "Cloud", canvas, {0.5f, 0.5f}, {200 - 30.f * i, 90 - 12.f * i}, clouds[i]);
+    ui::AddImage(cloud, HomeArt::Cloud(), Color{1, 1, 1, 0.85f - 0.15f * i});
+    auto& d = cloud.AddComponent<Drift>();
+    d.velocity = {8.f + 5.f * i, 0};
+    d.wrapMin = {-380, -500};
+    d.wrapMax = {380, 500};
+  }
+  // Bubbles rising from the grass.
+  const ColorBubbleType colours[] = {ColorBubbleType::Blue,  ColorBubbleType::Pink,   ColorBubbleType::Yellow,
+                                     ColorBubbleType::Green, ColorBubbleType::Purple, ColorBubbleType::Red,
+                                     ColorBubbleType::Orange, ColorBubbleType::Blue,  ColorBubbleType::Green};
+  for (int i = 0; i < 9; ++i) {
+    const float size = 30 + static_cast<float>((i * 37) % 5) * 9;
+    const Vec2 at{-230 + 57.f * i, -480 + static_cast<float>((i * 211) % 900)};
+    GameObject& bubble = ui::Node(world, "FloatingBubble", canvas, {0.5f, 0.5f}, {size, size}, at);
+    ui::AddImage(bubble, UiArt::Bubble(colours[i]), Color{1, 1, 1, 0.8f});
+    auto& d = bubble.AddComponent<Drift>();
+    d.velocity = {0, 30 + 4.f * static_cast<float>(i % 4) + (60 - size) * 0.6f};
+    d.sway = 12 + 2.f * static_cast<float>(i % 3);
+    d.swayPeriod = 2.5f + 0.3f * static_cast<float>(i % 4);
+    d.wrapMin = {-300, -520};
+    d.wrapMax = {300, 520};
+  }
+  // Leaves tumbling down.
+  for (int i = 0; i < 5; ++i) {
+    const Vec2 at{-220 + 105.f * i, 480 - static_cast<float>((i * 263) % 900)};
+    GameObject& leaf = ui::Node(world, "FallingLeaf", canvas, {0.5f, 0.5f}, {40, 40}, at);
+    ui::AddImage(leaf, UiArt::Leaf());
+    leaf.transform().localRotation = 40.f * i;
+    auto& d = leaf.AddComponent<Drift>();
+    d.velocity = {6, -(38 + 6.f * i)};
+    d.sway = 30;
+    d.swayPeriod = 3.2f + 0.4f * i;
+    d.wrapMin = {-300, -520};
+    d.wrapMax = {300, 520};
+    if (i % 2 == 0) {
+      leaf.AddComponent<class Rotate>();  // (the class, not the vector function) seen from its edge now and then, as it tumbles
+    } else {
+      leaf.AddComponent<LoadingRotater>().speed = 0.6f;
+    }
+  }
+}
+
+// The name on the sign, letter by letter, each bobbing a little after the one before.
+void Title(World& world, Transform* canvas) {
+  GameObject& sign = ui::Node(world, "Title", canvas, {0.5f, 1}, {460, 250}, {0, -175});
+  ui::AddImage(sign, HomeArt::TitleSign());
+  sign.transform().localRotation = -2;
+  Tweens::Of(world).LocalRotate(sign, 2, 2.2f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+  const ColorBubbleType colours[] = {ColorBubbleType::Blue,   ColorBubbleType::Pink, ColorBubbleType::Yellow,
+                                     ColorBubbleType::Green,  ColorBubbleType::Orange, ColorBubbleType::Purple};
+  auto word = [&](const std::string& text, float y, float size, float spacing, bool bubbly) {
+    const float n = static_cast<float>(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      ui::LabelStyle style = ui::TitleText(size);
+      style.outlineWidth = 5;
+      if (bubbly) {
+        style.color = UiArt::BubbleColor(colours[i % 6]);
+        style.color = Color::Lerp(style.color, Color::White(), 0.25f);
+        style.outline = Color{0.3f, 0.14f, 0.05f, 1};
+      } else {
+        style.color = {0.62f, 0.9f, 0.3f, 1};
+        style.outline = {0.12f, 0.3f, 0.06f, 1};
+      }
+      const float x = (static_cast<float>(i) - (n - 1) / 2) * spacing;
+      Text& letter = ui::Label(world, "Letter", &sign.transform(), std::string(1, text[i]), {spacing + 20, size + 20},
+                               {x, y}, style);
+      letter.gameObject().transform().localRotation = (static_cast<float>(i % 2) - 0.5f) * 8;
+      Tweens::Of(world)
+          .LocalMoveBy(letter.gameObject(), Vec3{0, 7, 0}, 0.6f)
+          .SetEase(Ease::InOutSine)
+          .SetLoops(-1, LoopType::Yoyo)
+          .SetDelay(0.09f * static_cast<float>(i));
+    }
+  };
+  word("Bubble", 8, 86, 62, true);
+  word("Grove", -72, 70, 54, false);
+}
+
+void Fox(World& world, Transform* canvas) {
+  const Sprite& fox = SceneArt::Fox();
+  const Vec2 size = fox.size() * 1.25f;
+  GameObject& glow = ui::Node(world, "FoxGlow", canvas, {0.5f, 0.5f}, {320, 320}, {0, 20});
+  ui::AddImage(glow, UiArt::Glow(), Color{1, 1, 1, 0.8f});
+  glow.AddComponent<LoadingRotater>().speed = 0.15f;
+  GameObject& body = ui::Node(world, "Fox", canvas, {0.5f, 0.5f}, size, {0, 10});
+  ui::AddImage(body, fox).preserveAspect = true;
+  Tweens::Of(world).LocalMoveBy(body, Vec3{0, 12, 0}, 0.9f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+  // A bubble the fox is about to shoot, spinning on its paw.
+  GameObject& ball = ui::Node(world, "FoxBubble", canvas, {0.5f, 0.5f}, {62, 62}, {92, -40});
+  ui::AddImage(ball, UiArt::Bubble(ColorBubbleType::Blue));
+  ui::Pulse(ball, 1.08f, 0.9f);
+  GameObject& sparkle = ui::Node(world, "Sparkle", &ball.transform(), {0.5f, 0.5f}, {26, 26}, {-14, 16});
+  ui::AddImage(sparkle, UiArt::Sparkle());
+  sparkle.AddComponent<Rotator>();
+}
+
+void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
+  AnimatedButton& play = ui::Button(world, "PlayButton", canvas, ButtonStyle::Green, {320, 118}, {0, -250}, "Play", 64);
+  ui::Pulse(play.gameObject(), 1.06f, 1.1f);
+  auto& transition = play.gameObject().AddComponent<FirstTimeSceneTransition>();
+  transition.Scene = Names().map;
+  transition.s = Names().game;
+  BindClick(play, transition, [](FirstTimeSceneTransition& t) { t.PerformTransition(); });
+
+  AnimatedButton& settings =
+      ui::RoundButton(world, "SettingsButton", canvas, ButtonStyle::Blue, HomeArt::IconGear(), {-56, -56}, 84, {1, 1});
+  BindClick(settings, screen, [](HomeScreen& s) { s.OnSettingsButtonPressed(); });
+
+  AnimatedButton& promo =
+      ui::RoundButton(world, "CrossPromotionButton", canvas, ButtonStyle::Purple, HomeArt::PromoIcon(), {80, 150}, 110,
+                      {0, 0});
+  ui::Label(world, "Caption", &promo.transform(), "More Games", {160, 36}, {0, -66}, ui::TitleText(24));
+  auto& handler = promo.gameObject().AddComponent<CrossPromotionHandler>();
+  BindClick(promo, handler, [](CrossPromotionHandler& h) { h.OnCrossPromotionButtonClicked(); });
+  Tweens::Of(world).LocalRotate(promo.gameObject(), 6, 0.25f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+}
+
+void Labels(World& world, Transform* canvas) {
+  ui::LabelStyle small = ui::TitleText(20);
+  small.alignment = TextAnchor::MiddleRight;
+  Text& version = ui::Label(world, "Version", canvas, "", {200, 30}, {-104, 22}, small, {1, 0});
+  version.gameObject().AddComponent<ApplicationVersion>().versionText = Ref<Text>(version);
+}
+
+// The frame-rate counter: its own canvas over every scene, kept across loads once.
+void FpsCounter(World& world) {
+  GameObject& canvasObject = world.CreateObject("FpsCanvas");
+  auto& canvas = canvasObject.AddComponent<Canvas>();
+  canvas.order = 2000;
+  RectTransform::Of(canvasObject);
+  canvasObject.AddComponent<DDOL>().id = kFpsCounterId;
+  ui::LabelStyle style = ui::TitleText(20);
+  style.alignment = TextAnchor::MiddleLeft;
+  Text& text = ui::Label(world, "Fps", &canvasObject.transform(), "", {180, 30}, {100, -20}, style, {0, 1});
+  auto& fps = canvasObject.AddComponent<SetFps>();
+  fps.textFps = Ref<Text>(text);
+}
+
+void BuildScene(World& world) { BuildHomeScene(world); }
+
+}  // namespace
+
+HomeScreen& BuildHomeScene(World& world) {
+  EnsureGameServices(world);
+  World::BuildScope scope(world);
+  GameObject& camera = world.CreateObject("Main Camera");
+  camera.AddComponent<Camera>().backgroundColor = Color{0.55f, 0.8f, 0.95f, 1};
+
+  GameObject& services = world.CreateObject("HomeServices");
+  services.AddComponent<SoundSystem>();
+  world.CreateObject("BackgroundMusic").AddComponent<BackgroundMusic>();
+
+  GameObject& canvasObject = world.CreateObject("Canvas");
+  canvasObject.AddComponent<Canvas>().order = 100;
+  RectTransform::Of(canvasObject);
+  Transform* c = &canvasObject.transform();
+
+  GameObject& screenObject = world.CreateObject("HomeScreen");
+  auto& screen = screenObject.AddComponent<HomeScreen>();
+  screen.Canvas = ObjRef(canvasObject);
+
+  Backdrop(world, c);
+  Title(world, c);
+  Fox(world, c);
+  Buttons(world, c, screen);
+  Labels(world, c);
+  FpsCounter(world);
+  return screen;
+}
+
+void RegisterHomeScene(World& world, std::string mapScene, std::string gameScene) {
+  Names().map = std::move(mapScene);
+  Names().game = std::move(gameScene);
+  RegisterHomePopupTemplates();
+  world.RegisterScene(kHomeSceneName, BuildScene);
+}
+
+}  // namespace bg

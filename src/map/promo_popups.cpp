@@ -1,0 +1,84 @@
+#include "map/promo_popups.h"
+
+#include "economy/reward_system.h"
+#include "level/preference_keys.h"
+#include "map/analytics_hook.h"
+#include "map/links.h"
+#include "platform/core/app_services.h"
+#include "platform/core/log.h"
+#include "platform/storage/preferences.h"
+
+namespace bg {
+
+namespace PK = PreferenceKeys;
+
+// --- rating prompt
+
+void RateUsPopup::Awake() {
+  Popup::Awake();
+  for (const ObjRef& star : stars) {
+    if (GameObject* o = star.get()) o->SetActive(true);
+  }
+}
+
+void RateUsPopup::OnYesButtonClicked() {
+  if (!TakeAction()) return;
+  HomeAnalyticsEvents().Emit(HomeEventNames::RateUsYesButtonClicked);
+  AppServices::OpenURL(Links().gameStorePage);
+  // The reward first, then the close, on the same second.
+  StartRoutine(AdCoin());
+  StartRoutine(StopStar());
+}
+
+void RateUsPopup::OnNoButtonClicked() {
+  if (!TakeAction()) return;
+  StartRoutine(StopStar());
+  HomeAnalyticsEvents().Emit(HomeEventNames::RateUsNoButtonClicked);
+  for (const ObjRef& star : stars) {
+    if (GameObject* o = star.get()) o->SetActive(false);
+  }
+}
+
+Routine RateUsPopup::AdCoin() {
+  co_await Wait(kCloseDelay);
+  // The rating is recorded when its coins are given, not when the store page opens: a game
+  // closed while the player is in the store keeps the prompt, and the coins, for next time.
+  Preferences::SetInt(PK::RateUsSuccess, 1);
+  if (RewardSystem* rewards = RewardSystem::Instance) {
+    rewards->AdRateUsCoin();
+  } else {
+    Log::Error("the rating coins with no reward system: nothing is given");
+  }
+}
+
+Routine RateUsPopup::StopStar() {
+  co_await Wait(kCloseDelay);
+  Close();
+}
+
+// --- cross-promotion
+
+void CrossPromotionHandler::OnCrossPromotionButtonClicked() {
+  HomeAnalyticsEvents().Emit(HomeEventNames::CrossPromotionButtonClicked);
+  AppServices::OpenURL(Links().promotedGameStorePage);
+}
+
+// --- privacy
+
+void PrivacyPolicyPopup::Awake() {
+  Popup::Awake();
+  if (Text* t = summaryText.get()) t->text = Links().privacySummary;
+}
+
+void PrivacyPolicyPopup::OnAgreeButtonClicked() {
+  if (!TakeAction()) return;
+  Preferences::SetInt(PK::PrivacyPolicy, 1);
+  Close();
+}
+
+void PrivacyPolicyPopup::OnPrivacyPolicy() {
+  if (hasActed()) return;
+  AppServices::OpenURL(Links().privacyPolicy);
+}
+
+}  // namespace bg

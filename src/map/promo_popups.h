@@ -1,0 +1,61 @@
+#pragma once
+// The rating prompt, the cross-promotion button, the privacy consent popup and the offer popup.
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/graphic.h"
+#include "ui/popup.h"
+
+namespace bg {
+
+// "Popups/RateUsPopup": yes sends the player to the game's store page and, a second later,
+// gives the rating coins and closes; no hides the stars and closes a second later with nothing
+// given, so the map keeps offering the prompt.
+class RateUsPopup : public Popup {
+ public:
+  std::vector<ObjRef> stars;
+
+  void OnYesButtonClicked();
+  void OnNoButtonClicked();
+
+  static constexpr float kCloseDelay = 1;
+
+ protected:
+  void Awake() override;
+
+ private:
+  Routine AdCoin();
+  Routine StopStar();
+};
+
+// A button that opens the store page of the game we promote.
+class CrossPromotionHandler : public Component {
+ public:
+  void OnCrossPromotionButtonClicked();
+};
+
+// "Popups/PrivacyPolicyPopup": the policy's summary from content, a link to the whole document
+// (the popup stays open while it is read) and the agree button, the one way to accept.
+class PrivacyPolicyPopup : public Popup {
+ public:
+  Ref<Text> summaryText;
+
+  void OnAgreeButtonClicked();
+  void OnPrivacyPolicy();
+
+ protected:
+  void Awake() override;
+};
+
+// "Popups/OfferPopup": a special offer whose buy button does nothing yet.
+class OfferPopup : public Popup {
+ public:
+  void OnBuyButtonClicked() {}
+};
+
+// No behaviour.
+class ComboShop : public Component {};
+
+}  // namespace bg

@@ -1,0 +1,77 @@
+#include "platform/services/online_settings.h"
+
+#include <cstdlib>
+
+#include "platform/core/log.h"
+#include "platform/storage/content.h"
+#include "platform/storage/json.h"
+
+namespace bg {
+
+namespace {
+const OnlineSettings* g_current = nullptr;
+
+void FromEnvironment(const char* name, std::string& value) {
+  if (const char* v = std::getenv(name); v && *v) value = v;
+}
+}  // namespace
+
+std::string OnlineSettings::BackendUrl() const {
+  std::string base = backendBaseUrl.empty() ? "https://" + backendTitleId + ".playfabapi.com" : backendBaseUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+std::string OnlineSettings::WhatIsMissing() const {
+  std::string missing;
+  auto need = [&](const std::string& v, const char* name) {
+    if (v.empty()) missing += (missing.empty() ? "" : ", ") + std::string(name);
+  };
+  need(backendTitleId, "backend title id");
+  need(graphBaseUrl, "Graph address");
+  need(facebookAppId, "Facebook app id");
+  need(facebookClientToken, "Facebook client token");
+  return missing;
+}
+
+OnlineSettings OnlineSettings::Load() {
+  OnlineSettings s;
+  if (auto text = ReadContentText("Settings/OnlineServices")) {
+    std::string error;
+    auto json = ParseJson(*text, &error);
+    if (!json || !json->is_object()) {
+      Log::Error("online settings: Settings/OnlineServices is not a JSON object (" + error + "); using defaults");
+    } else {
+      auto take = [&](const char* member, std::string& value) {
+        if (auto v = JsonStringAtMost(*json, member, 512)) value = *v;
+      };
+      take("backendTitleId", s.backendTitleId);
+      take("backendBaseUrl", s.backendBaseUrl);
+      take("graphBaseUrl", s.graphBaseUrl);
+      take("graphVersion", s.graphVersion);
+      take("facebookAppId", s.facebookAppId);
+      take("facebookClientToken", s.facebookClientToken);
+      if (auto t = JsonNumber(*json, "requestTimeoutSeconds"); t && *t >= 1 && *t <= 120) {
+        s.requestTimeoutSeconds = *t;
+      }
+    }
+  }
+  FromEnvironment("BG_BACKEND_TITLE_ID", s.backendTitleId);
+  FromEnvironment("BG_BACKEND_URL", s.backendBaseUrl);
+  FromEnvironment("BG_GRAPH_URL", s.graphBaseUrl);
+  FromEnvironment("BG_GRAPH_VERSION", s.graphVersion);
+  FromEnvironment("BG_FACEBOOK_APP_ID", s.facebookAppId);
+  FromEnvironment("BG_FACEBOOK_CLIENT_TOKEN", s.facebookClientToken);
+  while (!s.graphBaseUrl.empty() && s.graphBaseUrl.back() == '/') s.graphBaseUrl.pop_back();
+  return s;
+}
+
+const OnlineSettings& OnlineSettings::Current() {
+  if (g_current) return *g_current;
+  static const OnlineSettings loaded = Load();
+  return loaded;
+}
+
+void OnlineSettings::SetCurrent(const OnlineSettings* settings) { g_current = settings; }
+
+}  // namespace bg

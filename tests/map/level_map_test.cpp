@@ -1,0 +1,387 @@
+// The level map scene headless, on small levels and a map file of the test's own: the buttons
+// a player's progress shows, what opens on arrival and on taps, the fox's walk, the chapter
+// popup and the pages.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "account/data_manager.h"
+#include "app/map_scene.h"
+#include "level/preference_keys.h"
+#include "map/level_map.h"
+#include "map/map_page.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/resources.h"
+#include "platform/storage/content.h"
+#include "platform/storage/preferences.h"
+#include "economy/reward_system.h"
+#include "ui/alert_popup.h"
+#include "ui/animated_button.h"
+#include "ui/level_popups.h"
+#include "ui/popup_templates.h"
+#include "ui/transition.h"
+
+namespace bg {
+namespace {
+
+namespace PK = PreferenceKeys;
+
+const char* kMap = R"({"chapters": [
+  {"name": "Meadow", "firstLevel": 1, "lastLevel": 10, "theme": "meadow"},
+  {"name": "Woods", "firstLevel": 11, "lastLevel": 20, "theme": "forest"},
+  {"name": "Pond", "firstLevel": 21, "lastLevel": 24, "theme": "pond"}],
+  "pages": [{"firstLevel": 1, "lastLevel": 20}, {"firstLevel": 21, "lastLevel": 24}]})";
+
+class LevelMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::SetStore(&prefs);
+    Clock::SetCurrent(&clock);
+    dir = std::filesystem::temp_directory_path() / ("bg_map_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir / "levels");
+    SetContentRoot(dir);
+    std::ofstream(dir / "gameconfiguration.json")
+        << R"({"syncDataLevelGap": 3, "defaultBubbleScore": 10, "maxLives": 5, "timeToNextLife": 1200,
+              "livesRefillCost": 100, "initialCoins": 250, "numExtraBubbles": 5, "extraBubblesCost": 90,
+              "rewardedAdCoins": 25, "iapItems": [{"storeId": "coins_pack_1", "numCoins": 500, "coinIcon": "VerySmall"}]})";
+    for (int n = 1; n <= 24; ++n) WriteLevel(n);
+    WriteMap(kMap);
+    RegisterPopupTemplates();
+    RegisterMapTemplates();
+    Preferences::SetInt(PK::NumLives, 5);
+    app.world().RegisterScene("empty", [](World&) {});
+  }
+  void TearDown() override {
+    Resources::ClearTemplates();
+    SetContentRoot({});
+    std::filesystem::remove_all(dir);
+    Clock::SetCurrent(nullptr);
+    Preferences::SetStore(nullptr);
+  }
+  void WriteLevel(int n) {
+    std::ofstream(dir / "levels" / (std::to_string(n) + ".json"))
+        << "{\"number\": " << n << R"(, "columns": 10, "shots": 20, "stars": [50, 100, 150], "colors": ["Red"],
+             "boosters": [], "goals": ["10 Red"], "rows": ["R R R R R R R R R R"]})";
+  }
+  void WriteMap(const std::string& text) { std::ofstream(dir / "map.json") << text; }
+
+  // Builds the map for a player whose next level is `next`; the map starts on the first frame.
+  void Open(int next) {
+    Preferences::SetString(PK::PlayerData, "{\"coin\":250,\"nextLevel\":" + std::to_string(next) +
+                                               ",\"boosterList\":[3,3,3,3,3]}");
+    scene = BuildMapSceneParts(app.world());
+    if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    app.Step();
+  }
+  LevelScreen& screen() { return *scene.screen; }
+  LevelMap* page() { return scene.pages->activePage() < 0 ? nullptr : scene.pages->Page(scene.pages->activePage()); }
+  LevelButton* Button(int level) {
+    if (LevelMap* p = page()) {
+      for (auto& b : p->buttons) {
+        if (b && b->NumLevel == level) return b.get();
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::string> Popups() {
+    std::vector<std::string> paths;
+    for (const ObjRef& r : screen().CurrentPopups) {
+      if (r) paths.push_back(r->GetComponent<Popup>()->resourcePath);
+    }
+    return paths;
+  }
+  std::string AlertText() {
+    auto* alert = screen().TopPopup<AlertPopup>();
+    return alert ? alert->text() : "";
+  }
+  static GameObject* Find(GameObject& o, const std::string& name) {
+    if (o.name() == name && o.activeInHierarchy()) return &o;
+    for (GameObject* c : o.children()) {
+      if (GameObject* f = Find(*c, name)) return f;
+    }
+    return nullptr;
+  }
+  // A tap on the named button of the top popup (or of the map), and the button's delay.
+  void Press(const std::string& name) {
+    GameObject* root = screen().CurrentPopups.empty() ? screen().Canvas.get() : screen().CurrentPopups.back().get();
+    GameObject* found = root ? Find(*root, name) : nullptr;
+    ASSERT_TRUE(found) << "no button " << name;
+    found->GetComponent<AnimatedButton>()->OnPointerClick(0);
+    app.RunFor(0.15);
+  }
+  void Tap(int level) {
+    ASSERT_TRUE(Button(level)) << "no button for level " << level;
+    Button(level)->gameObject().GetComponent<AnimatedButton>()->OnPointerClick(0);
+    app.RunFor(0.15);
+  }
+  Vec2 AvatarAt() { return RectTransform::Of(screen().avatar()->gameObject()).anchoredPosition; }
+  Vec2 Above(int level) {
+    return RectTransform::Of(Button(level)->gameObject()).anchoredPosition + Vec2{0, LevelScreen::kAvatarLift};
+  }
+
+  MemoryPreferences prefs;
+  ManualClock clock;
+  HeadlessApp app{0.01};
+  MapScene scene;
+  std::filesystem::path dir;
+  static inline int counter = 0;
+};
+
+TEST_F(LevelMapTest, ButtonsShowProgressAndStars) {
+  // Stars stored per level; -1 leaves nothing stored. 0 or nothing shows three (an old win).
+  const int stored[] = {-1, 0, 1, 2, 3};
+  for (int n = 1; n <= 5; ++n) {
+    if (stored[n - 1] >= 0) Preferences::SetInt(PK::LevelStarsKey(n), stored[n - 1]);
+  }
+  Open(6);
+  struct Expect {
+    int level;
+    LevelButtonState state;
+    int stars;
+  };
+  const Expect expected[] = {{1, LevelButtonState::Played, 3}, {2, LevelButtonState::Played, 3},
+                             {3, LevelButtonState::Played, 1}, {4, LevelButtonState::Played, 2},
+                             {5, LevelButtonState::Played, 3}, {6, LevelButtonState::Current, 0},
+                             {7, LevelButtonState::Locked, 0}, {20, LevelButtonState::Locked, 0}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.level);
+    LevelButton* b = Button(e.level);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->state(), e.state);
+    EXPECT_EQ(b->litStars(), e.stars);
+    EXPECT_EQ(b->star1->gameObject().activeSelf(), e.state == LevelButtonState::Played);
+    EXPECT_EQ(b->numLevelTextPink->gameObject().activeSelf(), e.state == LevelButtonState::Current);
+    EXPECT_EQ(b->numLevelTextBlue->gameObject().activeSelf(), e.state == LevelButtonState::Played);
+  }
+  EXPECT_EQ(Button(21), nullptr) << "level 21 is on the second page";
+}
+
+TEST_F(LevelMapTest, NextLevelZeroCountsAsOne) {
+  Open(0);
+  EXPECT_EQ(Button(1)->state(), LevelButtonState::Current);
+  EXPECT_EQ(Button(2)->state(), LevelButtonState::Locked);
+}
+
+TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheBuild) {
+  struct Case {
+    int next;
+    std::vector<std::string> popups;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {3, {"Popups/StartGamePopup"}, ""},
+      {10, {}, ""},
+      {20, {}, ""},
+      {25, {"Popups/AlertPopup"}, kCommingSoonText},  // every level won
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    Open(c.next);
+    app.RunFor(1.3);
+    if (c.alert.empty()) {
+      EXPECT_TRUE(Popups().empty()) << "nothing opens before 1.5 s";
+    }
+    app.RunFor(0.5);
+    EXPECT_EQ(Popups(), c.popups);
+    if (!c.alert.empty()) {
+      EXPECT_EQ(AlertText(), c.alert);
+    }
+    if (auto* start = screen().TopPopup<StartGamePopup>()) {
+      EXPECT_EQ(start->numLevel, c.next);
+    }
+    app.world().LoadSceneImmediate("empty");
+  }
+}
+
+TEST_F(LevelMapTest, PastTheBuildTheLastPageShowsEveryLevelPlayed) {
+  Open(25);
+  EXPECT_EQ(scene.pages->activePage(), 1);
+  EXPECT_EQ(Button(24)->state(), LevelButtonState::Played);
+  EXPECT_NEAR(AvatarAt().y, Above(24).y, 0.5f) << "the fox stands on the last button";
+}
+
+TEST_F(LevelMapTest, ALevelNoPageHoldsShowsNoPageAndOpensNothing) {
+  std::vector<std::string> logged;
+  Log::Sink old = Log::SetSink([&](LogLevel, std::string_view line) { logged.emplace_back(line); });
+  WriteMap(R"({"chapters": [{"name": "A", "firstLevel": 1, "lastLevel": 24, "theme": "meadow"}],
+               "pages": [{"firstLevel": 1, "lastLevel": 10}]})");
+  Open(12);
+  Log::SetSink(old);
+  app.RunFor(3);
+  EXPECT_EQ(scene.pages->activePage(), -1);
+  EXPECT_TRUE(Popups().empty());
+  bool named = false;
+  for (const auto& line : logged) named = named || line.find("map.json: pages: levels 11-24 are in no page") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
+TEST_F(LevelMapTest, TheFoxWalksFromTheLevelJustWonOrStandsOnTheCurrentOne) {
+  struct Case {
+    const char* what;
+    int unlocked, lastSelected;
+    bool walks;
+  };
+  const Case cases[] = {
+      {"a level just won", 1, 4, true},
+      {"no new level", 0, 4, false},
+      {"the level won is on another page", 1, 22, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Preferences::SetInt(PK::UnlockedNextLevel, c.unlocked);
+    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
+    Open(5);
+    app.RunFor(0.3);
+    const Vec2 start = c.walks ? Above(4) : Above(5);
+    const float bob = c.walks ? 0 : LevelAvatar::kBobHeight * 2;
+    EXPECT_NEAR(AvatarAt().x, start.x, 0.5f);
+    EXPECT_NEAR(AvatarAt().y, start.y, bob + 0.5f);
+    EXPECT_EQ(screen().scrollRect->vertical, !c.walks) << "no scrolling until the fox arrives";
+    EXPECT_EQ(screen().avatar()->floating, !c.walks);
+    app.RunFor(1.2);
+    EXPECT_NEAR(AvatarAt().x, Above(5).x, 0.5f);
+    EXPECT_TRUE(screen().avatar()->floating);
+    EXPECT_TRUE(screen().scrollRect->vertical);
+    EXPECT_NEAR(AvatarAt().y, Above(5).y, LevelAvatar::kBobHeight * 2 + 0.5f) << "bobbing over its place";
+    app.world().LoadSceneImmediate("empty");
+  }
+}
+
+TEST_F(LevelMapTest, TapsOpenTheStartPopupTheLivesPopupOrNothing) {
+  struct Case {
+    int lives, level;
+    std::vector<std::string> popups;
+  };
+  const Case cases[] = {
+      {5, 2, {"Popups/StartGamePopup"}},  // a played level can be replayed
+      {5, 10, {"Popups/StartGamePopup"}},
+      {0, 2, {"Popups/BuyLivesPopup"}},
+      {0, 10, {"Popups/BuyLivesPopup"}},
+      {5, 11, {}},  // locked, whatever the lives
+      {0, 11, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lives) + " lives, level " + std::to_string(c.level));
+    Preferences::SetInt(PK::NumLives, c.lives);
+    Open(10);  // a chapter's end: nothing opens by itself
+    Tap(c.level);
+    app.RunFor(0.1);
+    EXPECT_EQ(Popups(), c.popups);
+    if (auto* start = screen().TopPopup<StartGamePopup>()) {
+      EXPECT_EQ(start->numLevel, c.level);
+    }
+    app.world().LoadSceneImmediate("empty");
+  }
+}
+
+TEST_F(LevelMapTest, ALevelWhoseFileIsGoneAnswersCommingSoon) {
+  Open(10);
+  std::filesystem::remove(dir / "levels" / "4.json");
+  Tap(4);
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(AlertText(), kCommingSoonText);
+}
+
+TEST_F(LevelMapTest, WithoutLivesTheStartPopupSendsToTheLivesPopupNotIntoTheLevel) {
+  Preferences::SetInt(PK::NumLives, 0);
+  Preferences::SetInt(PK::LastSelectedLevel, 2);
+  Open(3);
+  app.RunFor(2);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/StartGamePopup"});
+  Press("PlayButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups().back(), "Popups/BuyLivesPopup");
+  EXPECT_FALSE(Transition::IsRunning());
+  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 2);
+}
+
+TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersNotReached) {
+  struct Case {
+    int lastSelected;
+    std::vector<bool> dark;
+  };
+  const Case cases[] = {{0, {true, true, true}}, {10, {false, true, true}}, {11, {false, false, true}}, {24, {false, false, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastSelected);
+    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
+    Open(10);
+    Press("ChaptersButton");
+    app.RunFor(0.1);
+    auto* chapters = screen().TopPopup<ChapterHandler>();
+    ASSERT_TRUE(chapters);
+    std::vector<bool> dark;
+    for (auto& item : chapters->chapterItems) dark.push_back(item->blackOverlay->activeSelf());
+    EXPECT_EQ(dark, c.dark);
+    EXPECT_EQ(chapters->chapterItems[1]->ChapterName->text, "Woods");
+    EXPECT_EQ(chapters->chapterItems[1]->LevelNumber->text, "Levels 11 - 20");
+    Press("OkButton");
+    app.RunFor(0.6);
+    EXPECT_TRUE(Popups().empty());
+    app.world().LoadSceneImmediate("empty");
+  }
+}
+
+TEST_F(LevelMapTest, FeaturesComeWithLevelsAndThoseNotBuiltSayTheyAreComing) {
+  Preferences::SetInt(PK::LastSelectedLevel, 3);
+  Open(10);
+  GameObject& canvas = *screen().Canvas.get();
+  EXPECT_TRUE(Find(canvas, "SpinWheelButton")) << "opens after level 2";
+  EXPECT_FALSE(Find(canvas, "ChestButton")) << "opens after level 4";
+  EXPECT_TRUE(Find(canvas, "RateUsButton"));
+  for (const char* button : {"SpinWheelButton", "RateUsButton"}) {
+    SCOPED_TRACE(button);
+    Press(button);
+    app.RunFor(0.1);
+    EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+    EXPECT_EQ(AlertText(), kFeatureComingText);
+    Press("OkButton");
+    app.RunFor(0.6);
+  }
+  app.world().LoadSceneImmediate("empty");
+  Preferences::SetInt(PK::RateUsSuccess, 1);
+  Open(10);
+  app.Step();
+  EXPECT_FALSE(Find(*screen().Canvas.get(), "RateUsButton")) << "hidden once the player has rated";
+}
+
+TEST_F(LevelMapTest, RewardsEarnedOnTheMapAreToldOnIt) {
+  Open(10);
+  ASSERT_TRUE(RewardSystem::Instance);
+  RewardSystem::Instance->AddWatchAdCoin();
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(AlertText(), EarnedCoinsAlert(25));
+}
+
+TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
+  Open(5);
+  EXPECT_FALSE(scene.pages->previousButton->activeSelf());
+  Press("NextPageButton");
+  EXPECT_EQ(scene.pages->activePage(), 1);
+  EXPECT_EQ(Button(21)->state(), LevelButtonState::Locked);
+  EXPECT_FALSE(scene.pages->nextButton->activeSelf());
+  EXPECT_TRUE(screen().scrollRect->vertical);
+  Press("PreviousPageButton");
+  EXPECT_EQ(scene.pages->activePage(), 0);
+  EXPECT_EQ(Button(5)->state(), LevelButtonState::Current);
+}
+
+TEST_F(LevelMapTest, TheTestToolStoresOnlyAWholeNumber) {
+  SetLevelNumber tool;
+  tool.SetLevelNumber_();
+  EXPECT_FALSE(Preferences::HasKey(PK::NextLevel));
+  for (int d : {1, 7, 3, -1}) tool.Type(d);
+  tool.SetLevelNumber_();
+  EXPECT_EQ(Preferences::GetInt(PK::NextLevel, 0), 17);
+}
+
+}  // namespace
+}  // namespace bg
