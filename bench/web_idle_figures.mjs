@@ -1,8 +1,10 @@
 // What a level costs in headless Chromium when nobody touches it: the CPU of the page's
 // renderer process (and of the GPU process, which draws the canvas in software here) over
 // 20 s with level 1 on screen and the tutorial closed, then over 20 s with the pause popup
-// open, and the time from a page reload (files in the browser's cache) to the game's first
-// frame. Several builds are measured in one run, taking turns.
+// open, the time from a page reload (files in the browser's cache) to the game's first
+// frame, and the time from opening the page with the server gone and the network off (the
+// files kept on the device by the game's service worker) to that frame. Targets: under 2 % of
+// a core still, under 1 s to the first frame. Several builds are measured in one run.
 //   node bench/web_idle_figures.mjs SITE_DIR [SITE_DIR...]     (SECONDS_PER_FIGURE=20)
 // Needs Debian's chromium and tests/web's node modules (bench/web_idle_figures.sh sets both up).
 import { createRequire } from 'node:module';
@@ -87,6 +89,22 @@ async function measure(site) {
       if (i > 0) starts.push({ wall: Date.now() - t0, own });
       await ready();
     }
+    // Offline: the server gone, the network off, the page opened anew each time.
+    const offline = [];
+    if (await page.evaluate(() => !!navigator.serviceWorker && !!navigator.serviceWorker.controller)) {
+      server.closeAllConnections();
+      server.close();
+      await context.setOffline(true);
+      for (let i = 0; i < 3; ++i) {
+        await page.goto('about:blank');
+        const seen = new Promise(r => { firstFrame = r; });
+        const t0 = Date.now();
+        await page.goto(url);
+        const own = await Promise.race([seen, sleep(30000).then(() => -1)]);
+        offline.push({ wall: Date.now() - t0, own });
+        await ready();
+      }
+    }
     // The level: close the tutorial, then wait until the first shot has been allowed for a while.
     let calm = 0;
     for (let i = 0; i < 200 && calm < 4; ++i) {
@@ -101,9 +119,10 @@ async function measure(site) {
     await sleep(2000);
     const paused = (await state())?.popups.includes('Popups/PausePopup');
     const pause = await cpuOver(root);
-    return { starts, level, pause, paused };
+    return { starts, offline, level, pause, paused };
   } finally {
     await browser.close();
+    server.closeAllConnections();
     server.close();
   }
 }
@@ -115,4 +134,9 @@ for (const site of sites) {
   console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core over ${span} s`);
   console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
+  if (r.offline.length) {
+    console.log(`  offline open, first frame: ${median(r.offline.map(s => s.wall))} ms (median of ${r.offline.length}, files from the service worker, no network; the game's own count: ${median(r.offline.map(s => s.own))} ms)`);
+  } else {
+    console.log('  offline open:              not measured (no service worker in this build)');
+  }
 }

@@ -4,6 +4,7 @@
 // storage). Prints "N passed, M failed".
 //   node browser_level1.mjs SITE_DIR SCREENSHOT_DIR
 import { openPhone } from '../../tests/web/browser.mjs';
+import { gameDriver } from './browser_game.mjs';
 import { playToVerdict } from './level1_player.mjs';
 
 const [site, shots] = process.argv.slice(2);
@@ -16,41 +17,15 @@ const phone = await openPhone(site);
 const { page, logs } = phone;
 const url = `${phone.url}?automation=1`;
 try {
-  const state = () => page.evaluate(() => window.bgAutomation('state').state);
-  const until = async (pred, ms = 15000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      let s = null;
-      try { s = await state(); } catch {}
-      if ((s && pred(s)) || Date.now() > end) return s;
-      await page.waitForTimeout(60);
-    }
-  };
-  const load = async () => {
-    await page.goto(url);
-    await page.waitForFunction(() => {
-      try { const s = window.bgAutomation('state'); return s.ok && s.state.game && s.state.game.level > 0; } catch { return false; }
-    }, null, { timeout: 60000 });
-  };
+  const game = gameDriver(page);
+  const { state, until, tapObject, drag } = game;
+  const load = () => game.load(url);
 
   await load();
   let s = await until(st => st.popups.includes('Popups/TutorialPopup'));
   check(s.scene === 'game' && s.game.level === 1, `the game opens on level 1 (scene "${s.scene}", level ${s.game.level})`);
   check(s.popups.includes('Popups/TutorialPopup'), 'with the tutorial');
 
-  // Game screen pixels to page pixels.
-  const toPage = (st, x, y) => ({
-    x: st.view.x + x * st.view.width / st.screen.width,
-    y: st.view.y + y * st.view.height / st.screen.height,
-  });
-  const tapObject = async name => {
-    const st = await state();
-    const o = st.objects.find(x => x.name === name);
-    if (!o) return false;
-    const p = toPage(st, o.rect[0] + o.rect[2] / 2, o.rect[1] + o.rect[3] / 2);
-    await page.touchscreen.tap(p.x, p.y);
-    return true;
-  };
   // A tap that lands while the popup is still opening can miss its button on a busy machine:
   // tap again (a finger would) until the tutorial is gone.
   let tapped = false;
@@ -62,19 +37,6 @@ try {
   check(tapped, 'a tap on the tutorial button');
   check(s.game.canShoot, 'the first shot is allowed');
 
-  // A finger drag: press above the shooter, move along the aim, lift.
-  const drag = async (x1, y1, x2, y2) => {
-    const st = await state();
-    const a = toPage(st, x1, y1), b = toPage(st, x2, y2);
-    await page.mouse.move(a.x, a.y);
-    await page.mouse.down();
-    for (let i = 1; i <= 6; i++) {
-      await page.mouse.move(a.x + (b.x - a.x) * i / 6, a.y + (b.y - a.y) * i / 6);
-      await page.waitForTimeout(20);
-    }
-    await page.waitForTimeout(40);
-    await page.mouse.up();
-  };
   s = await playToVerdict({
     state, drag, tap: tapObject, settle: () => page.waitForTimeout(250), log: line => console.log(`     ${line}`),
   });

@@ -23,9 +23,23 @@ site="$build/web/site"
 BG_WEB_BUILD_DIR="$build/web/cmake" bash "$root/scripts/web/build.sh" "$site" \
   -DBG_WEB_GAME="${BG_WEB_GAME:-ON}" >"$build/web-build.log" 2>&1 || {
   tail -40 "$build/web-build.log" >&2; echo "web: the web build failed" >&2; exit 1; }
-wasm=$(gzip -9 -c "$site/app.wasm" | wc -c)
-js=$(gzip -9 -c "$site/app.js" | wc -c)
-echo "web bundle: app.wasm + app.js = $(( (wasm + js) / 1024 )) KiB gzipped"
+# What a phone downloads on its first visit (the game's content and fonts are inside app.wasm),
+# gzipped as a server sends it; the home-screen icons are fetched only when the game is installed.
+gz() { gzip -9 -c "$1" | wc -c; }
+game=0
+for f in app.wasm app.js index.html sw.js manifest.webmanifest icons/icon-48.png icons/apple-touch-icon.png; do
+  if [ -f "$site/$f" ]; then game=$(( game + $(gz "$site/$f") )); fi
+done
+icons=0
+for f in "$site"/icons/*.png; do
+  if [ -f "$f" ]; then icons=$(( icons + $(gz "$f") )); fi
+done
+limit=$(( 1536 * 1024 ))
+echo "web download: $(( game / 1024 )) KiB gzipped (wasm with the game's data, JS, page, worker, manifest; limit $(( limit / 1024 )) KiB); all icons $(( icons / 1024 )) KiB"
+if [ "$game" -gt "$limit" ]; then
+  echo "web: the download is over its limit of 1.5 MiB" >&2
+  exit 1
+fi
 
 cd "$root/tests/web"
 if [ ! -d node_modules/playwright-core ]; then
@@ -34,3 +48,4 @@ fi
 mkdir -p "$build/screenshots"
 node browser_test.mjs "$site" "$build/screenshots"
 node "$root/scripts/checks/browser_level1.mjs" "$site" "$build/screenshots"
+node "$root/scripts/checks/browser_webapp.mjs" "$site" "$build/screenshots"

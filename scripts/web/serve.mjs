@@ -7,7 +7,8 @@ import { extname, join, normalize, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.png': 'image/png', '.json': 'application/json', '.css': 'text/css' };
+                '.png': 'image/png', '.json': 'application/json', '.css': 'text/css',
+                '.webmanifest': 'application/manifest+json' };
 
 // With { cache: true } the browser may keep the files (start-up figures "with the files
 // cached"); by default every load fetches them again.

@@ -701,11 +701,11 @@ nlohmann::json GameReport(World& world) {
 
 }  // namespace
 
-void RegisterGameScene(World& world) {
+void RegisterGameScene(World& world, const std::string& leaveScene) {
   static bool templatesRegistered = false;
   if (!templatesRegistered) {
     templatesRegistered = true;
-    RegisterPopupTemplates(kGameSceneName);
+    RegisterPopupTemplates(leaveScene);
   }
   world.RegisterScene(kGameSceneName, BuildGameScene);
   Automation::AddProvider("popups", [](World& w, nlohmann::json& s) {

@@ -4,12 +4,19 @@ import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { serve } from '../../scripts/web/serve.mjs';
 
-function chromiumPath() {
+export { chromium };
+
+export function chromiumPath() {
   for (const name of ['chromium', 'chromium-browser']) {
     try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch {}
   }
   return '/usr/bin/chromium';
 }
+
+export const chromiumFlags = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+                              '--disable-sync', '--no-first-run'];
+// A phone held upright.
+export const phoneContext = { viewport: { width: 405, height: 720 }, hasTouch: true, isMobile: true };
 
 // Returns the site's address (ending in "/"), a 405 x 720 touch page not yet loaded, the lines
 // the page logs (its errors as "page error: ...") and close(), which stops browser and server.
@@ -22,13 +29,8 @@ export async function openPhone(site) {
     server.close();
   };
   try {
-    browser = await chromium.launch({
-      executablePath: chromiumPath(),
-      headless: true,
-      args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             '--no-first-run'],
-    });
-    const context = await browser.newContext({ viewport: { width: 405, height: 720 }, hasTouch: true, isMobile: true });
+    browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });
+    const context = await browser.newContext(phoneContext);
     const page = await context.newPage();
     const logs = [];
     page.on('console', m => logs.push(m.text()));

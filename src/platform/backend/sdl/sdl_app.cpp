@@ -30,6 +30,9 @@ namespace bg {
 #ifdef __EMSCRIPTEN__
 Automation*& WebAutomation();  // web_automation.cpp
 extern "C" void bg_web_library_deps();  // web/library_bg.js
+namespace {
+SdlApp* webApp = nullptr;  // the app the page's visibility handler talks to
+}  // namespace
 #endif
 
 namespace {
@@ -119,12 +122,16 @@ struct SdlApp::Sdl {
 
 SdlApp::SdlApp(SdlOptions options) : options_(std::move(options)), sdl_(std::make_unique<Sdl>()) {
   World::SetCurrent(&world_);
+#ifdef __EMSCRIPTEN__
+  if (!webApp) webApp = this;
+#endif
 }
 
 SdlApp::~SdlApp() {
   if (automation_) Automation::RemoveProvider("view");
 #ifdef __EMSCRIPTEN__
   if (WebAutomation() == automation_.get()) WebAutomation() = nullptr;
+  if (webApp == this) webApp = nullptr;
 #endif
   if (sdl_->audio) {
     SDL_CloseAudioDevice(sdl_->audio);
@@ -250,7 +257,8 @@ bool SdlApp::Init() {
       for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
       return WritePng(shot, file);
     };
-    Automation::AddProvider("view", [sdl](World&, nlohmann::json& s) {
+    Automation::AddProvider("view", [sdl, this](World&, nlohmann::json& s) {
+      s["paused"] = paused_;
       float kx = static_cast<float>(sdl->winW) / static_cast<float>(std::max(1, sdl->outW));
       float ky = static_cast<float>(sdl->winH) / static_cast<float>(std::max(1, sdl->outH));
       s["view"] = {{"x", sdl->area.x * kx}, {"y", sdl->area.y * ky}, {"width", sdl->area.w * kx},
@@ -304,6 +312,16 @@ void SdlApp::SetPaused(bool paused) {
   world_.SendApplicationPause(paused);
 }
 
+#ifdef __EMSCRIPTEN__
+void SdlApp::SetPageHidden(bool hidden) {
+  SetPaused(hidden);
+  if (!hidden) {
+    world_.GetSubsystem<RenderSystem>().Invalidate();
+    sdl_->surfaceStale = true;
+  }
+}
+#endif
+
 void SdlApp::HandleEvents(double interval) {
   SDL_Event e;
   bool have;
@@ -336,13 +354,18 @@ void SdlApp::HandleEvents(double interval) {
             world_.GetSubsystem<RenderSystem>().Invalidate();
             sdl_->surfaceStale = true;
             break;
+#ifndef __EMSCRIPTEN__
+          // (On the web the page's visibility handler pauses and resumes: SetPageHidden.)
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
             SetPaused(true);
             break;
+#endif
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
+#ifndef __EMSCRIPTEN__
             SetPaused(false);
+#endif
             world_.GetSubsystem<RenderSystem>().Invalidate();
             sdl_->surfaceStale = true;
             break;
@@ -517,6 +540,11 @@ bool SdlApp::Tick() {
 }
 
 #ifdef __EMSCRIPTEN__
+// Called by the page's visibility handler (web/index.html).
+extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_page_hidden(int hidden) {
+  if (webApp) webApp->SetPageHidden(hidden != 0);
+}
+
 namespace {
 void WebTick(void* app) {
   if (!static_cast<SdlApp*>(app)->Tick()) emscripten_cancel_main_loop();

@@ -54,6 +54,13 @@ class SdlApp {
   // Milliseconds from start-up to the first frame on screen (negative before it).
   double firstFrameMs() const { return firstFrameMs_; }
 
+#ifdef __EMSCRIPTEN__
+  // The page was hidden (another tab, the phone locked) or shown again: the world pauses as an
+  // app sent to the background does. The page calls this from its own handler at once, so the
+  // pause is not left waiting for a frame the browser no longer runs for a hidden page.
+  void SetPageHidden(bool hidden);
+#endif
+
  private:
   struct Sdl;
   // Waits up to `interval` since the last frame for an event (0: takes only what is there).

@@ -1,0 +1,23 @@
+// Writes SITE_DIR/sw.js from the worker's source: its list of the site's files to keep on the
+// device (all but the manifest's icons) and a version made of their digest (so a build that changes any file is a new one).
+//   node stamp_worker.mjs SW_SOURCE SITE_DIR
+import { createHash } from 'node:crypto';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join, relative, sep } from 'node:path';
+
+const [source, site] = process.argv.slice(2);
+const walk = dir => readdirSync(dir, { withFileTypes: true }).flatMap(e =>
+  e.isDirectory() ? walk(join(dir, e.name)) : [join(dir, e.name)]);
+const all = walk(site).map(f => relative(site, f).split(sep).join('/')).filter(f => f !== 'sw.js').sort();
+const digest = createHash('sha256');
+for (const f of all) digest.update(f).update('\0').update(readFileSync(join(site, f)));
+// Of the icons, only those the page shows itself: the home screen's come from the manifest
+// when the game is installed, not on every first visit.
+const page = readFileSync(join(site, 'index.html'), 'utf8');
+const files = all.filter(f => !f.startsWith('icons/') || page.includes(`"${f}"`));
+// The page is kept under its folder's address ("./"), which is how it is opened.
+const list = files.map(f => (f === 'index.html' ? './' : f));
+const text = readFileSync(source, 'utf8')
+  .replace("'@VERSION@'", JSON.stringify(digest.digest('hex').slice(0, 16)))
+  .replace('@FILES@', JSON.stringify(list));
+writeFileSync(join(site, 'sw.js'), text);

@@ -1,0 +1,40 @@
+// The game's files are kept on the device on the first visit, so the game starts and plays with
+// no network. Each build has its own version (the build writes it and the file list below);
+// a newly served build is fetched in the background and waits: it takes over when the game is
+// next started (the page asks for that before the game begins), never while a level is played.
+const VERSION = '@VERSION@';
+const FILES = @FILES@;
+const CACHE = `bubble-grove-${VERSION}`;
+
+self.addEventListener('install', event => {
+  // Every file or none: a half-filled cache would start a game that cannot load offline.
+  event.waitUntil(caches.open(CACHE).then(cache => cache.addAll(FILES.map(f => new Request(f, { cache: 'reload' })))));
+});
+
+self.addEventListener('activate', event => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith('bubble-grove-') && name !== CACHE) await caches.delete(name);
+    }
+    // The first visit's page comes under this worker at once, so it works offline from then on.
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener('message', event => {
+  if (event.data === 'take-over') self.skipWaiting();
+});
+
+self.addEventListener('fetch', event => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  if (url.origin !== self.location.origin) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(CACHE);
+    // The page itself whatever its query (?automation=1 and the like).
+    const key = request.mode === 'navigate' ? new URL('./', self.registration.scope).href : request;
+    const hit = await cache.match(key, { ignoreSearch: true });
+    return hit || fetch(request);
+  })());
+});
