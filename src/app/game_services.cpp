@@ -9,12 +9,14 @@
 #include "economy/purchase_manager.h"
 #include "economy/reward_system.h"
 #include "level/game_configuration.h"
+#include "level/preference_keys.h"
 #include "platform/backend/automation/automation.h"
 #include "platform/core/component.h"
 #include "platform/core/world.h"
 #include "platform/services/test_ads.h"
 #include "platform/services/test_store.h"
 #include "platform/services/web_ads.h"
+#include "platform/storage/preferences.h"
 #include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
@@ -46,6 +48,17 @@ class SharedConfigHolder final : public Component {
 // store (the test store), with the views of the test ones.
 void AddAdsAndStore(GameObject& services, const GameConfiguration* config) {
   auto& views = services.AddComponent<TestServiceViews>();
+  // The checks read the balance, the test advertisement and the store sheet on screen.
+  Automation::AddProvider("services", [](World& w, nlohmann::json& s) {
+    nlohmann::json report = {{"coins", Preferences::GetInt(PreferenceKeys::NumCoins, 0)},
+                             {"lives", Preferences::GetInt(PreferenceKeys::NumLives, 0)},
+                             {"rewardedAdLoaded", AdManager::RewardedAdLoaded()}};
+    if (auto* v = w.FindComponent<TestServiceViews>()) {
+      report["ad"] = v->Report();
+      report["storeSheet"] = v->sheetView() != nullptr;
+    }
+    s["services"] = std::move(report);
+  });
   if (!AdManager::Instance()) {
     auto& ads = services.AddComponent<AdManager>();
     ads.units = AdUnitSettings::Load();
