@@ -50,7 +50,7 @@ void BM_SpinWheelFrame(benchmark::State& state) {
       return;
     }
     world.Frame(1 / 60.0);
-    double slowest = 0;
+    double slowest = 0, fullDraws = 0, damagedPixels = 0;
     for (auto _ : state) {
       if (!wheel->isSpinning() && !wheel->isAnimatingPrize()) {
         state.PauseTiming();
@@ -62,8 +62,12 @@ void BM_SpinWheelFrame(benchmark::State& state) {
       world.Frame(1 / 60.0);
       slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       benchmark::DoNotOptimize(rs.framebuffer().data());
+      if (rs.frameChanged() && rs.lastDrawWasFull()) ++fullDraws;
+      for (const IntRect& r : rs.damage()) damagedPixels += static_cast<double>(r.width) * r.height;
     }
     state.counters["slowest_ms"] = slowest;
+    state.counters["full_draws"] = benchmark::Counter(fullDraws, benchmark::Counter::kAvgIterations);
+    state.counters["damaged_px"] = benchmark::Counter(damagedPixels, benchmark::Counter::kAvgIterations);
   }
   Resources::ClearTemplates();
   Preferences::SetStore(nullptr);

@@ -277,53 +277,48 @@ namespace {
 
 GameObject& BuildSpinWheelPopup(World& world, Transform* parent) {
   GameObject& root = ui::PopupRoot(world, "SpinWheelPopup", parent);
-  GameObject& body = ui::DialogBody(world, root, {580, 860}, "Lucky Wheel");
+  GameObject& body = ui::DialogBody(world, root, {520, 820}, "Lucky Wheel");
   auto& popup = root.AddComponent<SpinWheelPopup>();
   popup.content = LoadSpinWheelContent();
   Ref<SpinWheelPopup> ref(popup);
   Transform* b = &body.transform();
 
-  popup.noteText = Ref<Text>(ui::Label(world, "Note", b, popup.spinAvailableText, {500, 40}, {0, 330}, ui::DarkText(28)));
+  popup.noteText = Ref<Text>(ui::Label(world, "Note", b, popup.spinAvailableText, {480, 40}, {0, 318}, ui::DarkText(28)));
 
-  GameObject& glow = ui::Node(world, "Glow", b, {0.5f, 0.5f}, {560, 560}, {0, 70});
-  ui::AddImage(glow, UiArt::Glow(), Color{1, 0.92f, 0.55f, 0.8f});
-  ui::Spin(glow, 12);
-  ui::Picture(world, "Stand", b, WheelChestArt::Stand(), {0, -150});
+  ui::Picture(world, "Stand", b, WheelChestArt::Stand(), {0, -128}, 0.9f);
 
-  const float size = WheelChestArt::kWheelSize;
-  GameObject& wheel = ui::Node(world, "Wheel", b, {0.5f, 0.5f}, {size, size}, {0, 70});
+  constexpr float size = 330;
+  constexpr float scale = size / WheelChestArt::kWheelSize;
+  GameObject& wheel = ui::Node(world, "Wheel", b, {0.5f, 0.5f}, {size, size}, {0, 80});
   ui::AddImage(wheel, WheelChestArt::Wheel());
   popup.spinwheel = ObjRef(wheel);
-  constexpr float kPi = 3.14159265f;
   for (int i = 0; i < kSpinSegments; ++i) {
-    // Segment i sits at 90 - 45 i degrees, upright when it is under the pointer.
-    const float deg = 90.f - 45.f * static_cast<float>(i);
-    const float a = deg * kPi / 180;
-    GameObject& slot = ui::Node(world, "Segment" + std::to_string(i), &wheel.transform(), {0.5f, 0.5f}, {90, 130},
-                                {std::cos(a) * 128, std::sin(a) * 128});
-    slot.transform().localRotation = deg - 90;
-    popup.rewardSprites.push_back(
-        Ref<Image>(ui::Picture(world, "Picture", &slot.transform(), UiArt::Coin(), {0, 18}, 0.95f)));
-    popup.counts.push_back(Ref<Text>(ui::Label(world, "Count", &slot.transform(), "x0", {90, 34}, {0, -34},
-                                               ui::TitleText(26))));
+    // Segment i sits at 90 - 45 i degrees: the picture near the rim, its amount inside it.
+    const float a = (90.f - 45.f * static_cast<float>(i)) * kDeg2Rad;
+    const Vec2 dir{std::cos(a), std::sin(a)};
+    Transform* w = &wheel.transform();
+    popup.rewardSprites.push_back(Ref<Image>(ui::Picture(world, "Picture" + std::to_string(i), w, UiArt::Coin(),
+                                                         dir * (150 * scale), 0.9f)));
+    popup.counts.push_back(Ref<Text>(ui::Label(world, "Count" + std::to_string(i), w, "x0", {80, 32},
+                                               dir * (92 * scale), ui::TitleText(24))));
   }
-  ui::Picture(world, "Hub", b, WheelChestArt::Hub(), {0, 70});
-  ui::Picture(world, "Pointer", b, WheelChestArt::Pointer(), {0, 70 + size / 2 - 14});
+  ui::Picture(world, "Hub", b, WheelChestArt::Hub(), {0, 80}, 0.9f);
+  ui::Picture(world, "Pointer", b, WheelChestArt::Pointer(), {0, 80 + size / 2 - 12}, 0.9f);
 
-  GameObject& pill = ui::Node(world, "TimerPill", b, {0.5f, 0.5f}, {240, 52}, {0, -222});
+  GameObject& pill = ui::Node(world, "TimerPill", b, {0.5f, 0.5f}, {230, 50}, {0, -222});
   ui::AddImage(pill, UiArt::DarkPill(), Color::White(), true);
-  popup.TimerText = Ref<Text>(ui::Label(world, "Timer", &pill.transform(), "00:00:00", {220, 44}, {0, 2}, ui::TitleText(30)));
+  popup.TimerText = Ref<Text>(ui::Label(world, "Timer", &pill.transform(), "00:00:00", {210, 42}, {0, 2}, ui::TitleText(30)));
 
-  AnimatedButton& spin = ui::Button(world, "SpinButton", b, ButtonStyle::Green, {300, 90}, {0, -320});
-  ui::Label(world, "Caption", &spin.transform(), "SPIN!", {260, 64}, {0, 5}, ui::TitleText(42));
+  AnimatedButton& spin = ui::Button(world, "SpinButton", b, ButtonStyle::Green, {280, 86}, {0, -316});
+  ui::Label(world, "Caption", &spin.transform(), "SPIN!", {240, 60}, {0, 5}, ui::TitleText(42));
   spin.onClick.AddListener([ref] {
     if (SpinWheelPopup* p = ref.get()) p->OnStartSpinButtonClicked();
   });
   popup.SpinButton = Ref<AnimatedButton>(spin);
 
-  AnimatedButton& ad = ui::Button(world, "AdButton", b, ButtonStyle::Purple, {300, 90}, {0, -320});
-  ui::Picture(world, "Play", &ad.transform(), UiArt::IconPlay(), {-100, 4}, 1.2f);
-  ui::Label(world, "Caption", &ad.transform(), "Wait less", {200, 60}, {24, 5}, ui::TitleText(34));
+  AnimatedButton& ad = ui::Button(world, "AdButton", b, ButtonStyle::Purple, {280, 86}, {0, -316});
+  ui::Picture(world, "Play", &ad.transform(), UiArt::IconPlay(), {-96, 4}, 1.2f);
+  ui::Label(world, "Caption", &ad.transform(), "Wait less", {190, 56}, {22, 5}, ui::TitleText(32));
   ad.onClick.AddListener([ref] {
     if (SpinWheelPopup* p = ref.get()) p->ReduceTimerButtonClicled();
   });
@@ -331,12 +326,12 @@ GameObject& BuildSpinWheelPopup(World& world, Transform* parent) {
 
   // The prize: it grows over the wheel, then flies off to the coin counter (up left) or the
   // shop (down).
-  GameObject& sparkle = ui::Node(world, "Particle", b, {0.5f, 0.5f}, {300, 300}, {0, 70});
+  GameObject& sparkle = ui::Node(world, "Particle", b, {0.5f, 0.5f}, {300, 300}, {0, 80});
   ui::AddImage(sparkle, UiArt::Glow(), Color{1, 1, 0.7f, 0.9f});
   ui::Spin(sparkle, 60);
   sparkle.SetActive(false);
   popup.paritcle = ObjRef(sparkle);
-  GameObject& prize = ui::Node(world, "RewardImage", b, {0.5f, 0.5f}, {110, 110}, {0, 70});
+  GameObject& prize = ui::Node(world, "RewardImage", b, {0.5f, 0.5f}, {110, 110}, {0, 80});
   ui::AddImage(prize, UiArt::Coin());
   prize.SetActive(false);
   popup.rewardImage = ObjRef(prize);

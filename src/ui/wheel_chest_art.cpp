@@ -13,6 +13,7 @@ namespace {
 using namespace paint;
 
 constexpr float kPpu = 2;
+constexpr float kWheelPpu = 1;
 
 Sprite Make(TexturePtr t) { return Sprite::FromTexture(std::move(t), kPpu); }
 
@@ -31,14 +32,17 @@ constexpr std::array<uint32_t, 8> kWedgeColours = {0xff5a5f, 0xffc83d, 0x4cc9f0,
 
 const Sprite& WheelChestArt::Wheel() {
   return Cached(1, [] {
-    const int px = static_cast<int>(kWheelSize * kPpu);
+    // One pixel per unit: the wheel turns every frame of a spin, and a turned picture is drawn
+    // pixel by pixel from its texture, so a small texture keeps those frames cheap.
+    const int px = static_cast<int>(kWheelSize * kWheelPpu);
     Painter p(px, px);
-    const float s = static_cast<float>(px), c = s / 2, rim = c - 4, face = c * 0.86f;
+    const float u = kWheelPpu / kPpu;  // the sizes below are in pixels of the UI's usual art
+    const float s = static_cast<float>(px), c = s / 2, rim = c - 4 * u, face = c * 0.86f;
     // Shadow, rim and the wedge face.
-    p.Fill([=](float x, float y) { return Circle(x, y, c, c + 6, rim - 2); }, Color{0.25f, 0.1f, 0.02f, 0.35f});
+    p.Fill([=](float x, float y) { return Circle(x, y, c, c + 6 * u, rim - 2 * u); }, Color{0.25f, 0.1f, 0.02f, 0.35f});
     p.Fill([=](float x, float y) { return Circle(x, y, c, c, rim); },
            [=](float x, float y, float) { return Mix(Rgb(0xffe27a), Rgb(0xc47a12), (x + y) / (2 * s)); });
-    p.Fill([=](float x, float y) { return Circle(x, y, c, c, face + 6); }, Rgb(0x8a4b0c));
+    p.Fill([=](float x, float y) { return Circle(x, y, c, c, face + 6 * u); }, Rgb(0x8a4b0c));
     p.Fill([=](float x, float y) { return Circle(x, y, c, c, face); },
            [=](float x, float y, float) {
              const float dx = x - c, dy = c - y;
@@ -52,7 +56,7 @@ const Sprite& WheelChestArt::Wheel() {
              base = Mix(Tint(base, 0.25f), Shade(base, 0.82f), r);  // lighter towards the hub
              // A thin white line between wedges.
              const float edge = std::min(within, 1 - within) * 45 * kPi / 180 * r * face;
-             return Mix(Color{1, 1, 1, 1}, base, Smoothstep(1.5f, 3.5f, edge));
+             return Mix(Color{1, 1, 1, 1}, base, Smoothstep(1.5f * u, 3.5f * u, edge));
            });
     // Lamps around the rim, every 22.5 degrees.
     for (int k = 0; k < 16; ++k) {
@@ -71,7 +75,7 @@ const Sprite& WheelChestArt::Wheel() {
            [=](float x, float y, float) {
              return Color{1, 1, 1, 0.12f * (1 - Clamp01(std::hypot(x - c * 0.8f, y - c * 0.7f) / (face * 0.75f)))};
            });
-    return Make(p.texture());
+    return Sprite::FromTexture(p.texture(), kWheelPpu);
   });
 }
 
@@ -132,17 +136,24 @@ const Sprite& WheelChestArt::Chest(bool open) {
              [=](float x, float y, float) {
                return Color{1, 0.93f, 0.5f, 0.75f * (1 - Clamp01(std::hypot(x - w / 2, y - bodyTop) / (w * 0.46f)))};
              });
-      p.Fill([=](float x, float y) { return RoundBox(x, y, w / 2, h * 0.22f, w * 0.4f, h * 0.14f, 18); }, woodDark);
-      p.Fill([=](float x, float y) { return RoundBox(x, y, w / 2, h * 0.22f, w * 0.37f, h * 0.11f, 14); }, wood);
+      // The lid leans back: a trapezoid, wider at its hinge, with a gold edge.
+      const std::array<Vec2, 4> lid = {Vec2{w * 0.16f, h * 0.06f}, Vec2{w * 0.84f, h * 0.06f}, Vec2{w * 0.94f, bodyTop - 6},
+                                       Vec2{w * 0.06f, bodyTop - 6}};
+      const std::array<Vec2, 4> inner = {Vec2{w * 0.2f, h * 0.1f}, Vec2{w * 0.8f, h * 0.1f}, Vec2{w * 0.88f, bodyTop - 12},
+                                         Vec2{w * 0.12f, bodyTop - 12}};
+      p.Fill([=](float x, float y) { return Polygon(x, y, lid); }, goldDark);
+      p.Fill([=](float x, float y) { return Polygon(x, y, inner); },
+             [=](float, float y, float) { return Mix(Shade(wood, 0.6f), Shade(wood, 0.9f), y / bodyTop); });
       p.Fill([=](float x, float y) { return RoundBox(x, y, w / 2, bodyTop - 4, w * 0.4f, 10, 6); }, Rgb(0x3a1a08));
     } else {
-      // The curved lid.
+      // The rounded lid.
+      const float lidTop = h * 0.2f;
       p.Fill([=](float x, float y) {
-        return std::max(Circle(x, y, w / 2, bodyTop + w * 0.3f, w * 0.62f), std::fabs(x - w / 2) - (right - left) / 2);
+        return RoundBox(x, y, w / 2, (lidTop + bodyTop) / 2 + 4, (right - left) / 2, (bodyTop - lidTop) / 2 + 4, 44);
       }, woodDark);
       p.Fill([=](float x, float y) {
-        return std::max(Circle(x, y, w / 2, bodyTop + w * 0.3f, w * 0.59f), std::fabs(x - w / 2) - (right - left) / 2 + 6);
-      }, [=](float, float y, float) { return Mix(Tint(wood, 0.25f), wood, y / bodyTop); });
+        return RoundBox(x, y, w / 2, (lidTop + bodyTop) / 2 + 4, (right - left) / 2 - 6, (bodyTop - lidTop) / 2 - 2, 40);
+      }, [=](float, float y, float) { return Mix(Tint(wood, 0.3f), wood, (y - lidTop) / (bodyTop - lidTop)); });
     }
     // The box, its gold bands and the lock.
     p.Fill([=](float x, float y) { return RoundBox(x, y, w / 2, (bodyTop + bodyBottom) / 2, (right - left) / 2,
@@ -152,9 +163,8 @@ const Sprite& WheelChestArt::Chest(bool open) {
            [=](float, float y, float) { return Mix(wood, Shade(wood, 0.75f), (y - bodyTop) / (bodyBottom - bodyTop)); });
     for (float bx : {w * 0.24f, w * 0.76f}) {
       p.Fill([=](float x, float y) {
-        return std::max(std::fabs(x - bx) - w * 0.04f, open ? std::fabs(y - (bodyTop + bodyBottom) / 2) -
-                                                                   (bodyBottom - bodyTop) / 2
-                                                             : y - bodyBottom);
+        const float top = open ? bodyTop : h * 0.2f + 2;
+        return std::max(std::fabs(x - bx) - w * 0.04f, std::fabs(y - (top + bodyBottom) / 2) - (bodyBottom - top) / 2);
       }, [=](float x, float, float) { return Mix(gold, goldDark, std::fabs(x - bx) / (w * 0.04f)); });
     }
     p.Fill([=](float x, float y) { return RoundBox(x, y, w / 2, bodyTop + 14, w * 0.08f, h * 0.08f, 8); }, goldDark);
