@@ -69,7 +69,7 @@ check(s.game.nextLevel === 2, `the next level is 2 (got ${s.game.nextLevel})`);
 const stars = s.game.stars;
 
 // Closing the win popup goes to the map: the fox walks from level 1 to level 2.
-s = await tapUntil(run, 'CloseButton', st => st.scene === 'map' && st.map && st.map.buttons, 300);
+s = await tapUntil(run, 'CloseButton', st => st.scene === 'map' && st.map && st.map.buttons && st.map.buttons.length > 0, 300);
 check(s.scene === 'map', `closing the win popup goes to the map (got "${s.scene}")`);
 const one = button(s, 1), two = button(s, 2);
 check(one && one.state === 'played' && one.stars === stars, `level 1 shows its ${stars} stars (${one && one.state}, ${one && one.stars})`);
@@ -101,7 +101,7 @@ s = await again.until(st => st.scene === 'home', 300);
 await again.g.send('wait 30');
 s = await again.state();
 check(s.scene === 'home' && s.popups.length === 0, `a second start opens on the home scene with nothing to accept (${s.popups})`);
-s = await tapUntil(again, 'PlayButton', st => st.scene === 'map' && st.map && st.map.buttons, 300);
+s = await tapUntil(again, 'PlayButton', st => st.scene === 'map' && st.map && st.map.buttons && st.map.buttons.length > 0, 300);
 check(s.scene === 'map', `its play button goes to the map now (got "${s.scene}")`);
 const one2 = button(s, 1), two2 = button(s, 2);
 check(one2 && one2.state === 'played' && one2.stars === stars && two2 && two2.state === 'current',
