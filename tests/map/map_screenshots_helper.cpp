@@ -88,6 +88,11 @@ int main(int argc, char** argv) {
     s.app.RunFor(1.0);
     s.Shot(out + "/map-page-pond.png");
   }
+  for (auto [level, name] : {std::pair{35, "snow"}, {45, "autumn"}, {55, "candy"}}) {
+    Session s(level, level - 1, false);
+    s.app.RunFor(1.0);
+    s.Shot(out + "/map-page-" + name + ".png");
+  }
   {
     Session s(3, 0, false);
     s.app.RunFor(1.0);
