@@ -4,10 +4,12 @@
 # (a grid slot out of step with its bubble, a bubble in two slots, shots left below zero, the
 # input still locked 5 s after a shot, the input given back while the last shot still flies or
 # resolves, a routine left on a destroyed object).
-#   scripts/checks/bot.sh BUILD_DIR [SEEDS]
+# Also fails when the model player never wins a level over its seeds.
+#   scripts/checks/bot.sh BUILD_DIR [SEEDS] [MODEL_PLAYER_SEEDS]
 set -euo pipefail
 build="${1:?usage: bot.sh BUILD_DIR [SEEDS]}"
 seeds="${2:-4}"
+player_seeds="${3:-12}"
 bot="$build/tools/bot"
 if [ ! -x "$bot" ]; then
   echo "bot.sh: $bot is missing (build first)" >&2
@@ -27,27 +29,39 @@ for args in "--level 1 --seeds 99999999999999999999" "--level 1 --seeds 1000001"
     status=1
   fi
 done
+# The bot's own aim finds broken invariants; the model player (a hand 3 degrees off, a
+# player's use of the swap and the orb) is the one the levels are tuned for: every shipped level
+# must be won by it at least once over its seeds.
+player="$(mktemp)"
+trap 'rm -f "$out" "$player"' EXIT
 "$bot" --all --seeds "$seeds" --json >"$out" || status=$?
+"$bot" --all --player --seeds "$player_seeds" --json >"$player" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "bot.sh: the bot reported broken invariants (exit $status)" >&2
 fi
 # Per level: runs and wins, from the JSON lines.
-python3 - "$out" "$seeds" <<'PY' || status=1
+python3 - "$out" "$player" <<'PY' || status=1
 import json, sys
-runs = json.load(open(sys.argv[1]))["runs"]
-levels = {}
-for r in runs:
-    levels.setdefault(r["level"], []).append(r)
+def per_level(path):
+    levels = {}
+    for r in json.load(open(path))["runs"]:
+        levels.setdefault(r["level"], []).append(r)
+    return levels
+exact, player = per_level(sys.argv[1]), per_level(sys.argv[2])
 never = []
-for n in sorted(levels):
-    rs = levels[n]
-    wins = sum(1 for r in rs if r["won"])
-    shots = sum(r["shots_used"] for r in rs if r["won"]) / max(wins, 1)
-    print(f"level {n:2d}: won {wins}/{len(rs)}, {shots:4.1f} shots a win")
-    if wins == 0:
-        never.append(n)
+for n in sorted(set(exact) | set(player)):
+    line = f"level {n:2d}:"
+    for name, levels in (("exact aim", exact), ("model player", player)):
+        rs = levels.get(n, [])
+        wins = [r for r in rs if r["won"]]
+        left = sum(r["shots_left"] for r in wins) / max(len(wins), 1)
+        stars = sum(r["stars"] for r in wins) / max(len(wins), 1)
+        line += f"  {name} won {len(wins)}/{len(rs)}, {left:4.1f} shots left, {stars:.2f} stars"
+        if not wins:
+            never.append(f"{n} ({name})")
+    print(line)
 if never:
-    print("bot.sh: never won: " + ", ".join(map(str, never)), file=sys.stderr)
+    print("bot.sh: never won: " + ", ".join(never), file=sys.stderr)
     sys.exit(1)
 PY
 exit "$status"

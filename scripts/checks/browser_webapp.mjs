@@ -25,7 +25,9 @@ const scratch = mkdtempSync(join(tmpdir(), 'bg-webapp-'));
 const profile = join(scratch, 'profile');
 let server = await serve(site);
 const port = server.address().port;
-const url = `http://127.0.0.1:${port}/?automation=1`;
+// The game scene opened by name, on the player's next level (the whole flow from the home scene
+// is the other browser check's).
+const url = `http://127.0.0.1:${port}/?automation=1&scene=game`;
 const stopServer = () => new Promise(r => { server.closeAllConnections(); server.close(r); });
 
 let context = null;

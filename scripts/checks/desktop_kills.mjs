@@ -52,7 +52,7 @@ function spin(us) {
 }
 
 function open() {
-  const session = startGameSession(game);
+  const session = startGameSession(game, ['--automation', '--no-audio', '--scene', 'game']);
   let gone = false;
   session.g.exited.then(() => { gone = true; });
   return { ...session, alive: () => !gone };

@@ -16,7 +16,7 @@ function check(ok, what) {
 }
 
 function open() {
-  return startGameSession(game);
+  return startGameSession(game, ['--automation', '--no-audio', '--scene', 'game']);
 }
 
 // Opens the game, clears the popups a level starts with and plays the level to its verdict.

@@ -40,6 +40,7 @@
 #include "ui/level_widgets.h"
 #include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
+#include "level/bubble_templates.h"
 #include "ui/scene_art.h"
 #include "ui/sound_player.h"
 #include "ui/ui_animator.h"
@@ -483,6 +484,9 @@ GameScene BuildGameSceneParts(World& world) {
     dot.AddComponent<SpriteRenderer>(SceneArt::Dot()).order = 6;
     return dot;
   };
+  if (BubbleTemplates::ColourMarksShown()) {
+    play.shooter->MarkedDot = [](ColorBubbleType type) { return SceneArt::MarkedDot(type); };
+  }
 
   // The energy orb and the swap icon are UI: taps on them are told apart from aims.
   GameObject* worldOrb = play.bubbles->EnergyOrb.get();
@@ -701,11 +705,11 @@ nlohmann::json GameReport(World& world) {
 
 }  // namespace
 
-void RegisterGameScene(World& world) {
+void RegisterGameScene(World& world, const std::string& leaveScene) {
   static bool templatesRegistered = false;
   if (!templatesRegistered) {
     templatesRegistered = true;
-    RegisterPopupTemplates(kGameSceneName);
+    RegisterPopupTemplates(leaveScene);
   }
   world.RegisterScene(kGameSceneName, BuildGameScene);
   Automation::AddProvider("popups", [](World& w, nlohmann::json& s) {

@@ -19,9 +19,9 @@ class CheckForFreeLives;
 
 inline constexpr const char* kGameSceneName = "game";
 
-// Registers the popup templates (once) and the "game" scene, and reports the game's state over
-// the automation channel ("popups" and "game").
-void RegisterGameScene(World& world);
+// Registers the popup templates (once; a level's popups leave to `leaveScene`) and the "game"
+// scene, and reports the game's state over the automation channel ("popups" and "game").
+void RegisterGameScene(World& world, const std::string& leaveScene = kGameSceneName);
 // The scene's parts, for tests that drive it headless.
 struct GameScene {
   PlayScene play;

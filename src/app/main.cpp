@@ -1,10 +1,14 @@
-// Bubble Grove. Opens the game on the player's next level in a window (desktop or browser);
+// Bubble Grove. Opens the game on its home scene in a window (desktop or browser);
 // --demo opens the drawn engine demo instead, --headless runs the engine demo without a window.
 //
-//   bubblegrove [--headless] [--demo] [--scene home|map|game] [--screenshot FILE [--after SECONDS]] [--automation]
+//   bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]
+//               [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
+//
+// --fps shows the frame-rate counter; --map-tools the map's level-number tool (a developer's
+// aid, on by itself in a debug build).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +20,9 @@
 #include "app/engine_demo.h"
 #ifdef BG_WITH_GAME
 #include "app/game_scene.h"
+#include "app/map_scene.h"
 #include "app/scenes.h"
+#include "map/scene_utilities.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
@@ -53,8 +59,8 @@ int RunHeadless() {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--screenshot FILE [--after SECONDS]]\n"
-               "                   [--automation]\n"
+               "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]\n"
+               "                   [--screenshot FILE [--after SECONDS]] [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
                "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
                "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n");
@@ -101,6 +107,12 @@ int main(int argc, char** argv) {
       demo = true;
     } else if (a == "--scene") {
       scene = next();
+#ifdef BG_WITH_GAME
+    } else if (a == "--fps") {
+      bg::SetFps::ShowCounter(true);
+    } else if (a == "--map-tools") {
+      bg::SetMapTestToolEnabled(true);
+#endif
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {
       options.screenshotFile = next();

@@ -2,15 +2,19 @@
 
 #include "app/game_scene.h"
 #include "app/game_services.h"
+#include "app/home_scene.h"
+#include "app/map_scene.h"
 #include "platform/core/world.h"
 
 namespace bg {
 
 void RegisterGameScenes(World& world) {
   EnsureGameServices(world);
-  RegisterGameScene(world);
+  RegisterGameScene(world, kMapSceneName);
+  RegisterMapScene(world);
+  RegisterHomeScene(world, kMapSceneName, kGameSceneName);
 }
 
-std::string FirstSceneName() { return kGameSceneName; }
+std::string FirstSceneName() { return kHomeSceneName; }
 
 }  // namespace bg

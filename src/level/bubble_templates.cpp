@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "level/bubble.h"
 #include "level/bubble_pool.h"
 #include "level/covers.h"
 #include "level/object_pool.h"
+#include "level/preference_keys.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider_2d.h"
 #include "platform/physics/layers.h"
@@ -19,6 +21,7 @@
 #include "platform/render/shape_paint.h"
 #include "platform/render/symbol_shapes.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/storage/preferences.h"
 
 namespace bg {
 
@@ -44,6 +47,20 @@ Sprite GlossySprite(uint32_t rgba) {
   static std::map<uint32_t, TexturePtr> cache;
   auto& tex = cache[rgba];
   if (!tex) tex = ProceduralArt::GlossyCircle(kPixels, Color::FromRgba(rgba));
+  return ProceduralArt::MakeSprite(tex, kPixels / BubbleTemplates::kBubbleSize);
+}
+
+// A colour bubble with its colour's symbol, the gloss painted again over the symbol.
+void Gloss(Texture& t, float strength);
+Sprite MarkedSprite(ColorBubbleType type) {
+  static std::map<ColorBubbleType, TexturePtr> cache;
+  auto& tex = cache[type];
+  if (!tex) {
+    auto t = std::make_shared<Texture>(*ProceduralArt::GlossyCircle(kPixels, Color::FromRgba(kBubbleColours[static_cast<size_t>(ToIndex(type))])));
+    BubbleTemplates::PaintColourMark(*t, type, kPixels / 2.f, kPixels / 2.f + 1, kPixels * 0.5f, BubbleTemplates::MarkInk(type));
+    Gloss(*t, 0.3f);
+    tex = t;
+  }
   return ProceduralArt::MakeSprite(tex, kPixels / BubbleTemplates::kBubbleSize);
 }
 
@@ -144,13 +161,13 @@ void PaintIron(Texture& t) {
 }
 
 void PaintVoid(Texture& t) {
-  // Three glowing arms winding into a black core.
+  // Three ice-bright arms winding into a black core: a hole in the grid, never a purple bubble.
   PaintShape(t, InBall([](float x, float y) { return CircleDistance(x, y, kC, kC, kC * 0.86f); }), [](float x, float y, float) {
     float r = std::hypot(x - kC, y - kC) / kC;
     float a = std::atan2(y - kC, x - kC);
     float v = std::sin(3 * a + 10 * r);
     float arm = Smooth(0.1f, 0.9f, v) * (1 - Smooth(0.6f, 0.86f, r)) * Smooth(0.1f, 0.25f, r);
-    Color c = Color::Lerp(Rgb(0xff8cf0), Rgb(0x8a4dff), Clamp01(r * 1.6f));
+    Color c = Color::Lerp(Rgb(0xeaffff), Rgb(0x31c6e8), Clamp01(r * 1.6f));
     c.a = arm * 0.95f;
     return c;
   });
@@ -210,7 +227,7 @@ TexturePtr PaintLook(Look look) {
     case Look::Fish: { auto t = GlossyBase(0x7fd3f5); PaintFishBubble(*t); return t; }
     case Look::Stone: { auto t = GlossyBase(0x8d8f94); PaintStone(*t); return t; }
     case Look::Iron: { auto t = GlossyBase(0x6b7683); PaintIron(*t); return t; }
-    case Look::Void: { auto t = GlossyBase(0x24133d); PaintVoid(*t); return t; }
+    case Look::Void: { auto t = GlossyBase(0x0b0d16); PaintVoid(*t); return t; }
     case Look::Sticky: { auto t = GlossyBase(0x9bd33a); PaintSticky(*t); return t; }
     case Look::Bomb: return BombTexture(0x34343f);
     case Look::RowBomb: { auto t = BombTexture(0xd8452c); symbol::RowArrows(*t, 0, 0, kPixels); return t; }
@@ -293,11 +310,88 @@ T& BubbleObject(World& w, const std::string& name, Sprite sprite, GameObject*& r
 
 }  // namespace
 
+bool BubbleTemplates::ColourMarksShown() { return Preferences::GetInt(PreferenceKeys::ColorBlindEnabled, 0) == 1; }
+
+bg::Color BubbleTemplates::MarkInk(ColorBubbleType type) {
+  switch (type) {
+    case ColorBubbleType::Green:
+    case ColorBubbleType::Orange:
+    case ColorBubbleType::Pink:
+    case ColorBubbleType::White:
+    case ColorBubbleType::Yellow: return bg::Color{0.09f, 0.09f, 0.13f, 0.88f};
+    default: return bg::Color{1, 1, 1, 0.95f};
+  }
+}
+
+void BubbleTemplates::PaintColourMark(Texture& t, ColorBubbleType type, float cx, float cy, float size, bg::Color ink) {
+  const float h = size / 2;  // the mark fits a box of `size` around the centre
+  const float line = std::max(1.2f, size * 0.075f);  // half the width of a stroke
+  auto fill = [&](auto sdf) { symbol::Fill(t, sdf, ink); };
+  auto poly = [&](std::vector<Vec2> v) {
+    fill([v = std::move(v)](float x, float y) { return PolygonDistance(x, y, v.data(), v.size()); });
+  };
+  switch (type) {
+    case ColorBubbleType::Black:  // a ring
+      fill([=](float x, float y) { return std::fabs(CircleDistance(x, y, cx, cy, h * 0.62f)) - line; });
+      break;
+    case ColorBubbleType::Blue:  // a square
+      fill([=](float x, float y) { return std::max(std::fabs(x - cx), std::fabs(y - cy)) - h * 0.55f; });
+      break;
+    case ColorBubbleType::Brown:  // a plus
+      fill([=](float x, float y) {
+        return std::min(SegmentDistance(x, y, cx - h * 0.7f, cy, cx + h * 0.7f, cy, line * 1.3f),
+                        SegmentDistance(x, y, cx, cy - h * 0.7f, cx, cy + h * 0.7f, line * 1.3f));
+      });
+      break;
+    case ColorBubbleType::Green:  // a triangle, point up
+      poly({{cx, cy - h * 0.75f}, {cx + h * 0.78f, cy + h * 0.55f}, {cx - h * 0.78f, cy + h * 0.55f}});
+      break;
+    case ColorBubbleType::Orange:  // two bars
+      fill([=](float x, float y) {
+        return std::min(SegmentDistance(x, y, cx - h * 0.65f, cy - h * 0.3f, cx + h * 0.65f, cy - h * 0.3f, line * 1.2f),
+                        SegmentDistance(x, y, cx - h * 0.65f, cy + h * 0.3f, cx + h * 0.65f, cy + h * 0.3f, line * 1.2f));
+      });
+      break;
+    case ColorBubbleType::Pink:  // a heart
+      fill([=](float x, float y) {
+        const Vec2 v[] = {{cx - h * 0.7f, cy - h * 0.08f}, {cx + h * 0.7f, cy - h * 0.08f}, {cx, cy + h * 0.72f}};
+        float d = PolygonDistance(x, y, v, 3);
+        d = std::min(d, CircleDistance(x, y, cx - h * 0.36f, cy - h * 0.25f, h * 0.38f));
+        return std::min(d, CircleDistance(x, y, cx + h * 0.36f, cy - h * 0.25f, h * 0.38f));
+      });
+      break;
+    case ColorBubbleType::Purple: {  // a five-pointed star
+      std::vector<Vec2> v;
+      for (int i = 0; i < 10; ++i) {
+        const float a = -kPi / 2 + static_cast<float>(i) * kPi / 5, r = i % 2 ? h * 0.36f : h * 0.82f;
+        v.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+      }
+      poly(std::move(v));
+      break;
+    }
+    case ColorBubbleType::Red:  // a diamond
+      poly({{cx, cy - h * 0.8f}, {cx + h * 0.6f, cy}, {cx, cy + h * 0.8f}, {cx - h * 0.6f, cy}});
+      break;
+    case ColorBubbleType::White:  // a crescent
+      fill([=](float x, float y) {
+        return std::max(CircleDistance(x, y, cx, cy, h * 0.68f), -CircleDistance(x, y, cx + h * 0.38f, cy - h * 0.18f, h * 0.55f));
+      });
+      break;
+    case ColorBubbleType::Yellow:  // three dots
+      fill([=](float x, float y) {
+        float d = CircleDistance(x, y, cx, cy - h * 0.42f, h * 0.24f);
+        d = std::min(d, CircleDistance(x, y, cx - h * 0.45f, cy + h * 0.35f, h * 0.24f));
+        return std::min(d, CircleDistance(x, y, cx + h * 0.45f, cy + h * 0.35f, h * 0.24f));
+      });
+      break;
+  }
+}
+
 TemplateBuilder BubbleTemplates::Color(ColorBubbleType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject* root = nullptr;
-    auto& b = BubbleObject<ColorBubble>(w, "ColorBubble " + std::string(ToString(type)),
-                                        GlossySprite(kBubbleColours[static_cast<size_t>(ToIndex(type))]), root);
+    Sprite look = ColourMarksShown() ? MarkedSprite(type) : GlossySprite(kBubbleColours[static_cast<size_t>(ToIndex(type))]);
+    auto& b = BubbleObject<ColorBubble>(w, "ColorBubble " + std::string(ToString(type)), std::move(look), root);
     b.Type = type;
     if (parent) root->transform().SetParent(parent, false);
     return *root;
@@ -369,15 +463,78 @@ TemplateBuilder BubbleTemplates::Energy() {
   };
 }
 
+namespace {
+
+// Ice: a clear blue crystal with a hard six-sided rim, facets and a glint; it shows the
+// bubble's colour through it.
+Sprite IceSprite() {
+  static TexturePtr tex = [] {
+    const int px = kPixels + 8;
+    auto t = std::make_shared<Texture>(px, px);
+    const float c = static_cast<float>(px) / 2, r = c - 2;
+    std::vector<Vec2> hex;
+    for (int i = 0; i < 6; ++i) {
+      const float a = kPi / 6 + static_cast<float>(i) * kPi / 3;
+      hex.push_back({c + r * std::cos(a), c + r * std::sin(a)});
+    }
+    auto inside = [hex](float x, float y) { return PolygonDistance(x, y, hex.data(), hex.size()); };
+    PaintShape(*t, inside, [=](float x, float y, float) {
+      return bg::Color{0.55f, 0.85f, 1.f, 0.30f + 0.15f * Clamp01((x - y) / static_cast<float>(px) + 0.5f)};
+    });
+    for (const Vec2& v : hex) {
+      PaintShape(*t, [=](float x, float y) { return SegmentDistance(x, y, c, c, v.x, v.y, 0.9f); },
+                 [](float, float, float) { return bg::Color{1, 1, 1, 0.45f}; });
+    }
+    PaintShape(*t, [inside](float x, float y) { return std::fabs(inside(x, y) + 2.f) - 2.2f; },
+               [](float, float, float) { return bg::Color{0.78f, 0.95f, 1.f, 0.95f}; });
+    PaintShape(*t, [inside](float x, float y) { return std::fabs(inside(x, y) + 0.4f) - 0.8f; },
+               [](float, float, float) { return bg::Color{0.15f, 0.45f, 0.75f, 0.9f}; });
+    // A four-pointed glint at the top left.
+    const float gx = c - r * 0.45f, gy = c - r * 0.45f;
+    PaintShape(*t, [=](float x, float y) {
+      return std::min(SegmentDistance(x, y, gx - 7, gy, gx + 7, gy, 1.1f), SegmentDistance(x, y, gx, gy - 7, gx, gy + 7, 1.1f));
+    }, [](float, float, float) { return bg::Color{1, 1, 1, 0.95f}; });
+    return TexturePtr(t);
+  }();
+  return ProceduralArt::MakeSprite(tex, kPixels / BubbleTemplates::kBubbleSize);
+}
+
+// Cloud: a lumpy grey-white puff with a blue-grey shade and outline, wider than a bubble, so it
+// never passes for a white bubble.
+Sprite CloudSprite() {
+  static TexturePtr tex = [] {
+    const int px = kPixels + 14;
+    auto t = std::make_shared<Texture>(px, px);
+    const float c = static_cast<float>(px) / 2;
+    const float puffs[][3] = {{0, 4, 20}, {-17, 8, 14}, {17, 8, 14}, {-9, -10, 15}, {10, -11, 14}, {0, 18, 14}};
+    auto cloud = [=](float x, float y) {
+      float d = 1e9f;
+      for (const auto& p : puffs) d = std::min(d, CircleDistance(x, y, c + p[0], c + p[1], p[2]));
+      return d;
+    };
+    PaintShape(*t, [cloud](float x, float y) { return cloud(x, y) - 1.5f; },
+               [](float, float, float) { return bg::Color{0.42f, 0.5f, 0.62f, 1}; });
+    PaintShape(*t, cloud, [=](float, float y, float d) {
+      bg::Color top = symbol::Rgb(0xfbfcff), bottom = symbol::Rgb(0xaab8cc);
+      bg::Color col = bg::Color::Lerp(top, bottom, Clamp01((y - c + 6) / 26.f));
+      return bg::Color::Lerp(col, symbol::Rgb(0xd7e0ec), Smooth(-3.f, 0.f, d) * 0.5f);
+    });
+    return TexturePtr(t);
+  }();
+  return ProceduralArt::MakeSprite(tex, kPixels / BubbleTemplates::kBubbleSize);
+}
+
+}  // namespace
+
 TemplateBuilder BubbleTemplates::Cover(CoverType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject& root = w.CreateObject(std::string(ToString(type)) + "Cover", parent);
     if (type == CoverType::Cloud) {
       root.AddComponent<CloudCover>();
-      root.AddComponent<SpriteRenderer>(DiscSprite(0xf4f7fbe6, 0.35f, 1.1f)).order = 2;
+      root.AddComponent<SpriteRenderer>(CloudSprite()).order = 2;
     } else {
       root.AddComponent<IceCover>();
-      root.AddComponent<SpriteRenderer>(DiscSprite(0xbfe6ffa0, 0.15f, 1.05f)).order = 2;
+      root.AddComponent<SpriteRenderer>(IceSprite()).order = 2;
     }
     return root;
   };

@@ -7,6 +7,7 @@
 
 #include "level/bubble_types.h"
 #include "platform/core/resources.h"
+#include "platform/render/texture.h"
 
 namespace bg {
 
@@ -40,6 +41,15 @@ class BubbleTemplates {
     FxPool* fxPool = nullptr;
   };
   static Pools BuildPools(World& world, Transform* parent, int fxInitialSize = 4);
+
+  // The colour-blind setting: each colour then carries a symbol of its own (ring, square, plus,
+  // triangle, bars, heart, star, diamond, crescent, three dots), told apart by shape alone, on
+  // the bubbles, the goal icons and the guide. Read when a bubble or an icon is made.
+  static bool ColourMarksShown();
+  // Paints the symbol of `type` centred at (cx, cy), `size` pixels across, in `ink`.
+  static void PaintColourMark(Texture& t, ColorBubbleType type, float cx, float cy, float size, bg::Color ink);
+  // The ink that stands out on a bubble of `type`: dark on the light colours, white on the dark.
+  static bg::Color MarkInk(ColorBubbleType type);
 };
 
 }  // namespace bg

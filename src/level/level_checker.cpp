@@ -67,6 +67,12 @@ void Checker::CheckLevel(const std::string& file, const LevelInfo& level, std::s
                     ", " + std::to_string(level.Star3Score) + ")");
   }
 
+  if (!level.BackgroundSprite.empty() && !IsLevelBackground(level.BackgroundSprite)) {
+    std::string names;
+    for (std::string_view n : kLevelBackgrounds) names += (names.empty() ? "" : ", ") + std::string(n);
+    Fault(file, "background: \"" + level.BackgroundSprite + "\" is not one of " + names);
+  }
+
   // Colours.
   const auto& colors = level.AvailableColors;
   std::set<ColorBubbleType> colorSet(colors.begin(), colors.end());
@@ -167,6 +173,10 @@ void Checker::CheckLevel(const std::string& file, const LevelInfo& level, std::s
 }
 
 }  // namespace
+
+bool IsLevelBackground(std::string_view name) {
+  return std::find(kLevelBackgrounds.begin(), kLevelBackgrounds.end(), name) != kLevelBackgrounds.end();
+}
 
 int BoosterIntroductionLevel(PurchasableBoosterBubbleType type) {
   for (const auto& intro : kBoosterIntros) {

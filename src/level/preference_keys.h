@@ -53,6 +53,8 @@ inline constexpr std::string_view ScrolledHeight = "scrolled_height";
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";
 inline constexpr std::string_view MusicEnabled = "music_enabled";
+// 1: every colour bubble carries its colour's symbol, for players who tell colours apart poorly.
+inline constexpr std::string_view ColorBlindEnabled = "color_blind_enabled";
 // Developer settings, read by debug builds only.
 inline constexpr std::string_view DebugShowFps = "debug_show_fps";
 

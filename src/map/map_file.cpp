@@ -1,5 +1,7 @@
 #include "map/map_file.h"
 
+#include "level/level_checker.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -228,7 +230,7 @@ const MapChapter* MapLayout::ChapterOf(int level) const {
 }
 
 const std::vector<std::string>& MapFile::Themes() {
-  static const std::vector<std::string> themes{"meadow", "forest", "pond", "autumn", "snow", "candy"};
+  static const std::vector<std::string> themes(kLevelBackgrounds.begin(), kLevelBackgrounds.end());
   return themes;
 }
 

@@ -412,6 +412,11 @@ std::vector<Aim> MakeAims(const PlayScene& scene, int steps) {
   return aims;
 }
 
+// Values of a shot (see Value): one that takes a group of three or more is worth at least
+// kSomethingGoes; the energy bubble is worth a player's while from about a handful.
+constexpr double kSomethingGoes = 3.0;
+constexpr double kFairHandful = 6.0;
+
 struct Choice {
   bool valid = false;
   double value = -1e9;
@@ -662,7 +667,10 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
         // The energy bubble when the orb is full and it does more.
         if (options.useEnergy && queue.IsEnergyOrbFull() && !queue.IsSpecialBubbleActive) {
           Choice energy = BestShot(scene, field, model, needs, -1, true, aims);
-          if (energy.valid && energy.value > here.value + 2.0) {
+          const bool worth = options.playerHabits
+                                 ? energy.value >= kFairHandful && (here.value < kSomethingGoes || energy.value > here.value)
+                                 : energy.value > here.value + 2.0;
+          if (energy.valid && worth) {
             PlayerBubbles* pb = &queue;
             Vec3 orb = pb->EnergyOrb ? pb->EnergyOrb->transform().position() : Vec3{};
             Vec3 at = scene.camera->WorldToScreenPoint(orb);
@@ -681,7 +689,9 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
                    ColourOf(queue.SecondaryBubble()) != ColourOf(current)) {
           Choice other = BestShot(scene, field, model, needs, ColourOf(queue.SecondaryBubble()), false,
                                   aims);
-          if (other.valid && other.value > here.value + 1.0) {
+          const bool better = options.playerHabits ? here.value < kSomethingGoes && other.value >= kSomethingGoes
+                                                   : other.value > here.value + 1.0;
+          if (other.valid && better) {
             Vec3 at = scene.camera->WorldToScreenPoint(queue.SecondaryBubble()->Position());
             app.Tap({at.x, at.y});
             app.RunUntil([&] { return !queue.IsSwapping() && canShoot(); }, 1.0);
@@ -738,6 +748,7 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
           if (!decided()) fail("no verdict 5 s after the last shot");
         }
       }
+      run.shotsLeft = queue.NumBubblesLeft;
       if (logic.GameWon) {
         run.won = true;
         // The shots left pop for points; the win can be shown after the last of them.

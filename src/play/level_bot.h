@@ -25,6 +25,7 @@ struct BotRun {
   uint64_t seed = 0;
   bool won = false;
   int shotsUsed = 0;  // bubbles fired from the shooter (energy bubbles are free)
+  int shotsLeft = 0;  // at the verdict, before a win spends them
   int score = 0;
   int stars = 0;      // by the level's thresholds, for a won level
   int swaps = 0;
@@ -43,6 +44,18 @@ class LevelBot {
     // A player's hand: each shot goes off by up to this many degrees from the chosen aim
     // (0: the bot's exact aim). Levels are tuned for a good player, not for a perfect one.
     float aimErrorDegrees = 0;
+    // How an ordinary player uses the swap and the orb, rather than weighing every choice
+    // exactly: swaps only when the bubble on the shooter takes nothing and the other one does;
+    // fires the full orb where it takes a fair handful, or when the shooter's bubble takes nothing.
+    bool playerHabits = false;
+
+    // The player levels are tuned for: a hand about 3 degrees off, a player's habits.
+    static Options Player(float aimErrorDegrees = 3.f) {
+      Options o;
+      o.aimErrorDegrees = aimErrorDegrees;
+      o.playerHabits = true;
+      return o;
+    }
   };
 
   // Plays level `level` with world seed `seed` from the first shot to its verdict.

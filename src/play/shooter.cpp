@@ -167,6 +167,12 @@ void Shooter::CreateColorDots(ColorBubbleType type) {
   dots_.clear();
   CreateDots(isSuperAimEnabled_ ? AimGuide::SuperAimMaxDots : AimGuide::DefaultMaxDots,
              AimGuide::GetBubbleColor(type));
+  if (MarkedDot) {
+    const Sprite marked = MarkedDot(type);
+    for (ObjRef& d : dots_) {
+      if (SpriteRenderer* r = d.get() ? DotRenderer(*d.get()) : nullptr) r->sprite = marked;
+    }
+  }
 }
 
 void Shooter::CreateDots(int numDots, Color currentColor) {

@@ -4,12 +4,14 @@
 // lifts. An aim flatter than MaxAngle, or a drag below the shooter, hides the guide and
 // cancels the press; the last recorded aim stays, so a later tap fires along it.
 
+#include <functional>
 #include <vector>
 
 #include "level/bubble_types.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/resources.h"
+#include "platform/render/texture.h"
 
 namespace bg {
 
@@ -20,6 +22,8 @@ class Shooter final : public Component {
  public:
   // --- set by the scene
   TemplateBuilder DotTemplate;  // one guide dot (a sprite); a bare object when empty
+  // With the colour-blind setting: the guide's dot in the shape of the colour's symbol.
+  std::function<Sprite(ColorBubbleType)> MarkedDot;
   Ref<bg::PlayField> PlayField;
   Ref<bg::PlayerBubbles> PlayerBubbles;
   ObjRef PrimaryBubblePivot;  // its height is the line a press must start above

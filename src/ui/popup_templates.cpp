@@ -441,26 +441,32 @@ GameObject& BuildSettings(World& world, Transform* parent) {
   Transform* b = &body.transform();
   ui::LabelStyle left = ui::DarkText(32);
   left.alignment = TextAnchor::MiddleLeft;
-  ui::Label(world, "SoundCaption", b, "Sound", {200, 50}, {-60, 150}, left);
-  ui::Label(world, "MusicCaption", b, "Music", {200, 50}, {-60, 70}, left);
-  Slider& sound = Switch(world, b, "SoundSlider", {120, 150});
-  Slider& music = Switch(world, b, "MusicSlider", {120, 70});
+  ui::Label(world, "SoundCaption", b, "Sound", {200, 50}, {-60, 170}, left);
+  ui::Label(world, "MusicCaption", b, "Music", {200, 50}, {-60, 100}, left);
+  ui::Label(world, "ColorBlindCaption", b, "Colour-blind", {220, 50}, {-50, 30}, left);
+  Slider& sound = Switch(world, b, "SoundSlider", {120, 170});
+  Slider& music = Switch(world, b, "MusicSlider", {120, 100});
+  Slider& colorBlind = Switch(world, b, "ColorBlindSlider", {120, 30});
   popup.soundSlider = Ref<Slider>(sound);
   popup.musicSlider = Ref<Slider>(music);
+  popup.colorBlindSlider = Ref<Slider>(colorBlind);
   Ref<SettingsPopup> ref(popup);
+  colorBlind.onValueChanged.AddListener([ref](float) {
+    if (SettingsPopup* p = ref.get()) p->OnColorBlindSliderValueChanged();
+  });
   sound.onValueChanged.AddListener([ref](float) {
     if (SettingsPopup* p = ref.get()) p->OnSoundSliderValueChanged();
   });
   music.onValueChanged.AddListener([ref](float) {
     if (SettingsPopup* p = ref.get()) p->OnMusicSliderValueChanged();
   });
-  AnimatedButton& login = ui::Button(world, "FbLoginButton", b, ButtonStyle::Blue, {300, 76}, {0, -30}, "Log in", 32);
-  AnimatedButton& logout = ui::Button(world, "FbLogoutButton", b, ButtonStyle::Blue, {300, 76}, {0, -30}, "Log out", 32);
+  AnimatedButton& login = ui::Button(world, "FbLoginButton", b, ButtonStyle::Blue, {300, 76}, {0, -60}, "Log in", 32);
+  AnimatedButton& logout = ui::Button(world, "FbLogoutButton", b, ButtonStyle::Blue, {300, 76}, {0, -60}, "Log out", 32);
   popup.fbLoginButton = ObjRef(login.gameObject());
   popup.fbLogoutButton = ObjRef(logout.gameObject());
   OnClick(login, popup, [](SettingsPopup& p) { p.OnFaceBookLoginClick(); });
   OnClick(logout, popup, [](SettingsPopup& p) { p.OnFaceBookLogoutClick(); });
-  AnimatedButton& reset = ui::Button(world, "ResetProgressButton", b, ButtonStyle::Red, {300, 76}, {0, -130}, "Reset progress", 28);
+  AnimatedButton& reset = ui::Button(world, "ResetProgressButton", b, ButtonStyle::Red, {300, 76}, {0, -160}, "Reset progress", 28);
   popup.resetProgressButton = Ref<AnimatedButton>(reset);
   popup.resetProgressImage = Ref<Image>(reset.gameObject().GetComponent<Image>());
   popup.resetProgressDisabledSprite = UiArt::Button(ButtonStyle::Grey);

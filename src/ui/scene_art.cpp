@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "level/bubble_templates.h"
+#include "level/level_checker.h"
 #include "platform/render/font.h"
 #include "platform/render/picture_cache.h"
 #include "platform/render/text_layout.h"
@@ -57,6 +59,24 @@ Sprite PaintBackground(const std::string& name) {
     far = Rgb(0x7cc48a);
     near = Rgb(0x58ad6a);
     ground = Rgb(0x3f8f55);
+  } else if (name == "snow") {
+    skyTop = Rgb(0x7fa9d6);
+    skyBottom = Rgb(0xe4eef8);
+    far = Rgb(0xcfdcea);
+    near = Rgb(0xeef4fa);
+    ground = Rgb(0xd5e2ee);
+  } else if (name == "autumn") {
+    skyTop = Rgb(0x6aa7d8);
+    skyBottom = Rgb(0xf6e2b8);
+    far = Rgb(0xc98b3e);
+    near = Rgb(0xb7742d);
+    ground = Rgb(0x8f5a26);
+  } else if (name == "candy") {
+    skyTop = Rgb(0xf29fca);
+    skyBottom = Rgb(0xfde7f1);
+    far = Rgb(0xa8e3cf);
+    near = Rgb(0xf7c6dc);
+    ground = Rgb(0xe7a2c4);
   }
   // Sky with soft clouds.
   p.Fill([](float, float) { return -1.f; }, [&](float x, float y, float) {
@@ -74,8 +94,9 @@ Sprite PaintBackground(const std::string& name) {
   // Far hills, then near hills.
   p.Fill([&](float x, float y) { return (H * 0.52f + 40 * std::sin(x / 90.f) + 25 * Noise(x / 60.f, 1)) - y; },
          [&](float x, float y, float) { return Mix(Tint(far, 0.15f), far, (y - H * 0.45f) / (H * 0.3f) + Noise(x / 30, y / 30) * 0.1f); });
-  if (name == "forest") {
-    // Rows of pine trees on the hills.
+  if (name == "forest" || name == "snow") {
+    // Rows of pine trees on the hills, with snow on their tops in the snow.
+    const bool snowy = name == "snow";
     for (int row = 0; row < 2; ++row) {
       const float base = H * (0.56f + 0.07f * static_cast<float>(row));
       const Color tree = row == 0 ? Shade(far, 0.85f) : Shade(near, 0.8f);
@@ -84,14 +105,78 @@ Sprite PaintBackground(const std::string& name) {
         const float th = 110 + 50 * Hash(static_cast<float>(i), static_cast<float>(row));
         std::array<Vec2, 3> tri{Vec2{cx - 34, base}, Vec2{cx, base - th}, Vec2{cx + 34, base}};
         p.Fill([=](float x, float y) { return Polygon(x, y, tri); },
-               [=](float x, float, float) { return x < cx ? Tint(tree, 0.12f) : tree; },
+               [=](float x, float y, float) {
+                 const Color c = x < cx ? Tint(tree, 0.12f) : tree;
+                 return snowy && y < base - th * 0.62f + 5 * std::sin(x * 0.3f) ? Mix(c, Color::White(), 0.9f) : c;
+               },
                Around(cx, base - th * 0.5f, 34, th * 0.5f));
       }
     }
   }
+  if (name == "autumn") {
+    // Round trees in the colours of autumn along the hills.
+    const uint32_t leaves[] = {0xe8552a, 0xf2a93b, 0xc9412a, 0xf6c945};
+    for (int i = -1; i < 11; ++i) {
+      const float cx = static_cast<float>(i) * 56 + 20 * Hash(static_cast<float>(i), 51), base = H * 0.6f + 14 * Hash(static_cast<float>(i), 52);
+      const float r = 26 + 10 * Hash(static_cast<float>(i), 53);
+      p.Fill([=](float x, float y) { return Segment(x, y, cx, base, cx, base - r, 4); }, Rgb(0x6b4423), Around(cx, base - r / 2, 5, r / 2 + 5));
+      const Color c = Rgb(leaves[static_cast<size_t>((i + 1) % 4)]);
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, base - r * 1.5f, r); },
+             [=](float x, float y, float) { return Mix(Tint(c, 0.15f), Shade(c, 0.85f), Clamp01((x - cx + r * 0.3f) / (r * 1.4f)) + Noise(x / 8, y / 8) * 0.2f); },
+             Around(cx, base - r * 1.5f, r, r));
+    }
+  } else if (name == "candy") {
+    // Gumdrops on the hills.
+    const uint32_t drops[] = {0xff6fa8, 0x7fd6c2, 0xffd166, 0xb58cf0};
+    for (int i = 0; i < 9; ++i) {
+      const float cx = static_cast<float>(i) * 66 + 18 * Hash(static_cast<float>(i), 61), base = H * 0.6f + 10 * Hash(static_cast<float>(i), 62);
+      const float r = 22 + 10 * Hash(static_cast<float>(i), 63);
+      const Color c = Rgb(drops[static_cast<size_t>(i % 4)]);
+      p.Fill([=](float x, float y) { return std::max(Circle(x, y, cx, base, r), y - base); },
+             [=](float x, float, float) { return Mix(Tint(c, 0.35f), c, Clamp01((x - cx + r) / (r * 1.6f))); },
+             Around(cx, base - r / 2, r, r));
+    }
+  }
   p.Fill([&](float x, float y) { return (H * 0.64f + 30 * std::sin(x / 70.f + 2) + 20 * Noise(x / 50.f, 7)) - y; },
          [&](float x, float y, float) { return Mix(near, ground, (y - H * 0.6f) / (H * 0.4f) + Noise(x / 20, y / 20) * 0.08f); });
-  if (name == "pond") {
+  if (name == "snow") {
+    // A frozen lake with a sheen, and snowflakes in the air.
+    p.Fill([&](float x, float y) { return std::hypot((x - W * 0.5f) / 1.6f, y - H * 0.9f) - 200; }, [&](float x, float y, float d) {
+      Color c = Mix(Rgb(0xcfeaf7), Rgb(0x9ccbe6), (y - H * 0.78f) / (H * 0.25f));
+      c = Mix(c, Color::White(), Smoothstep(0.55f, 0.9f, Noise(x / 40.f + y / 30.f, y / 90.f)) * 0.5f);
+      return Mix(c, Color::White(), Smoothstep(-6.f, 0.f, d) * 0.7f);
+    });
+    for (int i = 0; i < 60; ++i) {
+      const float cx = Hash(static_cast<float>(i), 71) * W, cy = Hash(static_cast<float>(i), 72) * H;
+      const float r = 1.2f + 2 * Hash(static_cast<float>(i), 73);
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, r); }, Color{1, 1, 1, 0.85f}, Around(cx, cy, r, r));
+    }
+  } else if (name == "autumn") {
+    // Fallen leaves on the ground.
+    for (int i = 0; i < 30; ++i) {
+      const float cx = Hash(static_cast<float>(i), 81) * W, cy = H * 0.72f + Hash(static_cast<float>(i), 82) * H * 0.26f;
+      const float r = 4 + 3 * Hash(static_cast<float>(i), 83);
+      p.Fill([=](float x, float y) { return std::hypot((x - cx) / 1.7f, y - cy) - r * 0.6f; },
+             i % 3 == 0 ? Rgb(0xf2a93b) : i % 3 == 1 ? Rgb(0xe8552a) : Rgb(0xc9412a), Around(cx, cy, r * 1.1f, r));
+    }
+  } else if (name == "candy") {
+    // Lollipops and sprinkles.
+    for (int i = 0; i < 5; ++i) {
+      const float cx = W * (0.1f + 0.2f * static_cast<float>(i)), cy = H * (0.8f + 0.06f * static_cast<float>(i % 2));
+      p.Fill([=](float x, float y) { return Segment(x, y, cx, cy, cx, cy + 60, 3); }, Color::White(), Around(cx, cy + 30, 4, 34));
+      p.Fill([=](float x, float y) { return Circle(x, y, cx, cy, 22); }, [=](float x, float y, float) {
+        float a = std::atan2(y - cy, x - cx), r = std::hypot(x - cx, y - cy);
+        return std::sin(a * 2 + r * 0.35f) > 0 ? Rgb(i % 2 ? 0xff6fa8 : 0x7fd6c2) : Color::White();
+      }, Around(cx, cy, 22, 22));
+    }
+    for (int i = 0; i < 50; ++i) {
+      const float cx = Hash(static_cast<float>(i), 91) * W, cy = H * 0.7f + Hash(static_cast<float>(i), 92) * H * 0.28f;
+      const float ang = Hash(static_cast<float>(i), 93) * kPi;
+      const float dx = 4 * std::cos(ang), dy = 4 * std::sin(ang);
+      const uint32_t colours[] = {0xffffff, 0xffd166, 0x6fc3ff, 0xb58cf0};
+      p.Fill([=](float x, float y) { return Segment(x, y, cx - dx, cy - dy, cx + dx, cy + dy, 1.4f); }, Rgb(colours[i % 4]), Around(cx, cy, 6, 6));
+    }
+  } else if (name == "pond") {
     // A pond across the bottom with ripples and lily pads.
     p.Fill([&](float x, float y) { return std::hypot((x - W * 0.5f) / 1.6f, y - H * 0.9f) - 210; }, [&](float x, float y, float d) {
       Color c = Mix(Rgb(0x6fc7ef), Rgb(0x2f86c8), (y - H * 0.78f) / (H * 0.25f));
@@ -128,7 +213,7 @@ Sprite PaintBackground(const std::string& name) {
 }  // namespace
 
 const Sprite& SceneArt::Background(const std::string& name) {
-  const std::string key = name == "forest" || name == "pond" ? name : "meadow";
+  const std::string key = IsLevelBackground(name) ? name : std::string(kLevelBackgrounds[0]);
   return Cached("bg:" + key, [&] {
     // Painting a background is most of the start-up: the picture is kept between runs. The
     // recipe number changes whenever PaintBackground paints differently.
@@ -211,6 +296,16 @@ const Sprite& SceneArt::ShooterRing() {
     p.Fill([=](float x, float y) { return std::fabs(Circle(x, y, c, c, c * 0.8f)) - c * 0.14f; },
            [=](float, float y, float) { return Mix(Rgb(0xd9a35f), Rgb(0x8a5a2b), y / S); });
     p.Fill([=](float x, float y) { return std::fabs(Circle(x, y, c, c, c * 0.8f)) - c * 0.03f; }, Rgb(0xffd88a));
+    return Sprite::FromTexture(p.texture(), kWorld);
+  });
+}
+
+const Sprite& SceneArt::MarkedDot(ColorBubbleType type) {
+  return Cached("dot mark " + std::string(ToString(type)), [type] {
+    const int s = static_cast<int>(0.3f * kWorld);
+    Painter p(s, s);
+    const float S = static_cast<float>(s);
+    BubbleTemplates::PaintColourMark(p.canvas(), type, S / 2, S / 2, S * 1.15f, Color::White());
     return Sprite::FromTexture(p.texture(), kWorld);
   });
 }

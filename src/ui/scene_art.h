@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "level/bubble_types.h"
 #include "platform/core/component.h"
 #include "platform/render/texture.h"
 
@@ -16,12 +17,15 @@ class SceneArt {
   // World pictures are drawn at this many pixels per world unit (a bubble is one unit).
   static constexpr float kWorldPixelsPerUnit = 128;
 
-  // "meadow", "forest", "pond" (anything else gets the meadow); 540 x 960 canvas units.
+  // "meadow", "forest", "pond", "autumn", "snow", "candy" (anything else gets the meadow);
+  // 540 x 960 canvas units.
   static const Sprite& Background(const std::string& name);
   static const Sprite& Fox();          // world, about 1.7 units across
   static const Sprite& FoxArms();      // world: the paws holding the shooter
   static const Sprite& ShooterRing();  // world, 1.3 units
   static const Sprite& Dot();          // world, 0.2 units, white (tinted by the guide)
+  // world, 0.3 units, white: the guide's dot in the shape of the colour's symbol
+  static const Sprite& MarkedDot(ColorBubbleType type);
   static const Sprite& OrbGlass();     // UI, 96 units
   static const Sprite& OrbFill();      // UI, 96 units, drawn Filled from the bottom
   static const Sprite& SwapIcon();     // UI, 56 units

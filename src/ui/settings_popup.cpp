@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "account/cloud_save.h"
+#include "account/facebook_login.h"
 #include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/slider.h"
@@ -16,14 +18,28 @@ void SettingsPopup::Start() {
   Popup::Start();
   if (Slider* s = soundSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::SoundEnabled, 0)));
   if (Slider* s = musicSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::MusicEnabled, 0)));
+  if (Slider* s = colorBlindSlider.get()) s->SetValueWithoutNotify(static_cast<float>(Preferences::GetInt(PK::ColorBlindEnabled, 0)));
   StartRoutine(ShowLoginState());
 }
 
 Routine SettingsPopup::ShowLoginState() {
   for (int i = 0; i < 3; ++i) co_await EndOfFrame();
-  const bool loggedIn = false;  // no Facebook login in this build
+  const bool loggedIn = FacebookManager::Instance && FacebookManager::Instance->IsFbLoggedIn();
   if (GameObject* o = fbLogoutButton.get()) o->SetActive(loggedIn);
   if (GameObject* o = fbLoginButton.get()) o->SetActive(!loggedIn);
+}
+
+void SettingsPopup::OnFaceBookLoginClick() {
+  if (!TakeAction()) return;
+  if (FacebookManager::Instance) FacebookManager::Instance->LoginToFb();
+  Close();
+}
+
+void SettingsPopup::OnFaceBookLogoutClick() {
+  if (!TakeAction()) return;
+  LogOutOfFacebook();
+  if (PlayFabManager::Instance) PlayFabManager::Instance->playFabLoginAPI().LogOutFromPlayFab();
+  Close();
 }
 
 void SettingsPopup::OnSoundSliderValueChanged() {
@@ -38,6 +54,11 @@ void SettingsPopup::OnMusicSliderValueChanged() {
   currentMusic = v;
   SoundPlayer::SetMusicEnabled(v == 1);
   Preferences::SetInt(PK::MusicEnabled, v);
+}
+
+void SettingsPopup::OnColorBlindSliderValueChanged() {
+  const int v = colorBlindSlider ? static_cast<int>(std::lround(colorBlindSlider->value())) : 0;
+  Preferences::SetInt(PK::ColorBlindEnabled, v == 1 ? 1 : 0);
 }
 
 void SettingsPopup::OnResetProgressButtonPressed() {

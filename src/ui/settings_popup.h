@@ -1,6 +1,6 @@
 #pragma once
-// The settings popup of the home screen: sound and music switches, Facebook login or logout,
-// and a progress reset.
+// The settings popup of the home screen: sound, music and colour-blind switches, Facebook login
+// or logout, and a progress reset.
 
 #include "platform/core/game_object.h"
 #include "platform/ui/graphic.h"
@@ -14,7 +14,7 @@ class Slider;
 class SettingsPopup : public Popup {
  public:
   ObjRef fbLoginButton, fbLogoutButton;
-  Ref<Slider> soundSlider, musicSlider;
+  Ref<Slider> soundSlider, musicSlider, colorBlindSlider;
   Ref<AnimatedButton> resetProgressButton;
   Ref<Image> resetProgressImage;
   Sprite resetProgressDisabledSprite;
@@ -22,8 +22,9 @@ class SettingsPopup : public Popup {
 
   void OnSoundSliderValueChanged();
   void OnMusicSliderValueChanged();
-  void OnFaceBookLoginClick() {}   // no Facebook login in this build
-  void OnFaceBookLogoutClick() {}
+  void OnColorBlindSliderValueChanged();  // the symbols show from the next level on
+  void OnFaceBookLoginClick();
+  void OnFaceBookLogoutClick();
   void OnResetProgressButtonPressed();
 
  protected:

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "level/bubble_templates.h"
 #include "platform/render/art.h"
 #include "platform/render/raster.h"
 #include "platform/render/symbol_shapes.h"
@@ -484,10 +485,13 @@ const Sprite& UiArt::Sparkle() {
 }
 
 const Sprite& UiArt::Bubble(ColorBubbleType type) {
-  return Cached(kBubble + ToIndex(type), [type] {
+  // With the colour-blind setting the icon carries the same symbol as the bubble.
+  const bool marked = BubbleTemplates::ColourMarksShown();
+  return Cached(kBubble + ToIndex(type) + (marked ? kNumColorBubbleTypes : 0), [type, marked] {
     Painter p(static_cast<int>(56 * kPpu), static_cast<int>(56 * kPpu));
     const float s = static_cast<float>(p.w());
     GlossyBall(p, s / 2, s / 2, s / 2 - 2, BubbleColor(type));
+    if (marked) BubbleTemplates::PaintColourMark(p.canvas(), type, s / 2, s / 2 + 1, s * 0.48f, BubbleTemplates::MarkInk(type));
     return Make(p.texture());
   });
 }

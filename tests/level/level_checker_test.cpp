@@ -48,6 +48,8 @@ TEST(LevelChecker, OneLinePerFaultNamingTheField) {
       {"\"R B 1 2\"", "\"ir ir ir R\"", "5.json: goals[1]: asks for 2 leaves, only 1 top-row bubbles can free one"},
       {"[100, 200, 300]", "[100, 300, 200]", "5.json: stars: must rise (100, 300, 200)"},
       {"\"shots\": 20", "\"shots\": 0", "5.json: shots: must be at least 1"},
+      {"\"shots\": 20", "\"shots\": 20, \"background\": \"fores\"",
+       "5.json: background: \"fores\" is not one of meadow, forest, pond, autumn, snow, candy"},
       {"[\"SuperAim\"]", "[]", "5.json: boosters: SuperAim must be offered from level 5"},
       {"[\"SuperAim\"]", "[\"SuperAim\", \"RainbowBubble\"]",
        "5.json: boosters: RainbowBubble must not be offered before level 8"},

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
+#include "economy/purchase_manager.h"
 #include "map/home_fixture.h"
 #include "map/promo_popups.h"
 #include "map/scene_utilities.h"
@@ -87,18 +89,21 @@ TEST_F(HomeTest, PlayGoesIntoLevelOneForANewPlayerAndToTheMapForOthers) {
   }
 }
 
-TEST_F(HomeTest, ThePurchaseServiceIsMadeOnceWhenTheStoreProvidesIt) {
-  OpenHome();
-  EXPECT_EQ(app.world().FindIncludingInactive("PurchaseManager"), nullptr) << "no store in this build";
-  EXPECT_TRUE(log.empty()) << log.front();
-
+TEST_F(HomeTest, ThePurchaseServiceIsMadeOnlyWhenNoneRuns) {
   int made = 0;
   Resources::RegisterTemplate("Services/PurchaseManager", [&made](World& world, Transform* parent) -> GameObject& {
     ++made;
     return world.CreateObject("Store", parent);
   });
   OpenHome();
+  ASSERT_NE(PurchaseManager::Instance, nullptr) << "the services kept across scenes run one";
+  EXPECT_EQ(made, 0);
+
+  // A build whose services hold none: the home screen makes one, once for the whole run.
+  PurchaseManager* running = std::exchange(PurchaseManager::Instance, nullptr);
   OpenHome();
+  OpenHome();
+  PurchaseManager::Instance = running;
   EXPECT_EQ(made, 1);
   EXPECT_NE(app.world().FindIncludingInactive("PurchaseManager"), nullptr);
 }

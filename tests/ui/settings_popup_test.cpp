@@ -32,6 +32,7 @@ TEST(SettingsPopup, SwitchesShowTheStoredSettingsAndResetWorksOnce) {
     screen.Canvas = ObjRef(canvas);
     w.CreateObject("Sound").AddComponent<SoundSystem>();  // a fresh install: both on
     Preferences::SetInt("sound_enabled", 0);
+    Preferences::SetInt("color_blind_enabled", 1);
     for (int level : {1, 2, 30, 31}) Preferences::SetInt("level_stars_" + std::to_string(level), 3);
     Preferences::SetInt("last_selected_level", 7);
     screen.OpenPopup("Popups/SettingsPopup");
@@ -40,11 +41,14 @@ TEST(SettingsPopup, SwitchesShowTheStoredSettingsAndResetWorksOnce) {
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->soundSlider->value(), 0);
     EXPECT_EQ(popup->musicSlider->value(), 1);
+    EXPECT_EQ(popup->colorBlindSlider->value(), 1);
 
     popup->soundSlider->SetValue(1);
     EXPECT_EQ(Preferences::GetInt("sound_enabled", -1), 1);
     popup->musicSlider->SetValue(0);
     EXPECT_EQ(Preferences::GetInt("music_enabled", -1), 0);
+    popup->colorBlindSlider->SetValue(0);
+    EXPECT_EQ(Preferences::GetInt("color_blind_enabled", -1), 0);
 
     popup->OnResetProgressButtonPressed();
     EXPECT_EQ(Preferences::GetInt("last_selected_level", -1), 0);

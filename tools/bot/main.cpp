@@ -2,10 +2,16 @@
 //
 //   bot --level 7 [--seeds 5]      one level, seeds 1..5
 //   bot --all [--seeds 3] [--json] every level in content/levels
+//   bot --all --player             as the player the levels are tuned for (a hand 3 degrees
+//                                  off and a player's use of the swap and the orb; --aim-error
+//                                  after it sets another hand)
 //
-// --json prints {"runs":[{"level":N,"seed":S,"won":true,"shots_used":U,"score":P,"stars":K}, ...]}
-// on stdout. Broken invariants go to stderr and make the exit status 1.
+// Each level gets one line: wins and win rate, and over the wins the mean shots left at the
+// verdict and the mean stars; the mean score of all runs.
+// --json prints {"runs":[{"level":N,"seed":S,"won":true,"shots_used":U,"shots_left":L,"score":P,
+// "stars":K}, ...]} on stdout. Broken invariants go to stderr and make the exit status 1.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +33,7 @@ constexpr long long kMaxFirstSeed = 1LL << 40;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--no-swap] [--no-energy] [--frame SECONDS] [--aim-error DEGREES]\n"
+               "usage: bot (--level N | --all) [--seeds K] [--first-seed S] [--json] [--player] [--no-swap] [--no-energy] [--frame SECONDS] [--aim-error DEGREES]\n"
                "       N from 1 to %lld, K from 1 to %lld, S from 0 to %lld\n",
                kMaxLevel, kMaxSeeds, kMaxFirstSeed);
   return 2;
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
       if (!ParseInt(argv[++i], firstSeed, 0, kMaxFirstSeed)) return Usage();
     } else if (a == "--json") {
       json = true;
+    } else if (a == "--player") {
+      options = bg::LevelBot::Options::Player();
     } else if (a == "--no-swap") {
       options.useSwap = false;
     } else if (a == "--frame" && i + 1 < argc) {
@@ -97,31 +105,33 @@ int main(int argc, char** argv) {
   std::string out = "{\"runs\":[";
   bool firstRun = true;
   for (int n : levels) {
-    int wins = 0, shots = 0, score = 0, stars = 0;
+    int wins = 0, shotsLeft = 0, score = 0, stars = 0;
     for (long long s = firstSeed; s < firstSeed + seeds; ++s) {
       bg::BotRun run = bg::LevelBot::Play(n, static_cast<uint64_t>(s), options);
       for (const std::string& f : run.failures) {
         std::fprintf(stderr, "bot: level %d seed %lld: INVARIANT BROKEN: %s\n", n, s, f.c_str());
         broken = true;
       }
-      wins += run.won ? 1 : 0;
-      shots += run.shotsUsed;
+      if (run.won) {
+        ++wins;
+        shotsLeft += run.shotsLeft;
+        stars += run.stars;
+      }
       score += run.score;
-      stars += run.stars;
       if (json) {
         char line[256];
-        std::snprintf(line, sizeof line, "%s{\"level\":%d,\"seed\":%llu,\"won\":%s,\"shots_used\":%d,\"score\":%d,\"stars\":%d}",
+        std::snprintf(line, sizeof line,
+                      "%s{\"level\":%d,\"seed\":%llu,\"won\":%s,\"shots_used\":%d,\"shots_left\":%d,\"score\":%d,\"stars\":%d}",
                       firstRun ? "" : ",", n, static_cast<unsigned long long>(s), run.won ? "true" : "false",
-                      run.shotsUsed, run.score, run.stars);
+                      run.shotsUsed, run.shotsLeft, run.score, run.stars);
         out += line;
         firstRun = false;
       }
     }
     if (!json) {
-      std::printf("level %2d: won %lld/%lld  shots %5.1f  score %6.0f  stars %.2f\n", n,
-                  static_cast<long long>(wins), seeds, static_cast<double>(shots) / static_cast<double>(seeds),
-                  static_cast<double>(score) / static_cast<double>(seeds),
-                  static_cast<double>(stars) / static_cast<double>(seeds));
+      const double runs = static_cast<double>(seeds), won = std::max(wins, 1);
+      std::printf("level %2d: won %3d/%lld (%3.0f%%)  shots left %4.1f  stars %.2f  score %6.0f\n", n, wins, seeds,
+                  100.0 * wins / runs, shotsLeft / won, stars / won, score / runs);
       std::fflush(stdout);
     }
   }
