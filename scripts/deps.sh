@@ -9,7 +9,7 @@ BG_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core fonts-quicksand
   clang-14 libclang-rt-14-dev sqlite3
-  libcurl4-openssl-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libcpp-httplib-dev curl
 )
 # The desktop and browser checks are driven from Node.
 if ! command -v node >/dev/null 2>&1; then BG_PACKAGES+=(nodejs npm); fi

@@ -19,7 +19,7 @@ cmake --build "$build" --parallel "${FUZZ_BUILD_JOBS:-8}" >"$build/build.log" 2>
   tail -30 "$build/build.log" >&2; echo "fuzz: the build failed" >&2; exit 1; }
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(level player_record booster_list stored_date_time store_file)
+[ ${#targets[@]} -gt 0 ] || targets=(level player_record booster_list stored_date_time store_file reward_content)
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
@@ -27,6 +27,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   # Seeds: the shipped levels for the level reader, the checked-in records for the others.
   if [ "$t" = level ]; then cp -n "$root"/content/levels/*.json "$corpus/" 2>/dev/null || true; fi
+  if [ "$t" = reward_content ]; then cp -n "$root"/content/dailyrewards.json "$root"/content/flightprofiles.json "$corpus/" 2>/dev/null || true; fi
   [ -d "$root/tests/fuzz/seeds/$t" ] && cp -n "$root/tests/fuzz/seeds/$t"/* "$corpus/" 2>/dev/null || true
   if [ "$t" = store_file ] && [ ! -e "$corpus/store.db" ] && command -v sqlite3 >/dev/null; then
     # A small store as the game writes it, made here rather than kept as a binary file.

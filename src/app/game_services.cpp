@@ -1,17 +1,23 @@
 #include "app/game_services.h"
 
+#include "account/cloud_save.h"
 #include "account/data_manager.h"
+#include "account/facebook_login.h"
 #include "economy/ad_manager.h"
 #include "economy/coins_system.h"
 #include "economy/events.h"
 #include "economy/purchase_manager.h"
 #include "economy/reward_system.h"
 #include "level/game_configuration.h"
+#include "level/preference_keys.h"
+#include "platform/backend/automation/automation.h"
 #include "platform/core/component.h"
 #include "platform/core/world.h"
 #include "platform/services/test_ads.h"
 #include "platform/services/test_store.h"
 #include "platform/services/web_ads.h"
+#include "platform/storage/preferences.h"
+#include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
 
@@ -42,6 +48,17 @@ class SharedConfigHolder final : public Component {
 // store (the test store), with the views of the test ones.
 void AddAdsAndStore(GameObject& services, const GameConfiguration* config) {
   auto& views = services.AddComponent<TestServiceViews>();
+  // The checks read the balance, the test advertisement and the store sheet on screen.
+  Automation::AddProvider("services", [](World& w, nlohmann::json& s) {
+    nlohmann::json report = {{"coins", Preferences::GetInt(PreferenceKeys::NumCoins, 0)},
+                             {"lives", Preferences::GetInt(PreferenceKeys::NumLives, 0)},
+                             {"rewardedAdLoaded", AdManager::RewardedAdLoaded()}};
+    if (auto* v = w.FindComponent<TestServiceViews>()) {
+      report["ad"] = v->Report();
+      report["storeSheet"] = v->sheetView() != nullptr;
+    }
+    s["services"] = std::move(report);
+  });
   if (!AdManager::Instance()) {
     auto& ads = services.AddComponent<AdManager>();
     ads.units = AdUnitSettings::Load();
@@ -80,6 +97,19 @@ GameObject& EnsureGameServices(World& world) {
     services.AddComponent<RewardAlerts>();
   }
   AddAdsAndStore(services, config.get());
+  if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
+  if (!FacebookManager::Instance) {
+    services.AddComponent<FacebookManager>();
+    services.AddComponent<FacebookViews>();
+    // What the checks read of the login: the overlay shown and the code to enter.
+    Automation::AddProvider("account", [](World&, nlohmann::json& s) {
+      FacebookManager* fb = FacebookManager::Instance;
+      s["account"] = {{"view", fb ? static_cast<int>(fb->facebookUIHandler.Shown()) : 0},
+                      {"userCode", fb ? fb->facebookUIHandler.userCode : ""},
+                      {"loggedIn", fb && fb->IsFbLoggedIn()},
+                      {"syncState", static_cast<int>(GetDataSyncState())}};
+    });
+  }
   return services;
 }
 

@@ -1,6 +1,8 @@
 #include "economy/purchase_journal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
@@ -32,7 +34,7 @@ PurchaseJournal PurchaseJournal::Load() {
     if (token && product && !token->empty()) journal.credited_.push_back({*token, *product});
   }
   for (const auto& t : *completed) {
-    if (t.is_string() && t.get_ref<const std::string&>().size() <= kMaxTokenBytes) {
+    if (t.is_string() && t.get_ref<const std::string&>().size() == 16) {
       journal.completed_.push_back(t.get<std::string>());
     }
   }
@@ -43,8 +45,20 @@ bool PurchaseJournal::IsCredited(std::string_view token) const {
   return std::any_of(credited_.begin(), credited_.end(), [&](const Entry& e) { return e.token == token; });
 }
 
+std::string PurchaseJournal::Digest(std::string_view token) {
+  // FNV-1a, 64 bits.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : token) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
 bool PurchaseJournal::IsCompleted(std::string_view token) const {
-  return std::find(completed_.begin(), completed_.end(), token) != completed_.end();
+  return std::find(completed_.begin(), completed_.end(), Digest(token)) != completed_.end();
 }
 
 std::string PurchaseJournal::ToText() const {
@@ -59,12 +73,14 @@ void PurchaseJournal::AddCredited(const Entry& entry, PreferenceBatch& batch) {
   batch.SetString(PreferenceKeys::PurchaseJournal, ToText());
 }
 
-bool PurchaseJournal::MarkCompleted(std::string_view token) {
-  auto it = std::find_if(credited_.begin(), credited_.end(), [&](const Entry& e) { return e.token == token; });
-  if (it != credited_.end()) credited_.erase(it);
-  if (!IsCompleted(token)) {
-    completed_.emplace_back(token);
-    if (completed_.size() > kMaxCompleted) completed_.erase(completed_.begin());
+bool PurchaseJournal::MarkCompleted(const std::vector<StorePurchase>& purchases) {
+  for (const StorePurchase& p : purchases) {
+    auto it = std::find_if(credited_.begin(), credited_.end(), [&](const Entry& e) { return e.token == p.token; });
+    if (it != credited_.end()) credited_.erase(it);
+    if (!IsCompleted(p.token)) {
+      completed_.push_back(Digest(p.token));
+      if (completed_.size() > kMaxCompleted) completed_.erase(completed_.begin());
+    }
   }
   return Preferences::SetString(PreferenceKeys::PurchaseJournal, ToText());
 }

@@ -8,12 +8,14 @@
 //     next start the store is told again, and the store's second delivery credits nothing;
 //   - a token already in the journal (a store answering twice) is never credited again.
 // Kept in the preferences store under "purchase_journal" as JSON. Both lists are bounded: the
-// completed list keeps the latest kMaxCompleted tokens.
+// completed list keeps the latest kMaxCompleted tokens, each as a 64-bit digest of the token
+// (16 hex digits; a store token is far longer), so the journal stays small and quick to write.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/services/store_provider.h"
 #include "platform/storage/preferences.h"
 
 namespace bg {
@@ -25,7 +27,7 @@ class PurchaseJournal {
     std::string productId;
   };
   static constexpr size_t kMaxCredited = 64;
-  static constexpr size_t kMaxCompleted = 64;
+  static constexpr size_t kMaxCompleted = 32;
   static constexpr size_t kMaxTokenBytes = 1024;
 
   // The journal as stored; a damaged one reads as empty and says so in the log (`damaged`).
@@ -41,10 +43,12 @@ class PurchaseJournal {
 
   // Adds the purchase as credited and puts the journal's new text into `batch`.
   void AddCredited(const Entry& entry, PreferenceBatch& batch);
-  // Moves the token from credited to completed and stores the journal (its own write).
-  bool MarkCompleted(std::string_view token);
+  // Moves the tokens from credited to completed and stores the journal (one write).
+  bool MarkCompleted(const std::vector<StorePurchase>& purchases);
 
   std::string ToText() const;
+  // The digest a completed token is kept as.
+  static std::string Digest(std::string_view token);
 
  private:
   std::vector<Entry> credited_;

@@ -29,6 +29,7 @@ void PurchaseManager::Awake() {
 }
 
 void PurchaseManager::OnDestroy() {
+  NoteCompleted();
   if (Instance == this) Instance = nullptr;
   if (PurchaseService::Instance() == this) PurchaseService::SetInstance(nullptr);
   Controller = nullptr;
@@ -46,6 +47,7 @@ void PurchaseManager::Start() {
 }
 
 void PurchaseManager::Update() {
+  NoteCompleted();
   if (Store) Store->Poll();
 }
 
@@ -71,7 +73,7 @@ void PurchaseManager::OnInitialized(StoreController& controller) {
   const std::vector<PurchaseJournal::Entry> unreported = journal.credited();
   for (const PurchaseJournal::Entry& e : unreported) {
     Log::Info("purchases: a purchase of " + e.productId + " credited earlier is reported complete now");
-    Complete({e.productId, e.token}, journal);
+    Complete({e.productId, e.token});
   }
 }
 
@@ -79,14 +81,24 @@ void PurchaseManager::OnInitializeFailed(InitializationFailureReason) {
   Log::Warning("purchases: the store could not be started; coin packs cannot be bought in this run");
 }
 
-void PurchaseManager::Complete(const StorePurchase& purchase, PurchaseJournal& journal) {
+void PurchaseManager::Complete(const StorePurchase& purchase) {
   if (Controller) Controller->ConfirmPendingPurchase(purchase);
   StepReached.Emit(Step::Reported, purchase);
-  if (!journal.MarkCompleted(purchase.token)) {
-    Log::Error("purchases: the journal could not note a completed purchase; it is reported again at the next start");
+  // Noted on the next frame, so a purchase costs one write in its frame. Until then the credited
+  // entry keeps the purchase from being credited twice.
+  unnoted_.push_back(purchase);
+}
+
+void PurchaseManager::NoteCompleted() {
+  if (unnoted_.empty()) return;
+  std::vector<StorePurchase> now;
+  now.swap(unnoted_);
+  PurchaseJournal journal = PurchaseJournal::Load();
+  if (!journal.MarkCompleted(now)) {
+    Log::Error("purchases: the journal could not note completed purchases; they are reported again at the next start");
     return;
   }
-  StepReached.Emit(Step::Completed, purchase);
+  for (const StorePurchase& p : now) StepReached.Emit(Step::Completed, p);
 }
 
 void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
@@ -105,7 +117,7 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
   if (journal.IsCredited(purchase.token)) {
     Log::Warning("purchases: the store delivered a purchase of " + purchase.productId +
                  " again that was credited before; it is reported complete, nothing is credited");
-    Complete(purchase, journal);
+    Complete(purchase);
     return;
   }
   const auto& items = Config().IapItems;
@@ -131,7 +143,7 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
   StepReached.Emit(Step::Credited, purchase);
   Log::Info("purchases: " + std::to_string(item->NumCoins) + " coins credited for " + purchase.productId);
   ShopMessage.Emit("You purchased " + std::to_string(item->NumCoins) + " coins!");
-  Complete(purchase, journal);
+  Complete(purchase);
 }
 
 void PurchaseManager::OnPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason) {

@@ -5,8 +5,9 @@
 // open shop the outcome.
 //
 // The order for each confirmed purchase: the credit and its journal entry in one write, the
-// shop's message, then the store is told the purchase is complete, then the journal notes
-// that. At start, purchases the journal shows credited but not yet reported are reported.
+// shop's message, then the store is told the purchase is complete, then (on the next frame)
+// the journal notes that. At start, purchases the journal shows credited but not noted
+// complete are reported again.
 
 #include <memory>
 #include <string>
@@ -60,7 +61,9 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
 
  private:
   const GameConfiguration& Config() const { return ConfigOrShared(GameConfig); }
-  void Complete(const StorePurchase& purchase, PurchaseJournal& journal);
+  void Complete(const StorePurchase& purchase);
+  void NoteCompleted();
+  std::vector<StorePurchase> unnoted_;  // reported complete, not yet noted in the journal
 };
 
 }  // namespace bg

@@ -100,13 +100,13 @@ GameObject& BuildBuyCoinsPopup(World& world, Transform* parent) {
 
   // Over the whole shop while the store answers a purchase.
   GameObject& loading = ui::Fill(world, "LoadingPopup", &root.transform());
-  ui::AddImage(loading, Sprite{}, {0, 0, 0, 0.45f}).raycastTarget = true;
-  GameObject& pill = ui::Node(world, "Pill", &loading.transform(), {0.5f, 0.5f}, {300, 80});
+  ui::AddImage(loading, Sprite{}, {0, 0, 0, 0.62f}).raycastTarget = true;
+  GameObject& pill = ui::Node(world, "Pill", &loading.transform(), {0.5f, 0.5f}, {320, 84});
   ui::AddImage(pill, UiArt::DarkPill(), Color::White(), true);
-  ui::Label(world, "Text", &pill.transform(), "Please wait...", {280, 60}, {0, 2}, ui::TitleText(28));
-  GameObject& spinner = ui::Node(world, "Spinner", &loading.transform(), {0.5f, 0.5f}, {90, 90}, {0, 90});
-  ui::AddImage(spinner, UiArt::Sparkle());
-  ui::Spin(spinner, 240);
+  ui::Label(world, "Text", &pill.transform(), "Please wait...", {220, 60}, {24, 2}, ui::TitleText(28));
+  GameObject& spinner = ui::Node(world, "Spinner", &pill.transform(), {0, 0.5f}, {44, 44}, {50, 0});
+  ui::AddImage(spinner, UiArt::Coin());
+  ui::Spin(spinner, 200);
   popup.loadingPopup = ObjRef(loading);
   return root;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/cloud_save.h"
 #include "account/data_manager.h"
 #include "economy/check_for_free_lives.h"
 #include "economy/store_services.h"
@@ -193,6 +194,8 @@ bool GameScreen::CanPlayerShoot() const { return Field && Field->CanPlayerShoot(
 
 void GameScreen::OnLevelWon(const LevelWon& won) {
   attempt_ = Attempt::Won;
+  // The win is already recorded: the cloud copy follows every few wins.
+  if (PlayFabManager::Instance) PlayFabManager::Instance->OnLevelWon();
   if (won.EndSequence) {
     OpenLevelCompletedAnimation();
   } else {

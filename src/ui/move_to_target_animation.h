@@ -87,8 +87,8 @@ class MoveToTargetAnimation : public Component {
   float speed = 0.8f;
   float intervalBetweenCoin = 0.1f;
   bool flipDirection = false;
-  // Builds one flying object under the given parent; it is given an AnimatedCoin when it has
-  // none. A coin picture when empty.
+  // Builds one flying object under the given parent, anchored at the parent's centre; it is
+  // given an AnimatedCoin when it has none. A coin picture when empty.
   TemplateBuilder coinObject;
   Vec2 coinSize{44, 44};
   // Goes away by itself once a run has ended and its last object has gone.

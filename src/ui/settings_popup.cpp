@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "account/cloud_save.h"
+#include "account/facebook_login.h"
 #include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/slider.h"
@@ -22,9 +24,22 @@ void SettingsPopup::Start() {
 
 Routine SettingsPopup::ShowLoginState() {
   for (int i = 0; i < 3; ++i) co_await EndOfFrame();
-  const bool loggedIn = false;  // no Facebook login in this build
+  const bool loggedIn = FacebookManager::Instance && FacebookManager::Instance->IsFbLoggedIn();
   if (GameObject* o = fbLogoutButton.get()) o->SetActive(loggedIn);
   if (GameObject* o = fbLoginButton.get()) o->SetActive(!loggedIn);
+}
+
+void SettingsPopup::OnFaceBookLoginClick() {
+  if (!TakeAction()) return;
+  if (FacebookManager::Instance) FacebookManager::Instance->LoginToFb();
+  Close();
+}
+
+void SettingsPopup::OnFaceBookLogoutClick() {
+  if (!TakeAction()) return;
+  LogOutOfFacebook();
+  if (PlayFabManager::Instance) PlayFabManager::Instance->playFabLoginAPI().LogOutFromPlayFab();
+  Close();
 }
 
 void SettingsPopup::OnSoundSliderValueChanged() {

@@ -23,8 +23,8 @@ class SettingsPopup : public Popup {
   void OnSoundSliderValueChanged();
   void OnMusicSliderValueChanged();
   void OnColorBlindSliderValueChanged();  // the symbols show from the next level on
-  void OnFaceBookLoginClick() {}   // no Facebook login in this build
-  void OnFaceBookLogoutClick() {}
+  void OnFaceBookLoginClick();
+  void OnFaceBookLogoutClick();
   void OnResetProgressButtonPressed();
 
  protected:

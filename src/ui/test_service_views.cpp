@@ -160,6 +160,13 @@ void TestServiceViews::Update() {
   countdown_->text = text;
 }
 
+nlohmann::json TestServiceViews::Report() const {
+  if (!showing_) return nullptr;
+  return {{"kind", std::string(AdKindName(showing_->kind()))},
+          {"secondsLeft", showing_->SecondsLeft()},
+          {"rewardEarned", showing_->rewardEarned()}};
+}
+
 void TestServiceViews::CloseAd() {
   if (showing_) showing_->Close();
 }

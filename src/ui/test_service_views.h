@@ -4,6 +4,8 @@
 // (the product, its price, buy and cancel). Both are drawn over every screen on a canvas of
 // their own and last across scene changes.
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/signal.h"
@@ -25,6 +27,9 @@ class TestServiceViews : public Component {
   // The objects on screen (empty while nothing is shown).
   GameObject* adView() const { return adView_.get(); }
   GameObject* sheetView() const { return sheetView_.get(); }
+
+  // The advertisement on screen for the checks: {kind, secondsLeft, rewardEarned}, or null.
+  nlohmann::json Report() const;
 
   // The close button of the advertisement, and buy / cancel of the sheet, as a tap does.
   void CloseAd();

@@ -11,6 +11,7 @@
 #include "account/data_manager.h"
 #include "app/game_services.h"
 #include "app/home_scene.h"
+#include "economy/economy_fixture.h"
 #include "economy/reward_system.h"
 #include "level/preference_keys.h"
 #include "map/home_screen.h"
@@ -23,7 +24,6 @@
 #include "platform/core/world.h"
 #include "ui/animated_button.h"
 #include "ui/popup_templates.h"
-#include "economy/economy_fixture.h"
 
 namespace bg::test {
 
@@ -43,7 +43,6 @@ class HomeTest : public ::testing::Test {
     RegisterHomeScene(app.world());
   }
   void TearDown() override {
-    app.world().SetCurrent(nullptr);
     Resources::ClearTemplates();
     AppServices::SetUrlOpener(std::move(oldOpener_));
     Log::SetSink(oldSink_);

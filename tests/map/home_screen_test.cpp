@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
+#include "economy/purchase_manager.h"
 #include "map/home_fixture.h"
 #include "map/promo_popups.h"
-#include "economy/purchase_manager.h"
 #include "map/scene_utilities.h"
 #include "ui/settings_popup.h"
 
@@ -94,12 +95,17 @@ TEST_F(HomeTest, ThePurchaseServiceIsMadeOnlyWhenNoneRuns) {
     ++made;
     return world.CreateObject("Store", parent);
   });
-  // The services kept across scenes already run the store's manager: the home makes none,
-  // at the first start or any later one.
   OpenHome();
-  ASSERT_NE(PurchaseManager::Instance, nullptr);
-  OpenHome();
+  ASSERT_NE(PurchaseManager::Instance, nullptr) << "the services kept across scenes run one";
   EXPECT_EQ(made, 0);
+
+  // A build whose services hold none: the home screen makes one, once for the whole run.
+  PurchaseManager* running = std::exchange(PurchaseManager::Instance, nullptr);
+  OpenHome();
+  OpenHome();
+  PurchaseManager::Instance = running;
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(app.world().FindIncludingInactive("PurchaseManager"), nullptr);
 }
 
 TEST_F(HomeTest, SettingsButtonOpensTheSettingsPopupOnce) {

@@ -62,6 +62,13 @@ TEST_F(PromoPopupsTest, RatingYesOpensTheStorePageAndGivesTwoHundredCoinsOnce) {
   EXPECT_EQ(CoinsSystem::Balance(), before + 200);
   EXPECT_EQ(alerts, std::vector<std::string>{"Congratulations! \n You Earned 200 Coins."});
   EXPECT_EQ(Preferences::GetInt(PK::RateUsSuccess, 0), 1);
+  // The rating and its coins in one write: a kill keeps both or neither.
+  ASSERT_EQ(WritesOf(std::string(PK::RateUsSuccess)), 1);
+  for (const auto& keys : prefs.writes) {
+    if (keys.count(std::string(PK::RateUsSuccess))) {
+      EXPECT_TRUE(keys.count(std::string(PK::NumCoins)));
+    }
+  }
   EXPECT_EQ(screen_->popupCount(), 0);
   EXPECT_EQ(events, std::vector<std::string>{"Rate_Us_Yes_Button_Clicked"});
 }
@@ -228,7 +235,7 @@ TEST(OpenUrl, OnlyWebLinksReachTheOpener) {
 
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 // The desktop opener is started with the link as its one argument, no shell in between: a link
-// full of shell syntax reaches it whole and runs nothing.
+// full of shell syntax reaches it whole and runs nothing. Its output goes nowhere.
 TEST(OpenUrl, TheDesktopOpenerGetsTheLinkAsOneArgument) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("bg_open_" + std::to_string(::getpid()));
@@ -236,8 +243,8 @@ TEST(OpenUrl, TheDesktopOpenerGetsTheLinkAsOneArgument) {
   const fs::path args = dir / "args", marker = dir / "pwned";
   {
     std::ofstream script(dir / "xdg-open");
-    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << args.string() << ".tmp'\nmv '" << args.string()
-           << ".tmp' '" << args.string() << "'\n";
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$(readlink /proc/$$/fd/1)\" > '" << args.string()
+           << ".tmp'\nmv '" << args.string() << ".tmp' '" << args.string() << "'\n";
   }
   fs::permissions(dir / "xdg-open", fs::perms::owner_all);
   const char* oldPath = std::getenv("PATH");
@@ -254,11 +261,13 @@ TEST(OpenUrl, TheDesktopOpenerGetsTheLinkAsOneArgument) {
 
   EXPECT_TRUE(handed);
   std::ifstream in(args);
-  std::string count, first;
+  std::string count, first, output;
   std::getline(in, count);
   std::getline(in, first);
+  std::getline(in, output);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(first, url);
+  EXPECT_EQ(output, "/dev/null") << "the opener never writes into the game's output";
   EXPECT_FALSE(fs::exists(marker));
   fs::remove_all(dir);
 }

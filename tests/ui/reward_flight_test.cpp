@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "account/data_manager.h"
+#include "app/game_services.h"
 #include "economy/events.h"
 #include "economy/reward_system.h"
 #include "platform/backend/headless/headless_app.h"
@@ -24,7 +24,6 @@
 #include "ui/level_widgets.h"
 #include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
-#include "ui/reward_alerts.h"
 #include "ui/sound_player.h"
 #include "ui/ui_kit.h"
 
@@ -87,6 +86,7 @@ class FlightTest : public ::testing::Test {
   std::vector<ObjRef> coins;
   std::vector<Launch> launches;
   double t0 = 0;
+  BaseScreen* mapScreen = nullptr;
 };
 
 struct LaunchCase {
@@ -346,28 +346,32 @@ TEST(FlightProfilesTest, AFaultyProfileIsNamedByFileAndFieldAndTheOthersStillRea
   EXPECT_NE(errors.find("profiles.long.xMoveCurve: must be a list of 1 to 16 keys"), std::string::npos) << errors;
 }
 
-TEST_F(FlightTest, ARewardAlertOpensOnTheLevelMapsScreen) {
+TEST_F(FlightTest, ARewardAlertOpensOnTheLevelMapsScreenThroughTheGameServices) {
   World& w = app.world();
   RegisterPopupTemplates();
-  GameObject& services = w.CreateObject("Services");
-  GameConfiguration config;
-  config.RewardedAdCoins = 25;
-  services.AddComponent<DataManager>(config);
-  auto& rewards = services.AddComponent<RewardSystem>();
-  rewards.gameConfig = &config;
-  services.AddComponent<RewardAlerts>();
-  GameObject& map = w.CreateObject(std::string(kLevelScreenObject));
-  auto& screen = map.AddComponent<BaseScreen>();
-  screen.Canvas = ObjRef(root->gameObject());
-  rewards.SetLevelScreenReference();
+  w.RegisterScene("map", [this](World& world) {
+    GameObject& canvas = world.CreateObject("MapCanvas");
+    canvas.AddComponent<Canvas>();
+    RectTransform::Of(canvas);
+    GameObject& map = world.CreateObject(std::string(kLevelScreenObject));
+    auto& screen = map.AddComponent<BaseScreen>();
+    screen.Canvas = ObjRef(canvas);
+    mapScreen = &screen;
+  });
+  EnsureGameServices(w);
+  RewardSystem* rewards = RewardSystem::Instance;
+  ASSERT_NE(rewards, nullptr);
+  ASSERT_NE(Events::Instance, nullptr);
+  w.LoadSceneImmediate("map");
+  EXPECT_EQ(RewardSystem::Instance, rewards) << "kept across scene loads";
+  rewards->SetLevelScreenReference();
   app.Step();
-  rewards.AddWatchAdCoin();
+  rewards->adRewardPopupIndex = 3;
+  rewards->WatchAdSequence();
   app.RunFor(0.2);
-  auto* alert = screen.TopPopup<AlertPopup>();
+  auto* alert = mapScreen->TopPopup<AlertPopup>();
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(alert->text(), "You Earned 25 Coins.");
-  w.Destroy(services);
-  app.Step();
+  EXPECT_EQ(alert->text(), "You Earned \n 1 Circle-Bomb Booster!");
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ struct Service::Impl {
   struct PendingFault {
     Fault fault;
     double seconds;
+    std::string path;  // empty: any protocol request
   };
   std::mutex faultMutex;
   std::deque<PendingFault> faults;
@@ -230,18 +231,22 @@ struct Service::Impl {
   }
 
   // --- faults
-  std::optional<PendingFault> TakeFault() {
+  std::optional<PendingFault> TakeFault(const std::string& path) {
     std::lock_guard lock(faultMutex);
-    if (faults.empty()) return std::nullopt;
-    PendingFault f = faults.front();
-    faults.pop_front();
-    return f;
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+      if (path.rfind(it->path, 0) == 0) {
+        PendingFault f = *it;
+        faults.erase(it);
+        return f;
+      }
+    }
+    return std::nullopt;
   }
 
   // Runs a protocol handler under the next injected fault, if any.
   httplib::Server::Handler Protocol(std::function<void(const httplib::Request&, httplib::Response&)> body) {
     return [this, body](const httplib::Request& req, httplib::Response& res) {
-      if (auto f = TakeFault()) {
+      if (auto f = TakeFault(req.path)) {
         switch (f->fault) {
           case Fault::Slow: {
             // In slices, so that stopping the service is never held up for long.
@@ -496,6 +501,8 @@ struct Service::Impl {
 
   void Routes() {
     server.set_payload_max_length(1 << 20);
+    // Idle keep-alive connections are let go soon, so that stopping never waits long.
+    server.set_keep_alive_timeout(1);
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
       // The web build runs on another port of 127.0.0.1 and fetches across origins.
       res.set_header("Access-Control-Allow-Origin", "*");
@@ -552,7 +559,7 @@ struct Service::Impl {
           int count = req.has_param("count") ? std::clamp(std::atoi(req.get_param_value("count").c_str()), 1, 100) : 1;
           double seconds = req.has_param("seconds") ? std::clamp(std::atof(req.get_param_value("seconds").c_str()), 0.0, 60.0) : 3.0;
           std::lock_guard lock(faultMutex);
-          for (int i = 0; i < count; ++i) faults.push_back({fault, seconds});
+          for (int i = 0; i < count; ++i) faults.push_back({fault, seconds, req.get_param_value("path")});
           res.set_content("ok\n", "text/plain");
           return;
         }
@@ -624,9 +631,9 @@ void Service::Stop() {
 int Service::Port() const { return impl_->port; }
 std::string Service::BaseUrl() const { return impl_->Base(); }
 
-void Service::InjectFault(Fault fault, int count, double seconds) {
+void Service::InjectFault(Fault fault, int count, double seconds, const std::string& path) {
   std::lock_guard lock(impl_->faultMutex);
-  for (int i = 0; i < count; ++i) impl_->faults.push_back({fault, seconds});
+  for (int i = 0; i < count; ++i) impl_->faults.push_back({fault, seconds, path});
 }
 
 void Service::ClearFaults() {

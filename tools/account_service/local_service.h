@@ -41,8 +41,9 @@ class Service {
   int Port() const;
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
 
-  // The next `count` protocol requests suffer `fault` (Slow waits `seconds` first).
-  void InjectFault(Fault fault, int count, double seconds = 0);
+  // The next `count` protocol requests suffer `fault` (Slow waits `seconds` first); with a
+  // path, only requests whose path starts with it.
+  void InjectFault(Fault fault, int count, double seconds = 0, const std::string& path = "");
   void ClearFaults();
   // Every social token and session ticket issued so far stops working.
   void ExpireTokens();

@@ -26,10 +26,10 @@ namespace {
 
 // The Graph error object of an answer, as one of our kinds; false when the answer has none.
 bool GraphError(const json& body, OnlineError* error, int* subcode) {
-  if (!body.is_object() || !body.contains("error")) return false;
+  if (!body.is_object() || !body.contains("error") || !body["error"].is_object()) return false;
   const json& e = body["error"];
-  int code = e.is_object() ? JsonInt(e, "code").value_or(0) : 0;
-  *subcode = e.is_object() ? JsonInt(e, "error_subcode").value_or(0) : 0;
+  int code = JsonInt(e, "code").value_or(0);
+  *subcode = JsonInt(e, "error_subcode").value_or(0);
   error->code = code;
   error->kind = code == 190                               ? OnlineError::Kind::InvalidToken
                 : (code == 4 || code == 17 || code == 341) ? OnlineError::Kind::RateLimited

@@ -1,0 +1,23 @@
+# Starts the local account service for ./play (sourced): builds it, keeps its data in the
+# game's data folder, stops it when the calling shell exits. Reuses one already listening.
+start_local_service() {
+  local root="$1" port="${BG_LOCAL_SERVICE_PORT:-8787}"
+  local data="${BUBBLEGROVE_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/bubblegrove}"
+  if curl -s -o /dev/null "http://127.0.0.1:$port/device" 2>/dev/null; then
+    echo "local account service already on 127.0.0.1:$port"
+    return 0
+  fi
+  cmake -S "$root" -B "$root/build/service" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build/service" --target account_service >/dev/null
+  mkdir -p "$data" && chmod 700 "$data"
+  "$root/build/service/tools/account_service" --db "$data/account_service.db" --port "$port" \
+    --title-id BGLOCAL --app-id bubblegrove-local --client-token local-client-token &
+  BG_LOCAL_SERVICE_PID=$!
+  # exec replaces this shell: the service is stopped by a watcher when the game's process ends.
+  ( while kill -0 "$$" 2>/dev/null; do sleep 1; done; kill "$BG_LOCAL_SERVICE_PID" 2>/dev/null ) &
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/device" && return 0
+    sleep 0.1
+  done
+  echo "local account service did not start; online login will fail" >&2
+}

@@ -1,0 +1,184 @@
+#include "ui/facebook_views.h"
+
+#include "account/facebook_login.h"
+#include "platform/core/world.h"
+#include "platform/render/art.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "ui/animated_button.h"
+#include "ui/ui_art.h"
+#include "ui/ui_kit.h"
+
+namespace bg {
+
+namespace {
+
+constexpr int kCanvasOrder = 19000;  // over every screen and popup, under the test services
+
+const Sprite& FacebookBadge() {
+  static const Sprite s = ProceduralArt::PanelSprite(18, {0.26f, 0.4f, 0.7f, 1}, {0.2f, 0.32f, 0.6f, 1},
+                                                     {1, 1, 1, 1}, 3, UiArt::kPixelsPerUnit);
+  return s;
+}
+
+FacebookManager* Manager() { return FacebookManager::Instance; }
+
+template <class F>
+void OnTap(AnimatedButton& button, F action) {
+  button.onClick.AddListener([action] {
+    if (FacebookManager* m = Manager()) action(*m);
+  });
+}
+
+}  // namespace
+
+void FacebookProfileData::SetUserName(const std::string& name) {
+  if (name.empty()) return;
+  if (Text* t = textUserName.get()) t->text = name;
+  ShowProfile();
+}
+
+void FacebookProfileData::SetProfilePic(const TexturePtr& picture) {
+  Image* image = imageProfile.get();
+  if (!image || !picture) return;
+  image->sprite = Sprite::FromTexture(picture, 100, {0, 0});
+  image->color = Color::White();
+}
+
+void FacebookProfileData::OnEnable() {
+  Ref<FacebookProfileData> self(this);
+  picture_ = FacebookManager::onProPicReceived().Connect([self](TexturePtr p) {
+    if (FacebookProfileData* w = self.get()) w->SetProfilePic(p);
+  });
+}
+
+void FacebookProfileData::OnDisable() { picture_.Disconnect(); }
+
+void FacebookViews::Start() {
+  Ref<FacebookViews> self(this);
+  if (FacebookManager* m = Manager()) {
+    changed_ = m->facebookUIHandler.Changed.Connect([self](FacebookView v) {
+      if (FacebookViews* views = self.get()) views->Show(v);
+    });
+  }
+}
+
+void FacebookViews::OnDestroy() {
+  changed_.Disconnect();
+  Drop();
+}
+
+void FacebookViews::Drop() {
+  if (GameObject* o = view_.get()) world().Destroy(*o);
+  view_ = ObjRef();
+}
+
+void FacebookViews::Show(FacebookView shown) {
+  Drop();
+  FacebookManager* m = Manager();
+  if (shown == FacebookView::None || !m) return;
+  const FacebookUIHandler& h = m->facebookUIHandler;
+  World& w = world();
+  World::BuildScope scope(w);
+  GameObject& canvas = w.CreateObject("FacebookOverlay");
+  auto& c = canvas.AddComponent<Canvas>();
+  c.renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+  c.order = kCanvasOrder;
+  RectTransform::Of(canvas);
+  w.KeepAcrossLoads(canvas);
+  view_ = ObjRef(canvas);
+  Transform* root = &canvas.transform();
+  GameObject& dim = ui::Fill(w, "Dim", root);
+  ui::AddImage(dim, Sprite{}, {0, 0, 0, 0.6f}).raycastTarget = true;  // takes every touch
+
+  GameObject& panel = ui::Node(w, "Panel", root, {0.5f, 0.5f}, {480, 520}, {0, 20});
+  ui::AddImage(panel, UiArt::PopupPanel(), Color::White(), true);
+  Transform* p = &panel.transform();
+  GameObject& badge = ui::Node(w, "FacebookBadge", p, {0.5f, 1}, {230, 54}, {0, -40});
+  ui::AddImage(badge, FacebookBadge(), Color::White(), true);
+  ui::Label(w, "Text", &badge.transform(), "facebook", {220, 48}, {0, 2}, ui::TitleText(30));
+
+  auto title = [&](const std::string& text) { ui::Label(w, "Title", p, text, {440, 56}, {0, 150}, ui::DarkText(38)); };
+  auto body = [&](const std::string& text, float y = 40, float size = 26) {
+    ui::Label(w, "Body", p, text, {440, 150}, {0, y}, ui::DarkText(size));
+  };
+  auto close = [&](auto action) {
+    OnTap(ui::RoundButton(w, "CloseButton", p, ButtonStyle::Red, UiArt::IconClose(), {-14, -14}, 56, {1, 1}), action);
+  };
+
+  switch (shown) {
+    case FacebookView::None: break;
+    case FacebookView::Login:
+      title("Log in with Facebook");
+      body("Keep your levels and boosters\nsafe in the cloud.");
+      OnTap(ui::Button(w, "SureButton", p, ButtonStyle::Blue, {260, 76}, {0, -150}, "OK", 32),
+            [](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });
+      close([](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });
+      break;
+    case FacebookView::Connecting:
+      title("Connecting...");
+      if (h.userCode.empty()) {
+        body("Asking Facebook for a login code.");
+      } else {
+        body("On your phone or computer, open\n" + h.verificationUri + "\nand enter this code:", 70, 24);
+        GameObject& code = ui::Node(w, "CodeBox", p, {0.5f, 0.5f}, {340, 90}, {0, -40});
+        ui::AddImage(code, UiArt::InsetPanel(), Color::White(), true);
+        ui::Label(w, "Code", &code.transform(), h.userCode, {330, 80}, {0, 0}, ui::DarkText(48));
+        body("Waiting for you to approve...", -140, 22);
+      }
+      break;
+    case FacebookView::Loading:
+      title("Loading...");
+      body("Bringing your progress\nto the cloud.");
+      break;
+    case FacebookView::Failed:
+      title("Login failed");
+      body("We could not log you in.\nCheck your connection\nand try again.");
+      OnTap(ui::Button(w, "RetryButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Retry", 32),
+            [](FacebookManager& f) { f.LoginToFb(); });
+      close([](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });
+      break;
+    case FacebookView::Success: {
+      title("Logged in!");
+      GameObject& profile = ui::Node(w, "ProfileWidget", p, {0.5f, 0.5f}, {420, 140}, {0, 40});
+      auto& widget = profile.AddComponent<FacebookProfileData>();
+      GameObject& frame = ui::Node(w, "Picture", &profile.transform(), {0.5f, 0.5f}, {110, 110}, {-140, 0});
+      widget.imageProfile = Ref<Image>(ui::AddImage(frame, UiArt::RoundButton(ButtonStyle::Grey)));
+      ui::LabelStyle left = ui::DarkText(28);
+      left.alignment = TextAnchor::MiddleLeft;
+      widget.textUserName = Ref<Text>(ui::Label(w, "Name", &profile.transform(), "", {260, 60}, {60, 0}, left));
+      profile.SetActive(false);
+      widget.SetUserName(m->myFbUserData.name);
+      if (m->proPicSprite) widget.SetProfilePic(m->proPicSprite);
+      body("Your progress is saved in the cloud.", -60, 22);
+      OnTap(ui::Button(w, "DoneButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Done", 32),
+            [](FacebookManager& f) { f.OnSuccessViewClosed(); });
+      close([](FacebookManager& f) { f.OnSuccessViewClosed(); });
+      break;
+    }
+    case FacebookView::Progress: {
+      title("Choose your progress");
+      const auto& s = h.syncFigures;
+      body("Server: level No :" + std::to_string(s.serverLevel) + "   coins " + std::to_string(s.serverCoins) +
+               "\nDevice: level No :" + std::to_string(s.deviceLevel) + "   coins " + std::to_string(s.deviceCoins),
+           50, 26);
+      OnTap(ui::Button(w, "ServerButton", p, ButtonStyle::Blue, {200, 76}, {-110, -150}, "Server", 30),
+            [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::ServerToDevice); });
+      OnTap(ui::Button(w, "DeviceButton", p, ButtonStyle::Orange, {200, 76}, {110, -150}, "Device", 30),
+            [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::DeviceToServer); });
+      break;
+    }
+    case FacebookView::Confirmation:
+      title("Are you sure?");
+      body(h.transmissionType == TransmissionType::ServerToDevice
+               ? "The progress on this device\nis replaced by the server's."
+               : "The progress on the server\nis replaced by this device's.");
+      OnTap(ui::Button(w, "SureButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Sure", 32),
+            [](FacebookManager& f) { f.OnConfirmationSure(); });
+      close([](FacebookManager& f) { f.OnConfirmationClose(); });
+      break;
+  }
+}
+
+}  // namespace bg

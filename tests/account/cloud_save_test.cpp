@@ -1,0 +1,366 @@
+// The Facebook link and the cloud save end to end against the local account service: the
+// device login, the device-versus-server decision, the periodic upload, and every injected
+// fault ending in its failure path with the player's progress untouched.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "account/cloud_save.h"
+#include "account/data_manager.h"
+#include "account/facebook_login.h"
+#include "level/game_configuration.h"
+#include "level/preference_keys.h"
+#include "local_service.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/clock.h"
+#include "platform/storage/content.h"
+#include "platform/storage/credentials.h"
+#include "platform/storage/preferences.h"
+
+namespace bg {
+namespace {
+
+namespace PK = PreferenceKeys;
+using local_service::Fault;
+
+class CloudSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Preferences::SetStore(&prefs);
+    CredentialStore::SetCurrent(&credentials);
+    Clock::SetCurrent(&clock);
+    dir = std::filesystem::temp_directory_path() / ("bg_cloud_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "levels");
+    for (int n = 1; n <= 30; ++n) std::ofstream(dir / "levels" / (std::to_string(n) + ".json")) << "{}";
+    SetContentRoot(dir);
+    ASSERT_TRUE(service.Start());
+    settings.backendTitleId = "T1";
+    settings.backendBaseUrl = settings.graphBaseUrl = service.BaseUrl();
+    settings.facebookAppId = "app";
+    settings.facebookClientToken = "client";
+    settings.requestTimeoutSeconds = 1.5;
+    OnlineSettings::SetCurrent(&settings);
+    config.SyncDataLevelGap = 3;
+    config.InitialCoins = 250;
+  }
+  void TearDown() override {
+    app.reset();
+    OnlineSettings::SetCurrent(nullptr);
+    SetContentRoot({});
+    std::filesystem::remove_all(dir);
+    Clock::SetCurrent(nullptr);
+    CredentialStore::SetCurrent(nullptr);
+    Preferences::SetStore(nullptr);
+  }
+
+  // The game's services as they start: the player record's owner, the cloud save, the login.
+  void StartGame(const PlayerData& device, int coins) {
+    Preferences::SetString(PK::PlayerData, device.ToJson());
+    Preferences::SetInt(PK::NumCoins, coins);
+    app = std::make_unique<HeadlessApp>();
+    GameObject& services = app->world().CreateObject("AppServices");
+    services.AddComponent<DataManager>(config);
+    playFab = &services.AddComponent<PlayFabManager>();
+    facebook = &services.AddComponent<FacebookManager>();
+    app->Step(2);
+  }
+
+  // Frames (and real time for the wire) until `done` or 8 s.
+  bool Run(const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      app->Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  FacebookView View() const { return facebook->facebookUIHandler.Shown(); }
+  bool Settled() const {
+    return (View() == FacebookView::Success && !playFab->UploadInFlight()) || View() == FacebookView::Failed;
+  }
+
+  // The player presses the login button and approves the shown code on the device-login page.
+  void Link(const std::string& name) {
+    facebook->LoginToFb();
+    ASSERT_EQ(View(), FacebookView::Connecting);
+    ASSERT_TRUE(Run([&] { return !facebook->facebookUIHandler.userCode.empty(); }));
+    ASSERT_TRUE(service.AnswerDeviceCode(facebook->facebookUIHandler.userCode, name, true));
+    clock.AdvanceSeconds(6);  // the poll is due
+  }
+  PlayerData Device() const { return DataManager::Instance->playerData(); }
+  int Stars(int level) { return Preferences::GetInt(PK::LevelStarsKey(level), 0); }
+
+  MemoryPreferences prefs;
+  MemoryCredentialStore credentials;
+  ManualClock clock{*DateTime::FromParts(2026, 5, 1, 12, 0, 0)};
+  std::filesystem::path dir;
+  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420}};
+  OnlineSettings settings;
+  GameConfiguration config;
+  std::unique_ptr<HeadlessApp> app;
+  PlayFabManager* playFab = nullptr;
+  FacebookManager* facebook = nullptr;
+};
+
+TEST_F(CloudSaveTest, NewAccountTakesTheDeviceRecordWithTheRealBalance) {
+  StartGame({250, 7, {1, 2, 3, 4, 5}}, 1234);
+  Link("Ann");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  EXPECT_EQ(View(), FacebookView::Success);
+  EXPECT_EQ(service.PlayerDataOf("Ann"), R"({"coin":1234,"nextLevel":7,"boosterList":[1,2,3,4,5]})");
+  EXPECT_EQ(GetDataSyncState(), DataSyncStateType::DataTransmitted);
+  EXPECT_EQ(DataManager::Instance->LoginType(), LoginType::Facebook);
+  EXPECT_EQ(playFab->playFabLoginAPI().loginState, PlayfabLoginState::LoggedIn);
+  EXPECT_EQ(facebook->myFbUserData.name, "Ann");
+  // The secrets are in the credential store only.
+  EXPECT_TRUE(credentials.Has(PK::FacebookAccessToken));
+  EXPECT_TRUE(credentials.Has(PK::AuthenticationKey));
+  EXPECT_FALSE(prefs.HasKey(PK::FacebookAccessToken));
+  EXPECT_FALSE(prefs.HasKey(PK::AuthenticationKey));
+  // The profile picture arrives decoded.
+  ASSERT_TRUE(Run([&] { return facebook->proPicSprite != nullptr; }));
+  EXPECT_EQ(facebook->proPicSprite->width(), 194);
+}
+
+TEST_F(CloudSaveTest, TheFurtherRecordWinsAndTiesGoToTheServer) {
+  struct Case {
+    const char* name;
+    int serverLevel, deviceLevel;
+    bool serverWins;
+  } cases[] = {{"tie", 20, 20, true}, {"server ahead", 25, 9, true}, {"device ahead", 5, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.DeleteAll();
+    credentials.Delete(PK::FacebookAccessToken);
+    std::string player = std::string("P ") + c.name;
+    service.SetPlayerDataOf(player, "{\"coin\":900,\"nextLevel\":" + std::to_string(c.serverLevel) +
+                                        ",\"boosterList\":[9,9,9,9,9]}");
+    Preferences::SetInt(PK::LevelStarsKey(2), 1);  // earned on the device
+    StartGame({250, c.deviceLevel, {1, 1, 1, 1, 1}}, 300);
+    Link(player);
+    ASSERT_TRUE(Run([&] { return Settled(); }));
+    EXPECT_EQ(View(), FacebookView::Success);
+    const auto& figures = facebook->facebookUIHandler.syncFigures;
+    EXPECT_EQ(figures.serverLevel, c.serverLevel);
+    EXPECT_EQ(figures.serverCoins, 900);
+    EXPECT_EQ(figures.deviceLevel, c.deviceLevel);
+    EXPECT_EQ(figures.deviceCoins, 300);
+    if (c.serverWins) {
+      EXPECT_EQ(Device(), (PlayerData{900, c.serverLevel, {9, 9, 9, 9, 9}}));
+      EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 0), 900);
+      EXPECT_EQ(Stars(1), 3);
+      EXPECT_EQ(Stars(2), 1);  // never overwritten
+      EXPECT_EQ(Stars(c.serverLevel - 1), 3);
+      EXPECT_EQ(Stars(c.serverLevel), 0);  // the next level stays unplayed
+      EXPECT_EQ(PlayerData::FromJson(Preferences::GetString(PK::PlayerData))->nextLevel, c.serverLevel);
+    } else {
+      EXPECT_EQ(service.PlayerDataOf(player), R"({"coin":300,"nextLevel":9,"boosterList":[1,1,1,1,1]})");
+      EXPECT_EQ(Device().nextLevel, 9);
+      EXPECT_EQ(Stars(1), 0);
+    }
+    EXPECT_EQ(GetDataSyncState(), DataSyncStateType::DataTransmitted);
+  }
+}
+
+TEST_F(CloudSaveTest, AccountWithoutARecordIsTreatedAsNew) {
+  service.SetPlayerDataOf("Cy", "");
+  StartGame({250, 4, {3, 3, 3, 3, 3}}, 250);
+  Link("Cy");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  EXPECT_EQ(View(), FacebookView::Success);
+  EXPECT_EQ(PlayerData::FromJson(service.PlayerDataOf("Cy"))->nextLevel, 4);
+}
+
+TEST_F(CloudSaveTest, FaultsDuringALinkEndInTheFailedViewWithProgressKept) {
+  struct Case {
+    const char* name;
+    Fault fault;
+    const char* path;
+  } cases[] = {
+      {"login 5xx", Fault::ServerError, "/Client/LoginWithFacebook"},
+      {"login malformed", Fault::Malformed, "/Client/LoginWithFacebook"},
+      {"login dropped", Fault::Drop, "/Client/LoginWithFacebook"},
+      {"login slower than the request time-out", Fault::Slow, "/Client/LoginWithFacebook"},
+      {"download malformed", Fault::Malformed, "/Client/GetUserData"},
+      {"download dropped", Fault::Drop, "/Client/GetUserData"},
+      {"profile 5xx", Fault::ServerError, "/v19.0/me"},
+      {"poll dropped", Fault::Drop, "/v19.0/device/login_status"},
+  };
+  const PlayerData device{250, 6, {2, 2, 2, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.DeleteAll();
+    credentials.Delete(PK::FacebookAccessToken);
+    std::string player = std::string("F ") + c.name;
+    service.SetPlayerDataOf(player, R"({"coin":5,"nextLevel":30,"boosterList":[0,0,0,0,0]})");
+    StartGame(device, 410);
+    service.InjectFault(c.fault, 1, 2.5, c.path);
+    Link(player);
+    ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+    EXPECT_EQ(Device(), device);
+    EXPECT_EQ(Preferences::GetString(PK::PlayerData), device.ToJson());
+    EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 0), 410);
+    EXPECT_EQ(Stars(1), 0);
+    service.ClearFaults();
+  }
+}
+
+TEST_F(CloudSaveTest, ServerRecordThatDoesNotParseNeverReplacesTheDevice) {
+  service.SetPlayerDataOf("Di", R"({"coin":"lots","nextLevel":99})");
+  StartGame({250, 3, {3, 3, 3, 3, 3}}, 250);
+  Link("Di");
+  ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+  EXPECT_EQ(Device().nextLevel, 3);
+  EXPECT_EQ(Stars(1), 0);
+}
+
+TEST_F(CloudSaveTest, TimeOutThenLateAnswerLogsOutAndChangesNothingElse) {
+  settings.requestTimeoutSeconds = 5;
+  StartGame({250, 8, {3, 3, 3, 3, 3}}, 250);
+  service.InjectFault(Fault::Slow, 1, 1.0, "/Client/LoginWithFacebook");
+  Link("Ed");
+  ASSERT_TRUE(Run([&] { return GetDataSyncState() == DataSyncStateType::FbLoggedIn; }));
+  clock.AdvanceSeconds(10.5);  // no answer within 10 s
+  ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+  EXPECT_EQ(playFab->playFabLoginAPI().loginState, PlayfabLoginState::TimeOut);
+  EXPECT_EQ(DataManager::Instance->LoginType(), LoginType::None);
+  // The late success logs Facebook out, and neither uploads nor downloads.
+  ASSERT_TRUE(Run([&] { return !facebook->IsFbLoggedIn(); }));
+  app->Step(30);
+  EXPECT_EQ(View(), FacebookView::Failed);
+  EXPECT_EQ(playFab->playFabLoginAPI().loginState, PlayfabLoginState::TimeOut);
+  EXPECT_EQ(service.UpdateCount(), 0);
+  EXPECT_EQ(Device().nextLevel, 8);
+}
+
+TEST_F(CloudSaveTest, RetryFromTheFailedViewRunsTheWholeLoginAgain) {
+  StartGame({250, 2, {3, 3, 3, 3, 3}}, 250);
+  service.InjectFault(Fault::ServerError, 1, 0, "/Client/UpdateUserData");
+  Link("Flo");
+  // The first upload of a new account fails: the overlay does not stay up, retry is offered.
+  ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+  EXPECT_EQ(GetDataSyncState(), DataSyncStateType::PlayfabLoggedIn);
+  Link("Flo");  // the failed view's retry
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  EXPECT_EQ(View(), FacebookView::Success);
+  EXPECT_EQ(PlayerData::FromJson(service.PlayerDataOf("Flo"))->nextLevel, 2);
+}
+
+TEST_F(CloudSaveTest, PeriodicUploadEveryThirdWinWhileLoggedIn) {
+  StartGame({250, 1, {3, 3, 3, 3, 3}}, 250);
+  Link("Gus");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  int base = service.UpdateCount();
+  for (int win = 1; win <= 9; ++win) {
+    SCOPED_TRACE(win);
+    ASSERT_TRUE(DataManager::Instance->RecordLevelWon(win, 100, 2));
+    clock.AdvanceSeconds(30);
+    playFab->OnLevelWon();
+    int expected = base + win / 3;
+    ASSERT_TRUE(Run([&] { return service.UpdateCount() == expected && !playFab->UploadInFlight(); }));
+    EXPECT_EQ(Preferences::GetInt(PK::LevelWonCount, 0), win);
+  }
+  EXPECT_EQ(PlayerData::FromJson(service.PlayerDataOf("Gus"))->nextLevel, 10);
+}
+
+TEST_F(CloudSaveTest, PeriodicUploadFaultsKeepTheLinkAndTheProgress) {
+  config.SyncDataLevelGap = 1;
+  StartGame({250, 1, {3, 3, 3, 3, 3}}, 250);
+  Link("Hal");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  for (Fault f : {Fault::Slow, Fault::ServerError, Fault::Malformed, Fault::Drop}) {
+    service.InjectFault(f, 1, 2.5, "/Client/UpdateUserData");
+    PlayerData before = Device();
+    ASSERT_TRUE(DataManager::Instance->RecordLevelWon(before.nextLevel, 100, 2));
+    clock.AdvanceSeconds(30);
+    playFab->OnLevelWon();
+    ASSERT_TRUE(Run([&] { return !playFab->UploadInFlight(); }));
+    EXPECT_EQ(Device().nextLevel, before.nextLevel + 1);
+    EXPECT_EQ(GetDataSyncState(), DataSyncStateType::DataTransmitted);
+    EXPECT_EQ(View(), FacebookView::Success);  // nothing new shown
+  }
+  // An expired session fails the upload too; the next win logs in afresh only after a new link.
+  service.ExpireTokens();
+  ASSERT_TRUE(DataManager::Instance->RecordLevelWon(Device().nextLevel, 100, 2));
+  clock.AdvanceSeconds(30);
+  playFab->OnLevelWon();
+  ASSERT_TRUE(Run([&] { return !playFab->UploadInFlight(); }));
+  EXPECT_EQ(Device().nextLevel, 6);
+  EXPECT_EQ(PlayerData::FromJson(service.PlayerDataOf("Hal"))->nextLevel, 1);
+}
+
+TEST_F(CloudSaveTest, SecondUploadWhileOneIsInFlightSendsTheNewestRecord) {
+  StartGame({250, 1, {3, 3, 3, 3, 3}}, 250);
+  Link("Ivy");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  service.InjectFault(Fault::Slow, 1, 0.5, "/Client/UpdateUserData");
+  clock.AdvanceSeconds(30);
+  playFab->SendPlayerDataIfLogin();
+  ASSERT_TRUE(playFab->UploadInFlight());
+  ASSERT_TRUE(DataManager::Instance->RecordLevelWon(1, 100, 3));
+  playFab->SendPlayerDataIfLogin();
+  ASSERT_TRUE(Run([&] { return !playFab->UploadInFlight(); }));
+  EXPECT_EQ(PlayerData::FromJson(service.PlayerDataOf("Ivy"))->nextLevel, 2);
+}
+
+TEST_F(CloudSaveTest, LoggedOutPlayerNeverUploadsNorCounts) {
+  StartGame({250, 1, {3, 3, 3, 3, 3}}, 250);
+  for (int i = 0; i < 6; ++i) playFab->OnLevelWon();
+  app->Step(10);
+  EXPECT_EQ(Preferences::GetInt(PK::LevelWonCount, 0), 0);
+  EXPECT_EQ(service.UpdateCount(), 0);
+}
+
+TEST_F(CloudSaveTest, RestartAfterAKillDuringALinkLeavesThePlayerLoggedOut) {
+  for (auto state : {DataSyncStateType::FbLoggedIn, DataSyncStateType::PlayfabLoggedIn}) {
+    prefs.DeleteAll();
+    credentials.Set(PK::FacebookAccessToken, "EAALold");
+    credentials.Set(PK::AuthenticationKey, R"({"ClientSessionTicket":"t","PlayFabId":"p"})");
+    Preferences::SetInt(PK::LoginType, 1);
+    SetDataSyncState(state);
+    StartGame({250, 5, {3, 3, 3, 3, 3}}, 250);
+    EXPECT_FALSE(credentials.Has(PK::FacebookAccessToken));
+    EXPECT_FALSE(credentials.Has(PK::AuthenticationKey));
+    EXPECT_EQ(DataManager::Instance->LoginType(), LoginType::None);
+    EXPECT_EQ(GetDataSyncState(), DataSyncStateType::None);
+    EXPECT_EQ(Device().nextLevel, 5);
+  }
+}
+
+TEST_F(CloudSaveTest, DeclinedDeviceLoginShowsTheFailedView) {
+  StartGame({250, 1, {3, 3, 3, 3, 3}}, 250);
+  facebook->LoginToFb();
+  ASSERT_TRUE(Run([&] { return !facebook->facebookUIHandler.userCode.empty(); }));
+  ASSERT_TRUE(service.AnswerDeviceCode(facebook->facebookUIHandler.userCode, "Jo", false));
+  clock.AdvanceSeconds(6);
+  ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+  EXPECT_EQ(DataManager::Instance->LoginType(), LoginType::None);
+}
+
+TEST_F(CloudSaveTest, SuccessViewReloadsEverySceneButTheFirst) {
+  StartGame({250, 1, {3, 3, 3, 3, 3}}, 250);
+  int builds = 0;
+  app->world().RegisterScene("First", [](World&) {});
+  app->world().RegisterScene("Other", [&](World&) { ++builds; });
+  FacebookManager::FirstSceneName() = "First";
+  app->world().LoadSceneImmediate("First");
+  facebook->facebookUIHandler.ActiveFacebookSucessPopup();
+  facebook->OnSuccessViewClosed();
+  app->Step(2);
+  EXPECT_EQ(View(), FacebookView::None);
+  EXPECT_EQ(builds, 0);
+  app->world().LoadSceneImmediate("Other");
+  facebook->OnSuccessViewClosed();
+  app->Step(2);
+  EXPECT_EQ(builds, 2);
+  FacebookManager::FirstSceneName().clear();
+}
+
+}  // namespace
+}  // namespace bg

@@ -1,0 +1,78 @@
+// Logging in and out from the settings popup: the buttons follow the stored login, and a
+// logout forgets the token and the backend session at once.
+#include <gtest/gtest.h>
+
+#include "account/cloud_save.h"
+#include "account/data_manager.h"
+#include "account/facebook_login.h"
+#include "level/game_configuration.h"
+#include "level/preference_keys.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/resources.h"
+#include "platform/services/online_settings.h"
+#include "platform/storage/credentials.h"
+#include "platform/storage/preferences.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "ui/base_screen.h"
+#include "ui/popup_templates.h"
+#include "ui/settings_popup.h"
+
+namespace bg::test {
+namespace {
+
+namespace PK = PreferenceKeys;
+
+TEST(SettingsLogin, ButtonsFollowTheLoginAndLogoutForgetsTheSecrets) {
+  MemoryPreferences prefs;
+  MemoryCredentialStore credentials;
+  Preferences::SetStore(&prefs);
+  CredentialStore::SetCurrent(&credentials);
+  OnlineSettings offline;
+  offline.backendBaseUrl = offline.graphBaseUrl = "http://127.0.0.1:1";  // nothing answers
+  OnlineSettings::SetCurrent(&offline);
+  for (bool loggedIn : {false, true}) {
+    SCOPED_TRACE(loggedIn);
+    prefs.DeleteAll();
+    if (loggedIn) {
+      credentials.Set(PK::FacebookAccessToken, "EAALtoken");
+      credentials.Set(PK::AuthenticationKey, R"({"ClientSessionTicket":"t","PlayFabId":"p"})");
+      Preferences::SetInt(PK::LoginType, 1);
+      Preferences::SetInt(PK::DataSyncState, 3);
+    }
+    HeadlessApp app;
+    World& w = app.world();
+    RegisterPopupTemplates();
+    GameObject& services = w.CreateObject("AppServices");
+    services.AddComponent<DataManager>(GameConfiguration{});
+    services.AddComponent<PlayFabManager>();
+    services.AddComponent<FacebookManager>();
+    GameObject& canvas = w.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    RectTransform::Of(canvas);
+    auto& screen = w.CreateObject("Screen").AddComponent<BaseScreen>();
+    screen.Canvas = ObjRef(canvas);
+    screen.OpenPopup("Popups/SettingsPopup");
+    app.Step(5);
+    auto* popup = screen.TopPopup<SettingsPopup>();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->fbLogoutButton->activeSelf(), loggedIn);
+    EXPECT_EQ(popup->fbLoginButton->activeSelf(), !loggedIn);
+    if (loggedIn) {
+      popup->OnFaceBookLogoutClick();
+      popup->OnFaceBookLoginClick();  // a second tap on a popup that has acted does nothing
+      EXPECT_FALSE(credentials.Has(PK::FacebookAccessToken));
+      EXPECT_FALSE(credentials.Has(PK::AuthenticationKey));
+      EXPECT_EQ(Preferences::GetInt(PK::LoginType, -1), 0);
+      EXPECT_EQ(Preferences::GetInt(PK::DataSyncState, -1), 0);
+      EXPECT_EQ(FacebookManager::Instance->facebookUIHandler.Shown(), FacebookView::None);
+    }
+    Resources::ClearTemplates();
+  }
+  OnlineSettings::SetCurrent(nullptr);
+  CredentialStore::SetCurrent(nullptr);
+  Preferences::SetStore(nullptr);
+}
+
+}  // namespace
+}  // namespace bg::test

@@ -1,0 +1,136 @@
+// Writes the screenshots of the store and advertisement views to OUTPUT_DIR: the test store
+// sheet over the coin shop, the shop's alert after a purchase, the rewarded test advertisement
+// while it runs and once its reward is earned, the interstitial test advertisement, and the
+// daily ad reward popup part-way through a day and at its countdown.
+// Usage: shop_and_ads_screenshots_helper OUTPUT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/game_scene.h"
+#include "economy/ad_manager.h"
+#include "level/preference_keys.h"
+#include "platform/backend/headless/headless_app.h"
+#include "platform/core/clock.h"
+#include "platform/render/render_system.h"
+#include "platform/services/test_ads.h"
+#include "platform/storage/preferences.h"
+#include "ui/animated_button.h"
+#include "ui/buy_coins_popup.h"
+#include "ui/game_screen.h"
+
+namespace bg {
+namespace {
+
+GameObject* FindActive(GameObject& o, const std::string& name) {
+  if (o.name() == name && o.activeInHierarchy()) return &o;
+  for (GameObject* c : o.children()) {
+    if (GameObject* f = FindActive(*c, name)) return f;
+  }
+  return nullptr;
+}
+
+bool Click(World& w, const std::string& name) {
+  for (GameObject* root : w.roots()) {
+    if (GameObject* o = FindActive(*root, name)) {
+      if (auto* b = o->GetComponent<AnimatedButton>()) {
+        b->OnPointerClick(0);
+        return true;
+      }
+    }
+  }
+  std::printf("no button %s\n", name.c_str());
+  return false;
+}
+
+struct Session {
+  MemoryPreferences prefs;
+  ManualClock clock{*DateTime::FromParts(2024, 3, 5, 17, 24, 10, DateTimeKind::Utc)};
+  HeadlessApp app{1.0 / 60.0};
+  GameScene scene;
+  RenderSystem* render = nullptr;
+
+  Session() {
+    Preferences::SetStore(&prefs);
+    Clock::SetCurrent(&clock);
+    Preferences::SetString("PlayerData", "{\"coin\":250,\"nextLevel\":3,\"boosterList\":[3,3,3,3,3]}");
+    World& w = app.world();
+    render = &w.GetSubsystem<RenderSystem>();
+    render->SetScreenSize(540, 960);
+    render->SetDrawingEnabled(true);
+    RegisterGameScene(w);
+    SetGameSceneOpensNextLevel(true);
+    scene = BuildGameSceneParts(w);
+    app.RunFor(2.6);  // the goals popup has gone
+    Tick(1);          // the advertisements load
+  }
+  ~Session() {
+    Clock::SetCurrent(nullptr);
+    Preferences::SetStore(nullptr);
+  }
+  TestAdProvider& ads() { return dynamic_cast<TestAdProvider&>(*AdManager::Instance()->Provider); }
+  // Wall-clock seconds pass, and a few frames.
+  void Tick(double seconds) {
+    clock.AdvanceSeconds(seconds);
+    app.RunFor(0.1);
+  }
+  void Shot(const std::string& file) {
+    render->DrawNow();
+    render->SavePng(file);
+    std::printf("wrote %s\n", file.c_str());
+  }
+};
+
+}  // namespace
+}  // namespace bg
+
+int main(int argc, char** argv) {
+  using namespace bg;
+  const std::string out = argc > 1 ? argv[1] : ".";
+  std::filesystem::create_directories(out);
+  {
+    Session s;
+    s.scene.screen->OpenPopup("Popups/BuyCoinsPopup");
+    s.app.RunFor(0.8);
+    Click(s.app.world(), "BuyButton");
+    s.app.RunFor(0.4);
+    s.Shot(out + "/test-store-sheet.png");
+    Click(s.app.world(), "StoreBuyButton");
+    s.app.RunFor(1.0);
+    s.Shot(out + "/shop-purchase-alert.png");
+  }
+  {
+    Session s;
+    AdManager::Instance()->SetRewardNumber(1);
+    AdManager::Instance()->ShowVideoAd();
+    s.Tick(2);
+    s.Shot(out + "/test-ad-rewarded.png");
+    s.Tick(4);
+    s.Shot(out + "/test-ad-reward-earned.png");
+    Click(s.app.world(), "CloseAdButton");
+    s.app.RunFor(0.3);
+    s.Tick(1);
+    AdManager::Instance()->ShowInterstitialAd();
+    s.Tick(1);
+    s.Shot(out + "/test-ad-interstitial.png");
+  }
+  {
+    Session s;
+    Preferences::SetString(PreferenceKeys::LastDailyCoinCollect, ToStoredForm(Clock::Current().Now().Date()));
+    Preferences::SetInt(PreferenceKeys::CollectedRewardCount, 1);
+    s.scene.screen->OpenPopup("Popups/AdsPopup");
+    s.app.RunFor(0.8);
+    s.Shot(out + "/daily-ads-popup.png");
+  }
+  {
+    Session s;
+    const DateTime now = Clock::Current().Now();
+    Preferences::SetString(PreferenceKeys::LastDailyCoinCollect, ToStoredForm(now.Date()));
+    Preferences::SetInt(PreferenceKeys::CollectedRewardCount, 4);
+    Preferences::SetString(PreferenceKeys::NextDailyReward, ToStoredForm(now.Date().AddSeconds(86400)));
+    s.scene.screen->OpenPopup("Popups/AdsPopup");
+    s.app.RunFor(0.8);
+    s.Shot(out + "/daily-ads-popup-countdown.png");
+  }
+  return 0;
+}
