@@ -7,6 +7,7 @@
 #include "economy/check_for_free_lives.h"
 #include "level/file_utils.h"
 #include "map/level_map.h"
+#include "map/map_reward_flights.h"
 #include "map/map_art.h"
 #include "map/map_file.h"
 #include "map/map_page.h"
@@ -178,7 +179,12 @@ MapScene BuildMapSceneParts(World& world) {
   RectTransform::Of(shade).anchorMin = {0, 1};
   RectTransform::Of(shade).anchorMax = {1, 1};
   ui::AddImage(shade, UiArt::DarkPill(), Color{1, 1, 1, 0.35f}, true);
-  BuildCoinsWidget(world, c, {0, 1}, {105, -44}).GameConfig = config.get();
+  BuyCoinsWidget& coinsWidget = BuildCoinsWidget(world, c, {0, 1}, {105, -44});
+  coinsWidget.GameConfig = config.get();
+  auto& flights = screenObject.AddComponent<MapRewardFlights>();
+  flights.from = ObjRef(canvasObject);
+  flights.coinCounter = ObjRef(coinsWidget.gameObject());
+  flights.screen = Ref<LevelScreen>(screen);
   BuyLivesWidget& livesWidget = BuildLivesWidget(world, c, {1, 1}, {-105, -44});
   livesWidget.GameConfig = config.get();
   livesWidget.freeLivesChecker = Ref<CheckForFreeLives>(lives);

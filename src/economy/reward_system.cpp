@@ -53,8 +53,12 @@ void RewardSystem::GrantCoins(int amount, std::string_view from) {
   amount = NonNegative(amount, "coins");
   if (amount == 0) return;
   // BuyCoins stops at kMaxCoins; it never wraps.
+  const int before = CoinsSystem::Balance();
   coinsSystem->BuyCoins(amount);
   Log::Info("reward: " + std::to_string(amount) + " coins (" + std::string(from) + ")");
+  if (const int added = CoinsSystem::Balance() - before; added > 0) {
+    Granted.Emit(RewardGrant{RewardGrant::Kind::Coins, PurchasableBoosterBubbleType::SuperAim, added});
+  }
 }
 
 void RewardSystem::SetStock(PurchasableBoosterBubbleType type, long long count) {
@@ -69,7 +73,11 @@ void RewardSystem::AdCoinReward(int coinAmount) { GrantCoins(coinAmount, "ad rew
 
 void RewardSystem::AdBooster(PurchasableBoosterBubbleType type, int amount) {
   amount = NonNegative(amount, "boosters");
-  SetStock(type, static_cast<long long>(GetBoosterStock(type)) + amount);
+  const int before = GetBoosterStock(type);
+  SetStock(type, static_cast<long long>(before) + amount);
+  if (const int added = GetBoosterStock(type) - before; added > 0) {
+    Granted.Emit(RewardGrant{RewardGrant::Kind::Booster, type, added});
+  }
 }
 
 void RewardSystem::AdBooster(int boosterAmount) { AdBooster(boosterBubbleType, boosterAmount); }

@@ -41,6 +41,14 @@ inline constexpr std::string_view kCircleBombAlert = "You Earned \n 1 Circle-Bom
 std::string EarnedCoinsAlert(int coins);  // "You Earned 25 Coins."
 std::string RateUsAlert(int coins);       // "Congratulations! \n You Earned 200 Coins."
 
+// What a grant added, for the screen that shows it (coins fly to the coin counter, boosters to
+// where they are used).
+struct RewardGrant {
+  enum class Kind { Coins, Booster } kind = Kind::Coins;
+  PurchasableBoosterBubbleType booster = PurchasableBoosterBubbleType::SuperAim;
+  int amount = 0;  // what was added (after the stock's cap)
+};
+
 class RewardSystem : public Component {
  public:
   // The active instance (the first one created), or null.
@@ -64,6 +72,8 @@ class RewardSystem : public Component {
 
   // An alert for the player, to be opened on `screen` (an object holding the scene's screen).
   Signal<GameObject& /*screen*/, const std::string& /*text*/> AlertRequested;
+  // Coins or boosters added by a grant (none for a grant that added nothing).
+  Signal<const RewardGrant&> Granted;
   // A reward analytics event with its one parameter; the analytics service connects to it.
   Signal<std::string_view /*event*/, std::string_view /*parameter*/, int /*value*/> AnalyticsEvent;
 
