@@ -212,7 +212,7 @@ Remaining GetRemainTime() {
 }
 
 std::string GetTimeFormat(TimeSpan remaining) {
-  char text[32];
+  char text[40];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", std::abs(remaining.Hours()), std::abs(remaining.Minutes()),
                 std::abs(remaining.Seconds()));
   return text;

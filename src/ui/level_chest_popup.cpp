@@ -11,6 +11,7 @@
 #include "platform/tween/tweens.h"
 #include "ui/animated_button.h"
 #include "ui/base_screen.h"
+#include "ui/spin_wheel_popup.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
 #include "ui/wheel_chest_art.h"
@@ -205,12 +206,7 @@ void RegisterChestPopupTemplate() { Resources::RegisterTemplate(std::string(kPat
 ChestHandler& AttachChestHandler(World& world, GameObject& button, BaseScreen& screen) {
   auto& handler = button.AddComponent<ChestHandler>();
   handler.screen = Ref<BaseScreen>(screen);
-  GameObject& marker = ui::Node(world, "Indicator", &button.transform(), {0.5f, 0.5f}, {30, 30}, {30, 30});
-  ui::AddImage(marker, UiArt::Badge(ButtonStyle::Red), Color::White(), true);
-  ui::Label(world, "Mark", &marker.transform(), "!", {26, 26}, {0, 1}, ui::TitleText(20));
-  ui::Pulse(marker, 1.15f, 0.8f);
-  marker.SetActive(false);
-  handler.indicator = ObjRef(marker);
+  handler.indicator = ObjRef(BuildReadyMarker(world, button));
   // The note sits to the left of the button (the button is on the right edge).
   GameObject& bubble = ui::Node(world, "Note", &button.transform(), {0.5f, 0.5f}, {170, 76}, {-140, 0});
   ui::AddImage(bubble, UiArt::DarkPill(), Color::White(), true);

@@ -348,14 +348,18 @@ GameObject& BuildSpinWheelPopup(World& world, Transform* parent) {
 
 void RegisterSpinWheelPopupTemplate() { Resources::RegisterTemplate(std::string(kPath), BuildSpinWheelPopup); }
 
-SpinWheelHandler& AttachSpinWheelHandler(World& world, GameObject& button) {
-  auto& handler = button.AddComponent<SpinWheelHandler>();
+GameObject& BuildReadyMarker(World& world, GameObject& button) {
   GameObject& marker = ui::Node(world, "Indicator", &button.transform(), {0.5f, 0.5f}, {30, 30}, {30, 30});
   ui::AddImage(marker, UiArt::Badge(ButtonStyle::Red), Color::White(), true);
   ui::Label(world, "Mark", &marker.transform(), "!", {26, 26}, {0, 1}, ui::TitleText(20));
   ui::Pulse(marker, 1.15f, 0.8f);
   marker.SetActive(false);
-  handler.indicator = ObjRef(marker);
+  return marker;
+}
+
+SpinWheelHandler& AttachSpinWheelHandler(World& world, GameObject& button) {
+  auto& handler = button.AddComponent<SpinWheelHandler>();
+  handler.indicator = ObjRef(BuildReadyMarker(world, button));
   return handler;
 }
 

@@ -96,6 +96,8 @@ class SpinWheelPopup : public Popup {
 };
 
 void RegisterSpinWheelPopupTemplate();
+// The red "!" a map feature button carries while something waits there (hidden at first).
+GameObject& BuildReadyMarker(World& world, GameObject& button);
 // The handler and its marker on the map's wheel button.
 SpinWheelHandler& AttachSpinWheelHandler(World& world, GameObject& button);
 

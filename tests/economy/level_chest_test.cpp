@@ -2,16 +2,11 @@
 
 #include <string>
 
-#include "account/data_manager.h"
 #include "economy/booster_stock.h"
 #include "economy/level_chest.h"
-#include "economy/reward_system.h"
-#include "economy_fixture.h"
+#include "prize_fixture.h"
 #include "level/preference_keys.h"
-#include "platform/backend/headless/headless_app.h"
 #include "platform/core/random.h"
-#include "platform/core/world.h"
-#include "services/game_data.h"
 
 namespace bg::test {
 namespace {
@@ -19,27 +14,12 @@ namespace {
 namespace PK = PreferenceKeys;
 using B = PurchasableBoosterBubbleType;
 
-class LevelChestTest : public EconomyTest {
+class LevelChestTest : public PrizeTest {
  protected:
   void SetUp() override {
-    EconomyTest::SetUp();
-    World& w = app.world();
-    w.RegisterScene("none", [](World&) {});
-    Preferences::SetString(PK::PlayerData, R"({"coin":100,"nextLevel":4,"boosterList":[2,2,2,2,2]})");
-    GameObject& services = w.CreateObject("Services");
-    services.AddComponent<DataManager>(config);
-    data = &services.AddComponent<GameData>();
-    rewards = &services.AddComponent<RewardSystem>();
-    rewards->gameConfig = &config;
+    PrizeTest::SetUp();
     data->chestRewardOpenData.ChestOpenLevelInterval = 10;
   }
-  void TearDown() override {
-    app.world().LoadSceneImmediate("none");
-    EconomyTest::TearDown();
-  }
-  HeadlessApp app;
-  GameData* data = nullptr;
-  RewardSystem* rewards = nullptr;
 };
 
 TEST_F(LevelChestTest, ScheduleWithIntervalTen) {

@@ -1,17 +1,13 @@
 // The wheel's draw, its free-spin timer and its prize, on an empty store with a player record
 // and a clock that moves only when told to.
 
+#include <cmath>
 #include <string>
 
-#include "account/data_manager.h"
 #include "economy/booster_stock.h"
-#include "economy/reward_system.h"
 #include "economy/spin_wheel.h"
-#include "economy_fixture.h"
+#include "prize_fixture.h"
 #include "level/preference_keys.h"
-#include "platform/backend/headless/headless_app.h"
-#include "platform/core/world.h"
-#include "services/game_data.h"
 
 namespace bg::test {
 namespace {
@@ -110,27 +106,12 @@ TEST(SpinWheelContentFile, ShippedSetsAreSoundAndBrokenOnesAreNamed) {
   }
 }
 
-class SpinWheelTimerTest : public EconomyTest {
+class SpinWheelTimerTest : public PrizeTest {
  protected:
   void SetUp() override {
-    EconomyTest::SetUp();
-    World& w = app.world();
-    w.RegisterScene("none", [](World&) {});
-    Preferences::SetString(PK::PlayerData, R"({"coin":100,"nextLevel":4,"boosterList":[2,2,2,2,2]})");
-    GameObject& services = w.CreateObject("Services");
-    services.AddComponent<DataManager>(config);
-    data = &services.AddComponent<GameData>();
-    rewards = &services.AddComponent<RewardSystem>();
-    rewards->gameConfig = &config;
+    PrizeTest::SetUp();
     data->spinWheelTimeData = {24, 2};
   }
-  void TearDown() override {
-    app.world().LoadSceneImmediate("none");
-    EconomyTest::TearDown();
-  }
-  HeadlessApp app;
-  GameData* data = nullptr;
-  RewardSystem* rewards = nullptr;
 };
 
 TEST_F(SpinWheelTimerTest, FirstRunGivesASpinAtOnceAndOnlyOnce) {
