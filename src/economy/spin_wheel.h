@@ -85,7 +85,7 @@ bool ReduceTimer();
 DateTime NextSpinAfter(DateTime now);
 }  // namespace SpinWheelTimer
 
-// Grants `segment`'s prize of set `variation` and starts the next wait in one write, so a kill
+// Grants the segment's prize and starts the next wait in one write, so a kill
 // never gives the prize twice or loses it. False, with nothing given and the timer unchanged,
 // when the write failed.
 bool AdSpinReward(RewardSystem& rewards, const SpinReward& segment);

@@ -24,7 +24,6 @@ class Transform;
 
 class SpinWheelHandler : public Component {
  public:
-  static constexpr std::string_view kObjectName = "Spin Wheel";
   ObjRef indicator;  // the marker on the map button
   // The wait changed (a spin, a rewarded video); an open wheel shows it again.
   Signal<> TimerChanged;
