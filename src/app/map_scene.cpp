@@ -7,6 +7,7 @@
 #include "economy/check_for_free_lives.h"
 #include "level/file_utils.h"
 #include "map/level_map.h"
+#include "map/map_reward_flights.h"
 #include "map/map_art.h"
 #include "map/map_file.h"
 #include "map/map_page.h"
@@ -28,6 +29,8 @@ namespace bg {
 
 namespace {
 
+using ui::OnClick;
+
 bool& TestToolSwitch() {
 #ifdef NDEBUG
   static bool enabled = false;
@@ -35,14 +38,6 @@ bool& TestToolSwitch() {
   static bool enabled = true;
 #endif
   return enabled;
-}
-
-template <class T, class F>
-void OnClick(AnimatedButton& button, T& target, F action) {
-  Ref<T> ref(target);
-  button.onClick.AddListener([ref, action] {
-    if (T* t = ref.get()) action(*t);
-  });
 }
 
 // A round feature button with its icon and caption; `comingSoon` adds a "SOON" tag.
@@ -178,7 +173,12 @@ MapScene BuildMapSceneParts(World& world) {
   RectTransform::Of(shade).anchorMin = {0, 1};
   RectTransform::Of(shade).anchorMax = {1, 1};
   ui::AddImage(shade, UiArt::DarkPill(), Color{1, 1, 1, 0.35f}, true);
-  BuildCoinsWidget(world, c, {0, 1}, {105, -44}).GameConfig = config.get();
+  BuyCoinsWidget& coinsWidget = BuildCoinsWidget(world, c, {0, 1}, {105, -44});
+  coinsWidget.GameConfig = config.get();
+  auto& flights = screenObject.AddComponent<MapRewardFlights>();
+  flights.from = ObjRef(canvasObject);
+  flights.coinCounter = ObjRef(coinsWidget.gameObject());
+  flights.screen = Ref<LevelScreen>(screen);
   BuyLivesWidget& livesWidget = BuildLivesWidget(world, c, {1, 1}, {-105, -44});
   livesWidget.GameConfig = config.get();
   livesWidget.freeLivesChecker = Ref<CheckForFreeLives>(lives);

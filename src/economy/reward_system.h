@@ -41,6 +41,14 @@ inline constexpr std::string_view kCircleBombAlert = "You Earned \n 1 Circle-Bom
 std::string EarnedCoinsAlert(int coins);  // "You Earned 25 Coins."
 std::string RateUsAlert(int coins);       // "Congratulations! \n You Earned 200 Coins."
 
+// What a grant added, for the screen that shows it (coins fly to the coin counter, boosters to
+// where they are used).
+struct RewardGrant {
+  enum class Kind { Coins, Booster } kind = Kind::Coins;
+  PurchasableBoosterBubbleType booster = PurchasableBoosterBubbleType::SuperAim;
+  int amount = 0;  // what was added (after the stock's cap)
+};
+
 class RewardSystem : public Component {
  public:
   // The active instance (the first one created), or null.
@@ -64,6 +72,8 @@ class RewardSystem : public Component {
 
   // An alert for the player, to be opened on `screen` (an object holding the scene's screen).
   Signal<GameObject& /*screen*/, const std::string& /*text*/> AlertRequested;
+  // Coins or boosters added by a grant (none for a grant that added nothing).
+  Signal<const RewardGrant&> Granted;
   // A reward analytics event with its one parameter; the analytics service connects to it.
   Signal<std::string_view /*event*/, std::string_view /*parameter*/, int /*value*/> AnalyticsEvent;
 
@@ -83,7 +93,9 @@ class RewardSystem : public Component {
   bool AdLives(int amount, bool isPurchasedViaCoin);
   void AddWatchAdLife();
   void AddWatchAdCoin();
-  void AdRateUsCoin();
+  // 200 coins, in one write with `extra` (the rating popup's "RateUsSuccess"), so the rating is
+  // never kept without its coins nor paid twice.
+  void AdRateUsCoin(PreferenceBatch extra = {});
   void WatchAdSequence();
   // Day `number` (1 = the first entry) of the daily reward table; nothing outside the table.
   void AdDailyRewards(int number);
@@ -97,8 +109,8 @@ class RewardSystem : public Component {
 
  private:
   const GameConfiguration& Config() const { return ConfigOrShared(gameConfig); }
-  // Adds (never subtracts) coins.
-  void GrantCoins(int amount, std::string_view from);
+  // Adds (never subtracts) coins, in one write with `with`.
+  void GrantCoins(int amount, std::string_view from, PreferenceBatch with = {});
   // The stock of `type` set to `count`, kept within 0..kMaxBoosterStock.
   void SetStock(PurchasableBoosterBubbleType type, long long count);
   void Alert(GameObject* screen, const std::string& text);

@@ -2,9 +2,17 @@
 
 namespace bg {
 
+const char* AlertPopup::TitleFor(const std::string& text) {
+  for (const char* good : {"You Earned", "You Get", "Congratulations"}) {
+    if (text.find(good) != std::string::npos) return "Great!";
+  }
+  return "Oops!";
+}
+
 void AlertPopup::SetText(const std::string& text) {
   text_ = text;
   if (Text* t = textLabel.get()) t->text = text;
+  if (Text* t = titleLabel.get()) t->text = TitleFor(text);
 }
 
 void ConfirmationPopup::SetInfo(const std::string& primary, const std::string& secondary,

@@ -20,6 +20,9 @@ inline constexpr const char* kProgressNotSavedText =
 class AlertPopup : public Popup {
  public:
   Ref<Text> textLabel;
+  Ref<Text> titleLabel;  // "Great!" over good news (a reward), "Oops!" over anything else
+
+  static const char* TitleFor(const std::string& text);
 
   void SetText(const std::string& text);
   const std::string& text() const { return text_; }

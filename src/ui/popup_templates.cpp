@@ -87,6 +87,7 @@ GameObject& BuildAlert(World& world, Transform* parent) {
   GameObject& body = ui::DialogBody(world, root, {440, 330}, "Oops!");
   auto& popup = root.AddComponent<AlertPopup>();
   popup.textLabel = Ref<Text>(ui::Label(world, "Text", &body.transform(), "", {380, 130}, {0, 20}, ui::DarkText(28)));
+  if (Transform* title = body.transform().Find("Ribbon/Title")) popup.titleLabel = Ref<Text>(title->gameObject().GetComponent<Text>());
   OnClick(ui::Button(world, "OkButton", &body.transform(), ButtonStyle::Green, {200, 76}, {0, -100}, "OK", 36),
           popup, [](AlertPopup& p) { p.OnButtonPressed(); });
   OnClick(ui::CloseButton(world, body), popup, [](AlertPopup& p) { p.OnCloseButtonPressed(); });

@@ -15,6 +15,7 @@
 #include "level/preference_keys.h"
 #include "map/level_map.h"
 #include "map/map_page.h"
+#include "map/map_reward_flights.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -25,6 +26,7 @@
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
 #include "ui/level_popups.h"
+#include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
 #include "ui/transition.h"
 
@@ -359,6 +361,76 @@ TEST_F(LevelMapTest, RewardsEarnedOnTheMapAreToldOnIt) {
   app.RunFor(0.1);
   EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
   EXPECT_EQ(AlertText(), EarnedCoinsAlert(25));
+  Text* title = screen().TopPopup<AlertPopup>()->titleLabel.get();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text, "Great!") << "good news is not headed \"Oops!\"";
+}
+
+TEST_F(LevelMapTest, RewardsEarnedOnTheMapFlyToWhereTheyGo) {
+  Open(3);
+  app.RunFor(2.5);  // the fox has arrived
+  auto runs = [&] {
+    std::vector<MoveToTargetAnimation*> found;
+    for (GameObject* root : app.world().roots()) root->GetComponentsInChildren(found);
+    return found;
+  };
+  ASSERT_TRUE(runs().empty());
+  RewardSystem::Instance->AdCoinReward(200);
+  auto coins = runs();
+  ASSERT_EQ(coins.size(), 1u);
+  EXPECT_EQ(coins[0]->spawnHowManyObjects, MapRewardFlights::CoinsShown(200));
+  EXPECT_EQ(coins[0]->endPos.get(), Find(*screen().Canvas, "CoinsWidget")) << "coins go to the coin counter";
+  app.RunFor(5);
+  EXPECT_TRUE(runs().empty()) << "a run goes away by itself";
+
+  RewardSystem::Instance->AdBooster(PurchasableBoosterBubbleType::ColorBomb, 2);
+  auto boosters = runs();
+  ASSERT_EQ(boosters.size(), 1u);
+  EXPECT_EQ(boosters[0]->spawnHowManyObjects, 2);
+  EXPECT_EQ(boosters[0]->endPos.get(), &screen().avatar()->gameObject()) << "boosters go to the fox";
+  // A grant that adds nothing shows nothing.
+  app.RunFor(5);
+  RewardSystem::Instance->AdCoinReward(0);
+  EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(LevelMapTest, AFlingGlidesOnAndAnEndSpringsBack) {
+  Open(10);
+  app.RunFor(0.2);
+  ScrollRect& view = *screen().scrollRect;
+  float& y = screen().scrollView->anchoredPosition.y;
+  view.SetVerticalNormalizedPosition(0);  // the page's bottom end
+  const float bottom = y;
+
+  // Pulled up past the bottom end, the page follows the finger less and less, then springs back.
+  app.Press({270, 300});
+  app.Step();
+  for (int i = 1; i <= 10; ++i) {
+    app.Move({270, 300 + 30.f * static_cast<float>(i)});
+    app.Step();
+  }
+  EXPECT_GT(y - bottom, 20) << "it stretches";
+  EXPECT_LT(y - bottom, 150) << "but much less than the finger's 300";
+  app.Release({270, 600});
+  app.RunFor(1.0);
+  EXPECT_NEAR(y, bottom, 1);
+
+  // A quick flick down the screen shows the levels above and glides on after the finger lifts.
+  app.Press({270, 700});
+  app.Step();
+  for (int i = 1; i <= 5; ++i) {
+    app.Move({270, 700 - 50.f * static_cast<float>(i)});
+    app.Step();
+  }
+  app.Release({270, 450});
+  app.Step();
+  const float released = y;
+  app.RunFor(0.3);
+  EXPECT_LT(y, released - 100) << "momentum";
+  app.RunFor(4);
+  const float settled = y;
+  app.RunFor(0.5);
+  EXPECT_NEAR(y, settled, 0.5f) << "and it comes to rest";
 }
 
 TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
