@@ -28,10 +28,11 @@
 #ifdef __EMSCRIPTEN__
 // clang-format off
 // The changed rectangles of the window's framebuffer (four bytes a pixel: R, G, B, unused, or
-// B, G, R, unused with swapRedBlue) into the canvas. SDL's own update copies and puts the whole canvas each frame, which on a
-// still level (a slow pose changing a small corner) is most of the page's work. This keeps
-// SDL's picture of the canvas (Module.SDL2.image, filled by its last whole update) and puts
-// only the rectangles; 0 when SDL has no such picture yet of this size (SDL's update then).
+// B, G, R, unused with swapRedBlue) into the canvas. SDL's own update copies and puts the whole
+// canvas each frame, which on a still level (a slow pose changing a small corner) is most of
+// the page's work. This keeps SDL's picture of the canvas (Module.SDL2.image, filled by its
+// last whole update) and puts only the rectangles; 0 when SDL has no such picture yet of this
+// size (SDL's own update then).
 EM_JS(int, bg_web_put_rects, (const uint8_t* pixels, int pitch, int width, int height, int swapRedBlue,
                               const int* rects, int count), {
   const sdl = Module['SDL2'];
