@@ -1,6 +1,11 @@
 #include "platform/services/online_settings.h"
 
 #include <cstdlib>
+#include <regex>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/core/log.h"
 #include "platform/storage/content.h"
@@ -62,6 +67,18 @@ OnlineSettings OnlineSettings::Load() {
   FromEnvironment("BG_GRAPH_VERSION", s.graphVersion);
   FromEnvironment("BG_FACEBOOK_APP_ID", s.facebookAppId);
   FromEnvironment("BG_FACEBOOK_CLIENT_TOKEN", s.facebookClientToken);
+#ifdef __EMSCRIPTEN__
+  // The page has no environment: "?local_services=http://127.0.0.1:PORT" in its address points
+  // both services at a local stand-in on another port (for the checks). Only a loopback address
+  // is taken, so a link can never send the player's login anywhere else.
+  if (char* v = emscripten_run_script_string(
+          "(new URLSearchParams(location.search)).get('local_services') || ''")) {
+    std::string local = v;
+    if (std::regex_match(local, std::regex(R"(http://127\.0\.0\.1:[0-9]{1,5})"))) {
+      s.backendBaseUrl = s.graphBaseUrl = local;
+    }
+  }
+#endif
   while (!s.graphBaseUrl.empty() && s.graphBaseUrl.back() == '/') s.graphBaseUrl.pop_back();
   return s;
 }
