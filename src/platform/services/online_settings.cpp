@@ -1,7 +1,6 @@
 #include "platform/services/online_settings.h"
 
 #include <cstdlib>
-#include <regex>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -74,7 +73,9 @@ OnlineSettings OnlineSettings::Load() {
   if (char* v = emscripten_run_script_string(
           "(new URLSearchParams(location.search)).get('local_services') || ''")) {
     std::string local = v;
-    if (std::regex_match(local, std::regex(R"(http://127\.0\.0\.1:[0-9]{1,5})"))) {
+    const std::string prefix = "http://127.0.0.1:";
+    std::string port = local.rfind(prefix, 0) == 0 ? local.substr(prefix.size()) : "";
+    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos) {
       s.backendBaseUrl = s.graphBaseUrl = local;
     }
   }
