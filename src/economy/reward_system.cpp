@@ -91,7 +91,7 @@ void RewardSystem::AdWatchBooster() { AdBooster(boosterBubbleType, 1); }
 void RewardSystem::AdBoosters(int number) { SetStock(boosterBubbleType, NonNegative(number, "boosters")); }
 
 bool RewardSystem::GrantPrize(int coins, PurchasableBoosterBubbleType booster, int boosterAmount,
-                              PreferenceBatch with, std::string_view from) {
+                              PreferenceBatch with, std::string_view from, bool shownByGiver) {
   coins = NonNegative(coins, "coins");
   boosterAmount = NonNegative(boosterAmount, "boosters");
   const int coinsBefore = CoinsSystem::Balance();
@@ -112,10 +112,10 @@ bool RewardSystem::GrantPrize(int coins, PurchasableBoosterBubbleType booster, i
   Log::Info("reward: " + std::to_string(coins) + " coins and " + std::to_string(boosterAmount) + " " +
             std::string(ToString(booster)) + " (" + std::string(from) + ")");
   if (const int added = CoinsSystem::Balance() - coinsBefore; added > 0) {
-    Granted.Emit(RewardGrant{RewardGrant::Kind::Coins, PurchasableBoosterBubbleType::SuperAim, added});
+    Granted.Emit(RewardGrant{RewardGrant::Kind::Coins, PurchasableBoosterBubbleType::SuperAim, added, shownByGiver});
   }
   if (const int added = GetBoosterStock(booster) - boostersBefore; added > 0) {
-    Granted.Emit(RewardGrant{RewardGrant::Kind::Booster, booster, added});
+    Granted.Emit(RewardGrant{RewardGrant::Kind::Booster, booster, added, shownByGiver});
   }
   return true;
 }

@@ -47,6 +47,7 @@ struct RewardGrant {
   enum class Kind { Coins, Booster } kind = Kind::Coins;
   PurchasableBoosterBubbleType booster = PurchasableBoosterBubbleType::SuperAim;
   int amount = 0;  // what was added (after the stock's cap)
+  bool shownByGiver = false;  // the giver shows it arriving itself (the wheel's prize flight)
 };
 
 class RewardSystem : public Component {
@@ -91,8 +92,9 @@ class RewardSystem : public Component {
   // one write together with `with` (what records the prize as given: a timer, a flag), so a
   // kill never gives it twice or loses it. False, with nothing written or given, when the write
   // failed or boosters are asked for with no player record.
+  // `shownByGiver`: the giver shows the prize arriving itself (the screen does not fly it again).
   bool GrantPrize(int coins, PurchasableBoosterBubbleType booster, int boosterAmount, PreferenceBatch with,
-                  std::string_view from);
+                  std::string_view from, bool shownByGiver = false);
   // Lives through the life countdown of the loaded scenes; false when none was given (no
   // countdown in the scenes, or the lives already at their cap).
   // `isPurchasedViaCoin` is not passed on: a reward is never charged.

@@ -240,9 +240,9 @@ bool AdSpinReward(RewardSystem& rewards, const SpinReward& segment) {
   PreferenceBatch next;
   next.SetString(PK::NextSpinTime, ToStoredForm(SpinWheelTimer::NextSpinAfter(Clock::Current().Now())));
   if (segment.isBooster) {
-    return rewards.GrantPrize(0, segment.boosterBubbles, segment.rewardAmount, std::move(next), "spin wheel");
+    return rewards.GrantPrize(0, segment.boosterBubbles, segment.rewardAmount, std::move(next), "spin wheel", true);
   }
-  return rewards.GrantPrize(segment.rewardAmount, B::SuperAim, 0, std::move(next), "spin wheel");
+  return rewards.GrantPrize(segment.rewardAmount, B::SuperAim, 0, std::move(next), "spin wheel", true);
 }
 
 int CurrentSpinVeriation(const SpinWheelContent& content) {

@@ -20,7 +20,7 @@ void MapRewardFlights::Start() {
 
 void MapRewardFlights::Show(const RewardGrant& grant) {
   GameObject* start = from.get();
-  if (!start || !gameObject().activeInHierarchy()) return;
+  if (!start || !gameObject().activeInHierarchy() || grant.shownByGiver) return;
   if (grant.kind == RewardGrant::Kind::Coins) {
     if (GameObject* counter = coinCounter.get()) FlyCoins(*start, *counter, CoinsShown(grant.amount));
     return;

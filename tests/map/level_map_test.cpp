@@ -388,9 +388,11 @@ TEST_F(LevelMapTest, RewardsEarnedOnTheMapFlyToWhereTheyGo) {
   ASSERT_EQ(boosters.size(), 1u);
   EXPECT_EQ(boosters[0]->spawnHowManyObjects, 2);
   EXPECT_EQ(boosters[0]->endPos.get(), &screen().avatar()->gameObject()) << "boosters go to the fox";
-  // A grant that adds nothing shows nothing.
+  // A grant that adds nothing shows nothing, nor one whose giver shows it (the wheel's prize).
   app.RunFor(5);
   RewardSystem::Instance->AdCoinReward(0);
+  EXPECT_TRUE(runs().empty());
+  ASSERT_TRUE(RewardSystem::Instance->GrantPrize(50, PurchasableBoosterBubbleType::SuperAim, 0, {}, "test", true));
   EXPECT_TRUE(runs().empty());
 }
 
