@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "services/analytics_manager.h"
+#include "services/event_constant.h"
 
 namespace bg {
 
@@ -31,6 +32,17 @@ void Send(std::string_view name, const nlohmann::json& params) {
 }
 
 }  // namespace
+
+std::string_view BoosterUseEventName(PurchasableBoosterBubbleType type) {
+  switch (type) {
+    case PurchasableBoosterBubbleType::SuperAim: return EventConstant::UseAimBooster;
+    case PurchasableBoosterBubbleType::RainbowBubble: return EventConstant::UseRainbowBubble;
+    case PurchasableBoosterBubbleType::HorizontalBomb: return EventConstant::UseHorizontalBomb;
+    case PurchasableBoosterBubbleType::CircleBomb: return EventConstant::UseCircleBomb;
+    case PurchasableBoosterBubbleType::ColorBomb: return EventConstant::UseColorBomb;
+  }
+  return EventConstant::UseCircleBomb;
+}
 
 void FirebaseManager::Awake() {
   if (!Instance) Instance = this;

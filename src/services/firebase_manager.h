@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "level/bubble_types.h"
 #include "platform/core/component.h"
 
 namespace bg {
+
+// The named event of a booster applied from stock in a level.
+std::string_view BoosterUseEventName(PurchasableBoosterBubbleType type);
 
 class FirebaseManager : public Component {
  public:
