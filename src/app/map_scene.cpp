@@ -29,6 +29,8 @@ namespace bg {
 
 namespace {
 
+using ui::OnClick;
+
 bool& TestToolSwitch() {
 #ifdef NDEBUG
   static bool enabled = false;
@@ -36,14 +38,6 @@ bool& TestToolSwitch() {
   static bool enabled = true;
 #endif
   return enabled;
-}
-
-template <class T, class F>
-void OnClick(AnimatedButton& button, T& target, F action) {
-  Ref<T> ref(target);
-  button.onClick.AddListener([ref, action] {
-    if (T* t = ref.get()) action(*t);
-  });
 }
 
 // A round feature button with its icon and caption; `comingSoon` adds a "SOON" tag.

@@ -49,12 +49,15 @@ void RewardSystem::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
-void RewardSystem::GrantCoins(int amount, std::string_view from) {
+void RewardSystem::GrantCoins(int amount, std::string_view from, PreferenceBatch with) {
   amount = NonNegative(amount, "coins");
-  if (amount == 0) return;
-  // BuyCoins stops at kMaxCoins; it never wraps.
+  if (amount == 0 && with.Empty()) return;
+  // The balance stops at kMaxCoins; it never wraps.
   const int before = CoinsSystem::Balance();
-  coinsSystem->BuyCoins(amount);
+  if (!coinsSystem->Credit(amount, std::move(with))) {
+    Log::Error("reward: " + std::to_string(amount) + " coins (" + std::string(from) + ") not stored");
+    return;
+  }
   Log::Info("reward: " + std::to_string(amount) + " coins (" + std::string(from) + ")");
   if (const int added = CoinsSystem::Balance() - before; added > 0) {
     Granted.Emit(RewardGrant{RewardGrant::Kind::Coins, PurchasableBoosterBubbleType::SuperAim, added});
@@ -129,8 +132,8 @@ void RewardSystem::AddWatchAdCoin() {
   Alert(levelScreen.get(), EarnedCoinsAlert(coins));
 }
 
-void RewardSystem::AdRateUsCoin() {
-  GrantCoins(kRateUsCoins, "rating");
+void RewardSystem::AdRateUsCoin(PreferenceBatch extra) {
+  GrantCoins(kRateUsCoins, "rating", std::move(extra));
   Alert(world().Find(kLevelScreenObject), RateUsAlert(kRateUsCoins));
 }
 

@@ -93,7 +93,9 @@ class RewardSystem : public Component {
   bool AdLives(int amount, bool isPurchasedViaCoin);
   void AddWatchAdLife();
   void AddWatchAdCoin();
-  void AdRateUsCoin();
+  // 200 coins, in one write with `extra` (the rating popup's "RateUsSuccess"), so the rating is
+  // never kept without its coins nor paid twice.
+  void AdRateUsCoin(PreferenceBatch extra = {});
   void WatchAdSequence();
   // Day `number` (1 = the first entry) of the daily reward table; nothing outside the table.
   void AdDailyRewards(int number);
@@ -107,8 +109,8 @@ class RewardSystem : public Component {
 
  private:
   const GameConfiguration& Config() const { return ConfigOrShared(gameConfig); }
-  // Adds (never subtracts) coins.
-  void GrantCoins(int amount, std::string_view from);
+  // Adds (never subtracts) coins, in one write with `with`.
+  void GrantCoins(int amount, std::string_view from, PreferenceBatch with = {});
   // The stock of `type` set to `count`, kept within 0..kMaxBoosterStock.
   void SetStock(PurchasableBoosterBubbleType type, long long count);
   void Alert(GameObject* screen, const std::string& text);

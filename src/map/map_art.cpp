@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/render/raster.h"
 #include "ui/painter.h"
 #include "ui/ui_art.h"
 
@@ -27,19 +28,6 @@ const Sprite& Cached(const std::string& key, Make&& make) {
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, make()).first;
   return it->second;
-}
-
-float Hash(float x, float y) {
-  float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
-  return h - std::floor(h);
-}
-
-float Noise(float x, float y) {
-  float ix = std::floor(x), iy = std::floor(y);
-  float fx = x - ix, fy = y - iy;
-  float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-  float a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
-  return a + (b - a) * ux + (c - a) * uy + (a - b - c + d) * ux * uy;
 }
 
 // Noise that repeats every `period` pixels down the picture, so tiles meet without a seam.
@@ -68,12 +56,20 @@ Sprite PaintGround(const std::string& theme) {
   const int w = static_cast<int>(MapArt::kGroundWidth * kGroundPpu), h = static_cast<int>(MapArt::kGroundHeight * kGroundPpu);
   Painter p(w, h);
   const float H = static_cast<float>(h);
-  p.Fill([](float, float) { return -1.f; }, [&](float x, float y, float) {
-    const float big = TileNoise(x, y, H, 38), small = TileNoise(x + 50, y, H, 9);
-    Color c = Mix(pal.dark, pal.ground, Smoothstep(0.25f, 0.6f, big));
-    c = Mix(c, pal.light, Smoothstep(0.55f, 0.85f, big) * 0.7f);
-    return Mix(c, Shade(c, 0.9f), Smoothstep(0.6f, 0.9f, small) * 0.5f);
-  });
+  {
+    // The grass's shading is smooth: painted at half size and enlarged, it costs a quarter.
+    Painter half(w / 2, h / 2);
+    half.Fill([](float, float) { return -1.f; }, [&](float hx, float hy, float) {
+      const float x = hx * 2, y = hy * 2;
+      const float big = TileNoise(x, y, H, 38), small = TileNoise(x + 50, y, H, 9);
+      Color c = Mix(pal.dark, pal.ground, Smoothstep(0.25f, 0.6f, big));
+      c = Mix(c, pal.light, Smoothstep(0.55f, 0.85f, big) * 0.7f);
+      return Mix(c, Shade(c, 0.9f), Smoothstep(0.6f, 0.9f, small) * 0.5f);
+    });
+    BlitOptions enlarge;
+    enlarge.clampEdges = true;
+    Blit(p.canvas(), half.canvas(), half.canvas().Bounds(), Affine2D{2, 0, 0, 2, 0, 0}, enlarge);
+  }
   // Little flecks (flowers, pebbles, sprinkles) scattered evenly; each also painted one tile
   // up and down so those near the edge continue on the next tile.
   for (int i = 0; i < 70; ++i) {

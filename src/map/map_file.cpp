@@ -1,11 +1,10 @@
 #include "map/map_file.h"
 
-#include "level/level_checker.h"
-
 #include <algorithm>
 #include <limits>
 #include <optional>
 
+#include "level/level_checker.h"
 #include "platform/core/log.h"
 #include "platform/storage/content.h"
 #include "platform/storage/json.h"

@@ -11,6 +11,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/scroll_rect.h"
 #include "ui/animated_button.h"
+#include "ui/painter.h"
 #include "ui/scene_art.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
@@ -19,23 +20,14 @@ namespace bg {
 
 namespace {
 
-float Hash(float x, float y) {
-  float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
-  return h - std::floor(h);
-}
+using ui::OnClick;
+
+using paint::Hash;
 
 const std::string& ThemeAt(const MapLayout& layout, int level) {
   static const std::string fallback = MapFile::Themes().front();
   const MapChapter* c = layout.ChapterOf(level);
   return c ? c->theme : fallback;
-}
-
-template <class T, class F>
-void OnClick(AnimatedButton& button, T& target, F action) {
-  Ref<T> ref(target);
-  button.onClick.AddListener([ref, action] {
-    if (T* t = ref.get()) action(*t);
-  });
 }
 
 ui::LabelStyle NumberStyle(Color outline) {

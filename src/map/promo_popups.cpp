@@ -1,5 +1,7 @@
 #include "map/promo_popups.h"
 
+#include <utility>
+
 #include "economy/reward_system.h"
 #include "level/preference_keys.h"
 #include "map/analytics_hook.h"
@@ -41,11 +43,12 @@ void RateUsPopup::OnNoButtonClicked() {
 
 Routine RateUsPopup::AdCoin() {
   co_await Wait(kCloseDelay);
-  // The rating is recorded when its coins are given, not when the store page opens: a game
+  // The rating is recorded with its coins, in one write, not when the store page opens: a game
   // closed while the player is in the store keeps the prompt, and the coins, for next time.
-  Preferences::SetInt(PK::RateUsSuccess, 1);
   if (RewardSystem* rewards = RewardSystem::Instance) {
-    rewards->AdRateUsCoin();
+    PreferenceBatch rated;
+    rated.SetInt(PK::RateUsSuccess, 1);
+    rewards->AdRateUsCoin(std::move(rated));
   } else {
     Log::Error("the rating coins with no reward system: nothing is given");
   }

@@ -24,6 +24,20 @@ inline Color Shade(Color c, float k) { return {std::min(1.f, c.r * k), std::min(
 inline Color Tint(Color c, float t) { return Mix(c, Color{1, 1, 1, c.a}, t); }
 inline Color Rgb(uint32_t rgb) { return Color::FromRgba((rgb << 8) | 0xffu); }
 
+// A repeatable number in [0, 1) for a point: where a flower or a pebble goes.
+inline float Hash(float x, float y) {
+  float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
+  return h - std::floor(h);
+}
+// Smooth value noise, for hills, foliage and ripples.
+inline float Noise(float x, float y) {
+  float ix = std::floor(x), iy = std::floor(y);
+  float fx = x - ix, fy = y - iy;
+  float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+  float a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
+  return a + (b - a) * ux + (c - a) * uy + (a - b - c + d) * ux * uy;
+}
+
 class Painter {
  public:
   Painter(int w, int h) : tex_(std::make_shared<Texture>(std::max(1, w), std::max(1, h))) {}

@@ -27,20 +27,6 @@ const Sprite& Cached(const std::string& key, Make&& make) {
   return it->second;
 }
 
-float Hash(float x, float y) {
-  float h = std::sin(x * 127.1f + y * 311.7f) * 43758.5453f;
-  return h - std::floor(h);
-}
-
-// Smooth value noise, for hills, foliage and ripples.
-float Noise(float x, float y) {
-  float ix = std::floor(x), iy = std::floor(y);
-  float fx = x - ix, fy = y - iy;
-  float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-  float a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
-  return a + (b - a) * ux + (c - a) * uy + (a - b - c + d) * ux * uy;
-}
-
 Sprite PaintBackground(const std::string& name) {
   const int w = 540, h = 960;
   Painter p(w, h);

@@ -10,11 +10,11 @@
 #include "platform/render/text_layout.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "ui/animated_button.h"
 #include "ui/ui_art.h"
 
 namespace bg {
 
-class AnimatedButton;
 class World;
 
 namespace ui {
@@ -54,6 +54,15 @@ AnimatedButton& Button(World& world, std::string name, Transform* parent, Button
 AnimatedButton& RoundButton(World& world, std::string name, Transform* parent, ButtonStyle style,
                             const Sprite& icon, Vec2 position, float size = 64,
                             Vec2 anchor = {0.5f, 0.5f});
+// Calls `action` with `target` on each click, while the target exists.
+template <class T, class F>
+void OnClick(AnimatedButton& button, T& target, F action) {
+  Ref<T> ref(target);
+  button.onClick.AddListener([ref, action] {
+    if (T* t = ref.get()) action(*t);
+  });
+}
+
 // Gives any object the squash of a pressed button (an AnimatedButton's "Pressed" trigger).
 void AddPressAnimation(GameObject& object);
 

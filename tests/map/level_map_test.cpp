@@ -394,6 +394,45 @@ TEST_F(LevelMapTest, RewardsEarnedOnTheMapFlyToWhereTheyGo) {
   EXPECT_TRUE(runs().empty());
 }
 
+TEST_F(LevelMapTest, AFlingGlidesOnAndAnEndSpringsBack) {
+  Open(10);
+  app.RunFor(0.2);
+  ScrollRect& view = *screen().scrollRect;
+  float& y = screen().scrollView->anchoredPosition.y;
+  view.SetVerticalNormalizedPosition(0);  // the page's bottom end
+  const float bottom = y;
+
+  // Pulled up past the bottom end, the page follows the finger less and less, then springs back.
+  app.Press({270, 300});
+  app.Step();
+  for (int i = 1; i <= 10; ++i) {
+    app.Move({270, 300 + 30.f * static_cast<float>(i)});
+    app.Step();
+  }
+  EXPECT_GT(y - bottom, 20) << "it stretches";
+  EXPECT_LT(y - bottom, 150) << "but much less than the finger's 300";
+  app.Release({270, 600});
+  app.RunFor(1.0);
+  EXPECT_NEAR(y, bottom, 1);
+
+  // A quick flick down the screen shows the levels above and glides on after the finger lifts.
+  app.Press({270, 700});
+  app.Step();
+  for (int i = 1; i <= 5; ++i) {
+    app.Move({270, 700 - 50.f * static_cast<float>(i)});
+    app.Step();
+  }
+  app.Release({270, 450});
+  app.Step();
+  const float released = y;
+  app.RunFor(0.3);
+  EXPECT_LT(y, released - 100) << "momentum";
+  app.RunFor(4);
+  const float settled = y;
+  app.RunFor(0.5);
+  EXPECT_NEAR(y, settled, 0.5f) << "and it comes to rest";
+}
+
 TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
   Open(5);
   EXPECT_FALSE(scene.pages->previousButton->activeSelf());

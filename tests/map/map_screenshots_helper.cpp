@@ -1,6 +1,7 @@
 // Opens the level map headless on a few players' progress and writes its screenshots:
 // map pages of two chapters, the fox walking to a newly unlocked level, the start popup on
 // arrival and the chapter popup. Usage: map_screenshots_helper OUTPUT_DIR
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,7 +41,11 @@ struct Session {
     RegisterPopupTemplates();
     RegisterMapScene(w);
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    const auto started = std::chrono::steady_clock::now();
     scene = BuildMapSceneParts(w);
+    app.Step();  // the first frame builds the page and places the fox
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("map scene for next level %d built and started in %.1f ms\n", nextLevel, ms);
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
   }
   ~Session() { Preferences::SetStore(nullptr); }
@@ -60,9 +65,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   {
     Session s(7, 6, true);
-    s.app.RunFor(0.9);
+    s.app.RunFor(0.8);
     s.Shot(out + "/map-avatar-walk.png");
-    s.app.RunFor(1.6);
+    s.app.RunFor(1.7);
     s.Shot(out + "/map-start-popup.png");
   }
   {
@@ -82,6 +87,11 @@ int main(int argc, char** argv) {
     Session s(22, 21, false);
     s.app.RunFor(1.0);
     s.Shot(out + "/map-page-pond.png");
+  }
+  for (auto [level, name] : {std::pair{35, "snow"}, {45, "autumn"}, {55, "candy"}}) {
+    Session s(level, level - 1, false);
+    s.app.RunFor(1.0);
+    s.Shot(out + "/map-page-" + name + ".png");
   }
   {
     Session s(3, 0, false);

@@ -62,6 +62,13 @@ TEST_F(PromoPopupsTest, RatingYesOpensTheStorePageAndGivesTwoHundredCoinsOnce) {
   EXPECT_EQ(CoinsSystem::Balance(), before + 200);
   EXPECT_EQ(alerts, std::vector<std::string>{"Congratulations! \n You Earned 200 Coins."});
   EXPECT_EQ(Preferences::GetInt(PK::RateUsSuccess, 0), 1);
+  // The rating and its coins in one write: a kill keeps both or neither.
+  ASSERT_EQ(WritesOf(std::string(PK::RateUsSuccess)), 1);
+  for (const auto& keys : prefs.writes) {
+    if (keys.count(std::string(PK::RateUsSuccess))) {
+      EXPECT_TRUE(keys.count(std::string(PK::NumCoins)));
+    }
+  }
   EXPECT_EQ(screen_->popupCount(), 0);
   EXPECT_EQ(events, std::vector<std::string>{"Rate_Us_Yes_Button_Clicked"});
 }

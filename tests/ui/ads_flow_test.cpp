@@ -79,6 +79,23 @@ TEST_F(AdsFlowTest, EachRewardNumberGrantsItsPrizeOnlyWhenWatchedToTheEnd) {
   }
 }
 
+TEST_F(AdsFlowTest, APlayerLeavingTheTestAdHalfWayEarnsNothing) {
+  WriteLevel(3, 5, 50);
+  Open(3);
+  LetAdsLoad();
+  Ads().settings.earlyClose = true;
+  const int coins = CoinsSystem::Balance();
+  ads().SetRewardNumber(1);
+  ads().ShowVideoAd();
+  clock.AdvanceSeconds(Ads().settings.durationSeconds / 2 + 0.01);
+  app.Step();
+  EXPECT_EQ(Ads().showing(), nullptr) << "closed by itself half-way";
+  WatchAdToTheEnd();
+  EXPECT_EQ(CoinsSystem::Balance(), coins);
+  LetAdsLoad();
+  EXPECT_TRUE(AdManager::RewardedAdLoaded()) << "the next video";
+}
+
 TEST_F(AdsFlowTest, ANetworkReportingTwiceOrLateGrantsOnce) {
   WriteLevel(3, 5, 50);
   Open(3);

@@ -11,6 +11,13 @@ namespace bg {
 
 std::string_view AdKindName(AdKind kind) { return kind == AdKind::Rewarded ? "rewarded" : "interstitial"; }
 
+namespace {
+// "a rewarded", "an interstitial"
+std::string WithArticle(AdKind kind) {
+  return std::string(kind == AdKind::Rewarded ? "a " : "an ") + std::string(AdKindName(kind));
+}
+}  // namespace
+
 void FrameThreadQueue::Post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   if (pending_.size() >= kMaxPending) {
@@ -161,7 +168,7 @@ void TestAdProvider::Unregister(TestAdObject* ad) {
 
 void TestAdProvider::StartShowing(TestAdObject& ad) {
   showing_.reset(new TestAdShowing(*this, &ad, ad.kind(), ad.unitId(), settings.durationSeconds, Now()));
-  Log::Info(std::string("test ads: showing a ") + std::string(AdKindName(ad.kind())) + " advertisement");
+  Log::Info("test ads: showing " + WithArticle(ad.kind()) + " advertisement");
   Shown.Emit(*showing_);
 }
 
@@ -173,7 +180,7 @@ void TestAdProvider::Poll() {
     std::string failure;
     if (!ad->AnswerLoad(failure)) continue;
     if (failure.empty()) {
-      Log::Info(std::string("test ads: a ") + std::string(AdKindName(ad->kind())) + " advertisement loaded");
+      Log::Info("test ads: " + WithArticle(ad->kind()) + " advertisement loaded");
     } else {
       ad->FailedToLoad.Emit(failure);
     }
