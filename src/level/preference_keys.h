@@ -44,6 +44,8 @@ inline constexpr std::string_view PurchaseJournalDamaged = "purchase_journal_dam
 inline constexpr std::string_view AnalyticsClientId = "analytics_client_id";
 inline constexpr std::string_view AnalyticsUserId = "analytics_user_id";
 inline constexpr std::string_view AnalyticsSessionNum = "analytics_session_num";
+// The remote configuration's id of this installation.
+inline constexpr std::string_view RemoteConfigInstallationId = "remote_config_installation_id";
 
 // Levels.
 inline constexpr std::string_view LastSelectedLevel = "last_selected_level";

@@ -1,7 +1,11 @@
 #pragma once
-// The named analytics events (and, later, the remote values of the tuning records). The event
+// The named analytics events and the remote values of the three tuning records. The event
 // operations send through AnalyticsManager's durable queue to the measurement protocol; without
 // an AnalyticsManager they are dropped, as reports never stop the game.
+//
+// At start the remote values are fetched anew (no cache), activated and copied into the records
+// here and into GameData; until then, and after any failure, the records keep what they held
+// (GameData's defaults from content). Every failure ends in a log line only.
 
 #include <map>
 #include <string>
@@ -9,6 +13,9 @@
 
 #include "level/bubble_types.h"
 #include "platform/core/component.h"
+#include "platform/net/http.h"
+#include "platform/services/analytics_settings.h"
+#include "services/game_data.h"
 
 namespace bg {
 
@@ -31,9 +38,44 @@ class FirebaseManager : public Component {
                               const std::map<std::string, std::string>& data);
   void FirebaseLoginEvent();
 
+  // The fetch's outcome as the game knows it.
+  enum class DependencyStatus { Available, UnavailableOther };
+  enum class LastFetchStatus { Pending, Success, Failure, Throttled };
+
+  BoosterPrice boosterPrice;
+  SpinWheelTimeData spinWheelTimeData;
+  ChestRewardOpenData chestRewardOpenData;
+  DependencyStatus dependencyStatus = DependencyStatus::UnavailableOther;
+  bool isFirebaseInitialized = false;
+  // Set before the component starts (tests); otherwise AnalyticsSettings::Current().
+  const AnalyticsSettings* settings = nullptr;
+
+  void FetchDataAsync();
+  // Applies the activated values: each of the three keys in order; an empty or bad value leaves
+  // its record as it was.
+  void SetData();
+  void GetJSONData();
+  void FatchFireBase();
+  void InitializeFirebase();
+
+  // The activated remote values (key -> JSON text of the record).
+  const std::map<std::string, std::string>& ActiveValues() const { return active_; }
+
  protected:
   void Awake() override;
+  void Start() override;
+  void Update() override;
   void OnDestroy() override;
+
+ private:
+  void FetchAnswered(const HttpResponse& response);
+  const AnalyticsSettings& Settings() const;
+
+  HttpCall fetch_;
+  std::map<std::string, std::string> fetched_;
+  std::map<std::string, std::string> active_;
+  bool applied_ = false;
+  const GameData* appliedTo_ = nullptr;  // a later scene's GameData gets the records too
 };
 
 }  // namespace bg

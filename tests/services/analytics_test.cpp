@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "analytics_routes.h"
@@ -17,6 +18,7 @@
 #include "services/analytics_manager.h"
 #include "services/event_constant.h"
 #include "services/firebase_manager.h"
+#include "services/game_data.h"
 
 namespace bg {
 namespace {
@@ -197,6 +199,86 @@ TEST_F(AnalyticsTest, ALostConnectionLosesNoReportAndSendsNoneTwice) {
     return l.find("trying again") != std::string::npos;
   }));
 }
+
+// The remote values at start: fetched, activated and applied key by key; a bad value keeps its
+// record, and a failed fetch keeps every record.
+struct RemoteCase {
+  const char* what;
+  std::function<void(local_service::Service&, AnalyticsSettings&)> arrange;
+  int wantSuperAimPrice;
+  int wantNextSpin;
+  int wantChestInterval;
+  std::vector<const char*> wantLines;
+};
+
+class RemoteConfigTest : public AnalyticsTest, public ::testing::WithParamInterface<RemoteCase> {};
+
+TEST_P(RemoteConfigTest, AppliesWhatIsValidAndKeepsTheRest) {
+  const RemoteCase& c = GetParam();
+  settings.remoteConfigBaseUrl = service.BaseUrl();
+  settings.firebaseProjectId = "bubble-grove";
+  settings.firebaseApiKey = "canary-api-key-55e";
+  c.arrange(service, settings);
+  GameData defaults;  // the content's values, the scene's GameData
+  const BoosterPrice before = defaults.boosterPrice;
+  {
+    World::BuildScope scope(world);
+    services = &world.CreateObject("Firebase");
+    services->AddComponent<GameData>();
+    services->AddComponent<FirebaseManager>().settings = &settings;
+  }
+  auto has = [&](std::string_view text) {
+    return std::find(logLines.begin(), logLines.end(), text) != logLines.end();
+  };
+  RunUntil([&] { return has("Fetch failed for unknown reason") || has(c.wantLines.back()); });
+  for (const char* line : c.wantLines) EXPECT_TRUE(has(line)) << line;
+  GameData& data = GameData::Instance();
+  EXPECT_EQ(data.boosterPrice.SuperAimBoosterPrice, c.wantSuperAimPrice);
+  EXPECT_EQ(data.boosterPrice.ColorBombBoosterPrice, before.ColorBombBoosterPrice);
+  EXPECT_EQ(data.spinWheelTimeData.NextSpinTime, c.wantNextSpin);
+  EXPECT_EQ(data.chestRewardOpenData.ChestOpenLevelInterval, c.wantChestInterval);
+  EXPECT_EQ(FirebaseManager::Instance->chestRewardOpenData.ChestOpenLevelInterval, c.wantChestInterval);
+  for (const std::string& line : logLines) EXPECT_EQ(line.find("canary-api-key-55e"), std::string::npos) << line;
+}
+
+const GameData kDefaults;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteConfigTest,
+    ::testing::Values(
+        RemoteCase{"AllThreeApplied",
+                   [](local_service::Service& s, AnalyticsSettings&) {
+                     s.Analytics().SetRemoteValue("booster_price", R"({"SuperAimBoosterPrice":77})");
+                     s.Analytics().SetRemoteValue("spinwheel_time_Data",
+                                                  R"({"NextSpinTime":6,"ReduceSpinwheelTime":1})");
+                     s.Analytics().SetRemoteValue("chestreward_open_data", R"({"ChestOpenLevelInterval":5})");
+                   },
+                   77, 6, 5,
+                   {"Fetching data...", "Fetch completed successfully!", R"({"ChestOpenLevelInterval":5})"}},
+        RemoteCase{"MalformedAndEmptyValuesKeepTheirRecords",
+                   [](local_service::Service& s, AnalyticsSettings&) {
+                     s.Analytics().SetRemoteValue("booster_price", R"({"SuperAimBoosterPrice":"lots"})");
+                     s.Analytics().SetRemoteValue("spinwheel_time_Data", "not json {");
+                     s.Analytics().SetRemoteValue("chestreward_open_data", R"({"ChestOpenLevelInterval":5})");
+                   },
+                   kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime, 5,
+                   {"Fetch completed successfully!", R"({"ChestOpenLevelInterval":5})"}},
+        RemoteCase{"NoNetworkKeepsTheDefaults",
+                   [](local_service::Service&, AnalyticsSettings& a) {
+                     a.remoteConfigBaseUrl = "http://127.0.0.1:9";  // nothing listens there
+                   },
+                   kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime,
+                   kDefaults.chestRewardOpenData.ChestOpenLevelInterval,
+                   {"Fetching data...", "Fetch encountered an error.", "Fetch failed for unknown reason"}},
+        RemoteCase{"AMalformedAnswerKeepsTheDefaults",
+                   [](local_service::Service& s, AnalyticsSettings&) {
+                     s.Analytics().SetRemoteValue("chestreward_open_data", R"({"ChestOpenLevelInterval":5})");
+                     s.InjectFault(Fault::Malformed, 1, 0, "/v1/");
+                   },
+                   kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime,
+                   kDefaults.chestRewardOpenData.ChestOpenLevelInterval,
+                   {"Fetch encountered an error.", "Fetch failed for unknown reason"}}),
+    [](const ::testing::TestParamInfo<RemoteCase>& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace bg

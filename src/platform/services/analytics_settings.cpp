@@ -38,6 +38,10 @@ AnalyticsSettings AnalyticsSettings::Load() {
       take("gameAnalyticsBaseUrl", s.gameAnalyticsBaseUrl);
       take("gameAnalyticsGameKey", s.gameAnalyticsGameKey);
       take("gameAnalyticsSecretKey", s.gameAnalyticsSecretKey);
+      take("remoteConfigBaseUrl", s.remoteConfigBaseUrl);
+      take("firebaseProjectId", s.firebaseProjectId);
+      take("firebaseApiKey", s.firebaseApiKey);
+      take("firebaseAppId", s.firebaseAppId);
       if (auto t = JsonNumber(*json, "requestTimeoutSeconds"); t && *t >= 1 && *t <= 120) {
         s.requestTimeoutSeconds = *t;
       }
@@ -49,6 +53,11 @@ AnalyticsSettings AnalyticsSettings::Load() {
   FromEnvironment("BG_GAMEANALYTICS_URL", s.gameAnalyticsBaseUrl);
   FromEnvironment("BG_GAMEANALYTICS_GAME_KEY", s.gameAnalyticsGameKey);
   FromEnvironment("BG_GAMEANALYTICS_SECRET_KEY", s.gameAnalyticsSecretKey);
+  FromEnvironment("BG_REMOTE_CONFIG_URL", s.remoteConfigBaseUrl);
+  FromEnvironment("BG_FIREBASE_PROJECT_ID", s.firebaseProjectId);
+  FromEnvironment("BG_FIREBASE_API_KEY", s.firebaseApiKey);
+  FromEnvironment("BG_FIREBASE_APP_ID", s.firebaseAppId);
+  TrimSlash(s.remoteConfigBaseUrl);
   TrimSlash(s.measurementBaseUrl);
   TrimSlash(s.gameAnalyticsBaseUrl);
   return s;

@@ -17,7 +17,15 @@ struct AnalyticsSettings {
   std::string gameAnalyticsBaseUrl = "https://api.gameanalytics.com";
   std::string gameAnalyticsGameKey;
   std::string gameAnalyticsSecretKey;
+  // The remote configuration's fetch (BG_REMOTE_CONFIG_URL, BG_FIREBASE_PROJECT_ID,
+  // BG_FIREBASE_API_KEY, BG_FIREBASE_APP_ID).
+  std::string remoteConfigBaseUrl = "https://firebaseremoteconfig.googleapis.com";
+  std::string firebaseProjectId;
+  std::string firebaseApiKey;
+  std::string firebaseAppId;
   double requestTimeoutSeconds = 15.0;
+
+  bool RemoteConfigConfigured() const { return !firebaseProjectId.empty() && !firebaseApiKey.empty(); }
 
   bool MeasurementConfigured() const { return !measurementId.empty() && !measurementApiSecret.empty(); }
   bool GameAnalyticsConfigured() const {
