@@ -282,3 +282,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace bg
+
+namespace bg {
+namespace {
+
+// The progression collector's signature, against known answers (short key, a key longer than a
+// block, an empty body).
+TEST(ReportSignature, MatchesHmacSha256InBase64) {
+  const std::string longKey(100, 'k');
+  struct Case {
+    std::string key, message, want;
+  } cases[] = {{"Jefe", "what do ya want for nothing?", "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM="},
+               {longKey, R"([{"category":"user"}])", "hUxKzUvnTzHEib1n2KEEtBQCsBdBP1NB68PoV7tGwjg="},
+               {"s", "", "ZOygfM5nkpw1fWPQpK7CB+d0gAQDKYkU/ATojOAqxJ8="}};
+  for (const Case& c : cases) EXPECT_EQ(HmacSha256Base64(c.key, c.message), c.want) << c.message;
+}
+
+}  // namespace
+}  // namespace bg

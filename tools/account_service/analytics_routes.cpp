@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 
@@ -50,6 +51,15 @@ std::string Escape(const std::string& text) {
 }
 
 }  // namespace
+
+AnalyticsCollectors::AnalyticsCollectors() {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  keys_ = {env("BG_MEASUREMENT_ID"), env("BG_MEASUREMENT_API_SECRET"), env("BG_GAMEANALYTICS_GAME_KEY"),
+           env("BG_GAMEANALYTICS_SECRET_KEY")};
+}
 
 void AnalyticsCollectors::Register(httplib::Server& server, const Wrap& protocol) {
   server.Post("/mp/collect", protocol([this](const httplib::Request& q, httplib::Response& r) {

@@ -34,6 +34,11 @@ class AnalyticsCollectors {
     std::string secretKey;
   };
 
+  // The keys from the environment the game reads too (BG_MEASUREMENT_ID,
+  // BG_MEASUREMENT_API_SECRET, BG_GAMEANALYTICS_GAME_KEY, BG_GAMEANALYTICS_SECRET_KEY), so that
+  // ./play's game and service agree; unset ones are taken as empty.
+  AnalyticsCollectors();
+
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
   using Wrap = std::function<Handler(Handler)>;
   void Register(httplib::Server& server, const Wrap& protocol);

@@ -143,10 +143,13 @@ ReportQueue::ReportQueue(std::shared_ptr<ReportQueueStore> store, size_t capacit
     nextId_ = std::max(nextId_, r.id + 1);
     entries_.push_back({std::move(r), false});
   }
+#ifndef __EMSCRIPTEN__
   writer_ = std::thread([this] { WriterLoop(); });
+#endif
 }
 
 ReportQueue::~ReportQueue() {
+  if (!writer_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -156,8 +159,13 @@ ReportQueue::~ReportQueue() {
 }
 
 void ReportQueue::PushJob(Job job) {
+#ifdef __EMSCRIPTEN__
+  // The page has no threads: the write is made at once (the browser's store is in memory).
+  store_->Apply(job.added, job.removed, job.dropped);
+#else
   jobs_.push_back(std::move(job));
   wake_.notify_one();
+#endif
 }
 
 bool ReportQueue::Enqueue(std::string_view channel, std::string body) {
