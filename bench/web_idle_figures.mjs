@@ -1,10 +1,10 @@
-// What a level costs in headless Chromium when nobody touches it: the CPU of the page's
+// What the game costs in headless Chromium when nobody touches it: the CPU of the page's
 // renderer process (and of the GPU process, which draws the canvas in software here) over
-// 20 s with level 1 on screen and the tutorial closed, then over 20 s with the pause popup
-// open, the time from a page reload (files in the browser's cache) to the game's first
-// frame, and the time from opening the page with the server gone and the network off (the
+// 20 s with level 1 on screen and the tutorial closed, over 20 s with the pause popup open and
+// over 20 s on the map; the time from a page reload (files in the browser's cache) to the
+// game's first frame, and from opening the page with the server gone and the network off (the
 // files kept on the device by the game's service worker) to that frame. Targets: under 2 % of
-// a core still, under 1 s to the first frame. Several builds are measured in one run.
+// a core when still, under 1 s to the first frame. Several builds are measured in one run.
 //   node bench/web_idle_figures.mjs SITE_DIR [SITE_DIR...]     (SECONDS_PER_FIGURE=20)
 // Needs Debian's chromium and tests/web's node modules (bench/web_idle_figures.sh sets both up).
 import { createRequire } from 'node:module';
@@ -60,7 +60,9 @@ async function cpuOver(root) {
 
 async function measure(site) {
   const server = await serve(site, 0, { cache: true });
-  const url = `http://127.0.0.1:${server.address().port}/?automation=1`;
+  // The game scene opened by name (the player's next level); the map the same way.
+  const base = `http://127.0.0.1:${server.address().port}/?automation=1`;
+  const url = `${base}&scene=game`;
   const browser = await chromium.launch({
     executablePath: chromiumPath(), headless: true,
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -119,7 +121,15 @@ async function measure(site) {
     await sleep(2000);
     const paused = (await state())?.popups.includes('Popups/PausePopup');
     const pause = await cpuOver(root);
-    return { starts, offline, level, pause, paused };
+    // The map, left alone once it has settled.
+    await page.goto(`${base}&scene=map`);
+    await page.waitForFunction(() => {
+      try { const s = window.bgAutomation('state'); return s.ok && s.state.scene === 'map'; } catch { return false; }
+    }, null, { timeout: 60000 });
+    await sleep(5000);
+    const onMap = (await state())?.scene === 'map';
+    const map = await cpuOver(root);
+    return { starts, offline, level, pause, paused, map, onMap };
   } finally {
     await browser.close();
     server.closeAllConnections();
@@ -133,6 +143,7 @@ for (const site of sites) {
   console.log(site);
   console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core over ${span} s`);
   console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
+  console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core over ${span} s${r.onMap ? '' : ' (the map did not open)'}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
   if (r.offline.length) {
     console.log(`  offline open, first frame: ${median(r.offline.map(s => s.wall))} ms (median of ${r.offline.length}, files from the service worker, no network; the game's own count: ${median(r.offline.map(s => s.own))} ms)`);

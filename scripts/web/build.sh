@@ -11,7 +11,8 @@ cache="$(bash "$root/scripts/web/deps.sh" | tail -1)"
 export EM_CACHE="$cache/em-cache"
 export NODE_PATH=/usr/share/nodejs
 build="${BG_WEB_BUILD_DIR:-$root/build/web/cmake}"
-emcmake cmake -S "$root/web" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Optimised for size (-Os): the phone downloads every byte; the download limit is in web.sh.
+emcmake cmake -S "$root/web" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DBG_WEB_PREFIX="$cache/prefix" "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 rm -rf "$out"

@@ -7,6 +7,7 @@
 #include "economy/check_for_free_lives.h"
 #include "level/file_utils.h"
 #include "map/level_map.h"
+#include "ui/ads_popup.h"
 #include "map/map_reward_flights.h"
 #include "map/map_art.h"
 #include "map/map_file.h"
@@ -197,6 +198,10 @@ MapScene BuildMapSceneParts(World& world) {
                                       {0, 1}, {54, -362}, soon("Popups/AdsPopup"));
   OnClick(ads, screen, [](LevelScreen& s) { s.OpenAdPopUp(); });
   OpensAtLevel(ads, 6);
+  // A rewarded video for coins, between the coin counter and the lives.
+  RewardedAdButton& coinAd = BuildRewardedAdButton(world, c, {0.5f, 1}, {0, -44});
+  screen.getCoinButton = Ref<RewardedAdButton>(coinAd);
+  OpensAtLevel(*coinAd.gameObject().GetComponent<AnimatedButton>(), 3);
   AnimatedButton& wheel = FeatureButton(world, c, "SpinWheelButton", MapIcon::SpinWheel, ButtonStyle::Blue, "Spin",
                                         {1, 1}, {-54, -142}, true);
   OnClick(wheel, screen, [](LevelScreen& s) { s.OnSpinWheelButtonClicked(); });

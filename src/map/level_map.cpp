@@ -146,6 +146,7 @@ void LevelScreen::Init() {
       arrive();
     }
   }
+  if (RewardedAdButton* coins = getCoinButton.get()) coins->GetRef(this);
   OpenLevelPopup();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
+#include "ui/ads_popup.h"
 #include "ui/base_screen.h"
 #include "ui/popup.h"
 
@@ -41,6 +42,8 @@ class LevelScreen : public BaseScreen {
   Ref<RectTransform> scrollView;
   TemplateBuilder avatarTemplate;
   ObjRef rateUsButton;
+  // The watch-an-ad-for-coins button; given this screen in Init (its alerts open here).
+  Ref<RewardedAdButton> getCoinButton;
   int lastLevelOfBuild = 0;
   // This screen as found by its object name: the parent of the popups it opens.
   Ref<BaseScreen> screen;

@@ -3,7 +3,7 @@
 namespace bg {
 
 const char* AlertPopup::TitleFor(const std::string& text) {
-  for (const char* good : {"You Earned", "You Get", "Congratulations"}) {
+  for (const char* good : {"You Earned", "You Get", "Congratulations", "You purchased"}) {
     if (text.find(good) != std::string::npos) return "Great!";
   }
   return "Oops!";

@@ -41,7 +41,7 @@ class PurchaseTest : public EconomyTest {
     manager = &o.AddComponent<PurchaseManager>();
     manager->GameConfig = &config;
     TestStoreSettings settings;
-    settings.catalogue["coins_pack_1"] = {"coins_pack_1", "$0.99", "Pouch of Coins"};
+    settings.catalogue = {{"coins_pack_1", "$0.99", "Pouch of Coins"}};
     auto s = std::make_unique<TestStore>(settings);
     store = s.get();
     manager->Store = std::move(s);

@@ -15,20 +15,23 @@ namespace {
 constexpr size_t kMaxText = 256;
 constexpr size_t kMaxCatalogue = 64;
 
+// One "product token" line a purchase; neither holds a space (the store makes the tokens and
+// registers no product id with one).
 std::vector<StorePurchase> LoadLedger() {
   std::vector<StorePurchase> ledger;
   const std::string text = Preferences::GetString(kTestStoreLedgerKey, "");
-  if (text.empty()) return ledger;
-  std::string error;
-  auto json = ParseJson(text, &error);
-  if (!json || !json->is_array() || json->size() > TestStore::kMaxLedger) {
-    Log::Error("test store: its ledger of unfinished purchases is unreadable and is started again");
-    return ledger;
-  }
-  for (const auto& entry : *json) {
-    auto product = JsonStringAtMost(entry, "product", kMaxText);
-    auto token = JsonStringAtMost(entry, "token", kMaxText);
-    if (product && token) ledger.push_back({*product, *token});
+  size_t at = 0;
+  while (at < text.size() && ledger.size() < TestStore::kMaxLedger) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || space + 1 >= line.size() || line.size() > 2 * kMaxText) {
+      Log::Error("test store: a line of its ledger of unfinished purchases is unreadable and is dropped");
+      continue;
+    }
+    ledger.push_back({line.substr(0, space), line.substr(space + 1)});
   }
   return ledger;
 }
@@ -89,7 +92,7 @@ void TestStoreSettings::LoadCatalogue() {
       Log::Error("content/teststore.json: product \"" + id.substr(0, kMaxText) + "\" wants a title and a price");
       continue;
     }
-    catalogue[id] = StoreProduct{id, *price, *title};
+    catalogue.push_back(StoreProduct{id, *price, *title});
   }
 }
 
@@ -120,12 +123,13 @@ void TestStore::Initialize(std::vector<std::string> consumableIds, StoreListener
   listener_ = &listener;
   products_.clear();
   for (std::string& id : consumableIds) {
-    if (id.empty() || id.size() > kMaxText) continue;
+    if (id.empty() || id.size() > kMaxText || id.find_first_of(" \n") != std::string::npos) continue;
     if (Product(id)) continue;  // registered twice: one catalogue entry
-    auto it = settings.catalogue.find(id);
+    auto it = std::find_if(settings.catalogue.begin(), settings.catalogue.end(),
+                           [&](const StoreProduct& p) { return p.id == id; });
     const bool reserved = id == TestStoreIds::Purchased || id == TestStoreIds::Canceled ||
                           id == TestStoreIds::Unavailable || id == TestStoreIds::Declined;
-    products_.push_back(it != settings.catalogue.end() ? it->second
+    products_.push_back(it != settings.catalogue.end() ? *it
                                                        : StoreProduct{id, "$0.99", reserved ? "Test purchase" : id});
   }
   for (std::string_view id : {TestStoreIds::Purchased, TestStoreIds::Canceled, TestStoreIds::Unavailable,
@@ -184,9 +188,9 @@ void TestStore::Fail(const StoreProduct& product, PurchaseFailureReason reason) 
 }
 
 void TestStore::SaveLedger(const std::vector<StorePurchase>& ledger) const {
-  nlohmann::json json = nlohmann::json::array();
-  for (const StorePurchase& p : ledger) json.push_back({{"product", p.productId}, {"token", p.token}});
-  Preferences::SetString(kTestStoreLedgerKey, ToJsonText(json));
+  std::string text;
+  for (const StorePurchase& p : ledger) text += p.productId + " " + p.token + "\n";
+  Preferences::SetString(kTestStoreLedgerKey, text);
 }
 
 void TestStore::ConfirmPendingPurchase(const StorePurchase& purchase) {

@@ -8,10 +8,9 @@
 //   "bubblegrove.test.declined"    the payment is declined
 //
 // Like a real store it keeps every confirmed purchase that was not yet reported completed (its
-// own ledger, kept in the preferences store under "test_store_ledger") and delivers those again
-// after a restart.
+// own ledger, kept in the preferences store under "test_store_ledger", one "product token" line
+// each) and delivers those again after a restart.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +30,9 @@ inline constexpr std::string_view Declined = "bubblegrove.test.declined";
 inline constexpr std::string_view kTestStoreLedgerKey = "test_store_ledger";
 
 struct TestStoreSettings {
-  // Catalogue entries by product id (title and price); a registered product without one gets
-  // its id as title and "$0.99".
-  std::map<std::string, StoreProduct, std::less<>> catalogue;
+  // Catalogue entries (id, title and price); a registered product without one gets its id as
+  // title and "$0.99".
+  std::vector<StoreProduct> catalogue;
   // The store cannot be reached: initialisation fails.
   bool unavailable = false;
   // When set, the sheet's buy button answers with this failure instead of a purchase.

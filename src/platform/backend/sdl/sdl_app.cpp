@@ -25,6 +25,36 @@
 #include <unistd.h>
 #endif
 
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// The changed rectangles of the window's framebuffer (four bytes a pixel: R, G, B, unused, or
+// B, G, R, unused with swapRedBlue) into the canvas. SDL's own update copies and puts the whole
+// canvas each frame, which on a still level (a slow pose changing a small corner) is most of
+// the page's work. This keeps SDL's picture of the canvas (Module.SDL2.image, filled by its
+// last whole update) and puts only the rectangles; 0 when SDL has no such picture yet of this
+// size (SDL's own update then).
+EM_JS(int, bg_web_put_rects, (const uint8_t* pixels, int pitch, int width, int height, int swapRedBlue,
+                              const int* rects, int count), {
+  const sdl = Module['SDL2'];
+  if (!sdl || !sdl.ctx || !sdl.image || sdl.imageCtx !== sdl.ctx || sdl.w !== width || sdl.h !== height) return 0;
+  const data = sdl.image.data;
+  const r = swapRedBlue ? 2 : 0, b = swapRedBlue ? 0 : 2;
+  for (let k = 0; k < count; ++k) {
+    const x = HEAP32[(rects >> 2) + 4 * k], y = HEAP32[(rects >> 2) + 4 * k + 1];
+    const w = HEAP32[(rects >> 2) + 4 * k + 2], h = HEAP32[(rects >> 2) + 4 * k + 3];
+    for (let row = y; row < y + h; ++row) {
+      let from = pixels + row * pitch + x * 4, to = (row * width + x) * 4;
+      for (let i = 0; i < w; ++i, from += 4, to += 4) {
+        data[to] = HEAPU8[from + r]; data[to + 1] = HEAPU8[from + 1]; data[to + 2] = HEAPU8[from + b]; data[to + 3] = 255;
+      }
+    }
+    sdl.ctx.putImageData(sdl.image, 0, 0, x, y, w, h);
+  }
+  return 1;
+});
+// clang-format on
+#endif
+
 namespace bg {
 
 #ifdef __EMSCRIPTEN__
@@ -44,6 +74,7 @@ constexpr double kIdleInterval = 0.1;    // seconds between frames on a still sc
 // that changes or the first input.
 constexpr double kCalmInterval = 0.05;
 constexpr int kStillFramesBeforeCalm = 2;
+[[maybe_unused]] constexpr int kCalmChangesBeforeActive = 3;  // the browser's, see Tick
 constexpr double kActiveInterval = 1.0 / 60.0;
 constexpr int kStillFramesBeforeIdle = 20;
 constexpr double kInputQuietBeforeIdle = 0.5;
@@ -440,8 +471,16 @@ void SdlApp::Present() {
       sdl_->rects.push_back({sdl_->area.x + r.x, sdl_->area.y + r.y, r.width, r.height});
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (sdl_->surfaceStale) SDL_UpdateWindowSurface(sdl_->window);
-    else SDL_UpdateWindowSurfaceRects(sdl_->window, sdl_->rects.data(), static_cast<int>(sdl_->rects.size()));
+    bool shown = false;
+#ifdef __EMSCRIPTEN__
+    static_assert(sizeof(SDL_Rect) == 4 * sizeof(int));
+    const Uint32 format = s->format->format;
+    shown = !sdl_->surfaceStale && (format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_RGB888) &&
+            bg_web_put_rects(static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, format == SDL_PIXELFORMAT_RGB888,
+                             reinterpret_cast<const int*>(sdl_->rects.data()), static_cast<int>(sdl_->rects.size())) != 0;
+#endif
+    if (!shown && sdl_->surfaceStale) SDL_UpdateWindowSurface(sdl_->window);
+    else if (!shown) SDL_UpdateWindowSurfaceRects(sdl_->window, sdl_->rects.data(), static_cast<int>(sdl_->rects.size()));
     sdl_->surfaceStale = false;
     return;
   }
@@ -521,6 +560,11 @@ bool SdlApp::Tick() {
               : rs.stillFrames() >= kStillFramesBeforeCalm ? kCalmInterval
                                                            : 0;
 #ifdef __EMSCRIPTEN__
+  // In the browser, with nobody touching, a change after a slower spell keeps the calm rate: a
+  // slow pose (the fox breathing) then costs one calm frame, not a burst at the full rate. A
+  // change on several calm frames in a row is an animation and gets the full rate.
+  calmChanges_ = wasInterval > 0 && rs.stillFrames() == 0 ? calmChanges_ + 1 : 0;
+  if (quiet && interval_ == 0 && wasInterval > 0 && calmChanges_ < kCalmChangesBeforeActive) interval_ = kCalmInterval;
   if (interval_ != wasInterval) {
     if (interval_ > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(interval_ * 1000));
     else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);

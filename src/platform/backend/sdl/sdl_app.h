@@ -83,6 +83,7 @@ class SdlApp {
   double lastFrameAt_ = 0;     // when the world last ran a frame
   double lastInputAt_ = 0;
   bool mouseDown_ = false;
+  int calmChanges_ = 0;        // frames in a row that changed at the calm rate (web)
 };
 
 }  // namespace bg
