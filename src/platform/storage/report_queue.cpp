@@ -91,7 +91,11 @@ bool SqliteReportQueueStore::Apply(const std::vector<QueuedReport>& added,
                                    const std::vector<int64_t>& removed, int64_t dropped) {
   const bool ok = preferences_.WithConnection([&](sqlite3* db) {
     if (!db) return false;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // The tables are made once a connection (a damaged file is reopened as a new one).
+    if (db != schemaFor_) {
+      if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+      schemaFor_ = db;
+    }
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     bool fine = true;
     {
@@ -125,6 +129,7 @@ bool SqliteReportQueueStore::Apply(const std::vector<QueuedReport>& added,
     if (!fine && !sqlite3_get_autocommit(db)) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    if (!fine) schemaFor_ = nullptr;  // made again on the next write
     return fine;
   });
   if (!ok && !failureLogged_) {

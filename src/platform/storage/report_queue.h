@@ -73,6 +73,7 @@ class SqliteReportQueueStore final : public ReportQueueStore {
  private:
   SqlitePreferences& preferences_;
   bool failureLogged_ = false;
+  const void* schemaFor_ = nullptr;  // the connection the tables were made on
 };
 
 class ReportQueue {
