@@ -17,20 +17,20 @@ function check(ok, what) {
   if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
 }
 
-// The web build's settings (content/settings/OnlineServices.json) name this address and ids.
-const base = 'http://127.0.0.1:8787';
+// A service of its own on a free port (the page is told with ?local_services=), with the ids
+// of the web build's settings (content/settings/OnlineServices.json).
 const data = mkdtempSync(join(tmpdir(), 'bg-account-'));
-const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '8787', '--poll-interval', '1',
+const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0', '--poll-interval', '1',
   '--title-id', 'BGLOCAL', '--app-id', 'bubblegrove-local', '--client-token', 'local-client-token'],
   { stdio: ['ignore', 'pipe', 'inherit'] });
-await new Promise((resolve, reject) => {
-  service.stdout.once('data', resolve);
-  service.once('exit', code => reject(new Error(`the account service ended (${code}): is port 8787 taken?`)));
+const base = await new Promise((resolve, reject) => {
+  service.stdout.once('data', d => resolve(/http:\/\/127\.0\.0\.1:\d+/.exec(String(d))[0]));
+  service.once('exit', code => reject(new Error(`the account service ended (${code})`)));
 });
 
 const phone = await openPhone(site);
 const { page, logs } = phone;
-const url = `${phone.url}?automation=1`;
+const url = `${phone.url}?automation=1&local_services=${encodeURIComponent(base)}`;
 try {
   const game = gameDriver(page);
   const { state, until, tapObject, drag } = game;

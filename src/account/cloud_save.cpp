@@ -23,11 +23,6 @@ FacebookUIHandler* Views() {
   return FacebookManager::Instance ? &FacebookManager::Instance->facebookUIHandler : nullptr;
 }
 
-void SetLoginType(LoginType type) {
-  if (DataManager::Instance) DataManager::Instance->SetLoginType(type);
-  else Preferences::SetInt(PreferenceKeys::LoginType, static_cast<int>(type));
-}
-
 LoginType CurrentLoginType() {
   return static_cast<LoginType>(Preferences::GetInt(PreferenceKeys::LoginType, 0));
 }
@@ -47,6 +42,11 @@ std::optional<DateTime> ParseLoginTime(const std::string& text) {
 }
 
 }  // namespace
+
+void SetStoredLoginType(LoginType type) {
+  if (DataManager::Instance) DataManager::Instance->SetLoginType(type);
+  else Preferences::SetInt(PreferenceKeys::LoginType, static_cast<int>(type));
+}
 
 DataSyncStateType GetDataSyncState() {
   int v = Preferences::GetInt(PreferenceKeys::DataSyncState, 0);
@@ -131,7 +131,7 @@ Routine PlayFabManager::TimeOut(uint64_t attempt, DateTime started) {
   Log::Warning("cloud save: the login got no answer in 10 s");
   login.loginState = PlayfabLoginState::TimeOut;
   if (auto* v = Views()) v->ActiveFacebookFailedPopup();
-  SetLoginType(LoginType::None);
+  SetStoredLoginType(LoginType::None);
 }
 
 void PlayFabLogin::OnLoginSuccess(const BackendSession& s) {
@@ -176,7 +176,7 @@ void PlayFabLogin::LogOutFromPlayFab() {
   playFabAuthentication = {};
   backend_.SetSessionTicket({});
   CredentialStore::Current().Delete(PreferenceKeys::AuthenticationKey);
-  SetLoginType(LoginType::None);
+  SetStoredLoginType(LoginType::None);
   SetDataSyncState(DataSyncStateType::None);
 }
 

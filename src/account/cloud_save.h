@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "account/data_manager.h"
 #include "account/player_data.h"
 #include "platform/core/component.h"
 #include "platform/core/date_time.h"
@@ -28,6 +29,8 @@ enum class DataSyncStateType : int32_t { None = 0, FbLoggedIn = 1, PlayfabLogged
 
 DataSyncStateType GetDataSyncState();
 void SetDataSyncState(DataSyncStateType state);
+// "Login_Type", through the player record's owner when there is one.
+void SetStoredLoginType(LoginType type);
 
 // The backend session, kept as JSON under "Authentication_Key" in the credential store.
 struct PlayFabAuthentication {

@@ -17,11 +17,6 @@ FacebookManager* FacebookManager::Instance = nullptr;
 
 namespace {
 
-void SetLoginType(LoginType type) {
-  if (DataManager::Instance) DataManager::Instance->SetLoginType(type);
-  else Preferences::SetInt(PreferenceKeys::LoginType, static_cast<int>(type));
-}
-
 std::string StoredToken() {
   return CredentialStore::Current().Get(PreferenceKeys::FacebookAccessToken).value_or("");
 }
@@ -30,7 +25,7 @@ std::string StoredToken() {
 void ClearStoredLogin() {
   CredentialStore::Current().Delete(PreferenceKeys::FacebookAccessToken);
   Preferences::SetString(PreferenceKeys::FacebookId, "");
-  SetLoginType(LoginType::None);
+  SetStoredLoginType(LoginType::None);
   SetDataSyncState(DataSyncStateType::None);
 }
 
@@ -102,7 +97,7 @@ std::string FacebookManager::FbID() const { return Preferences::GetString(Prefer
 std::string FacebookManager::fbUserDataJson() const { return Preferences::GetString(PreferenceKeys::FacebookUserData); }
 
 void FacebookManager::LoginToFb() {
-  SetLoginType(LoginType::Facebook);
+  SetStoredLoginType(LoginType::Facebook);
   ++attempt_;
   facebookUIHandler.userCode.clear();
   facebookUIHandler.verificationUri.clear();
@@ -207,7 +202,7 @@ void FacebookManager::OnFbLoginSuccess(const std::string& accessToken) {
 void FacebookManager::OnFbLoginFailed() {
   ++attempt_;  // stops the polling of this login
   facebookUIHandler.ActiveFacebookFailedPopup();
-  SetLoginType(LoginType::None);
+  SetStoredLoginType(LoginType::None);
 }
 
 void FacebookManager::LogoutToFb() {

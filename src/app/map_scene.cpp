@@ -21,8 +21,10 @@
 #include "ui/animated_button.h"
 #include "ui/economy_templates.h"
 #include "ui/header_widgets.h"
+#include "ui/level_chest_popup.h"
 #include "ui/popup_templates.h"
 #include "ui/sound_player.h"
+#include "ui/spin_wheel_popup.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
 
@@ -203,12 +205,14 @@ MapScene BuildMapSceneParts(World& world) {
   screen.getCoinButton = Ref<RewardedAdButton>(coinAd);
   OpensAtLevel(*coinAd.gameObject().GetComponent<AnimatedButton>(), 3);
   AnimatedButton& wheel = FeatureButton(world, c, "SpinWheelButton", MapIcon::SpinWheel, ButtonStyle::Blue, "Spin",
-                                        {1, 1}, {-54, -142}, true);
+                                        {1, 1}, {-54, -142}, soon("Popups/SpinWheelPopup"));
   OnClick(wheel, screen, [](LevelScreen& s) { s.OnSpinWheelButtonClicked(); });
   OpensAtLevel(wheel, 2);
+  AttachSpinWheelHandler(world, wheel.gameObject());
   AnimatedButton& chest = FeatureButton(world, c, "ChestButton", MapIcon::Chest, ButtonStyle::Green, "Chest", {1, 1},
-                                        {-54, -252}, true);
-  OnClick(chest, screen, [](LevelScreen& s) { s.OnChestButtonClicked(); });
+                                        {-54, -252}, soon("Popups/ChestPopup"));
+  ChestHandler& chestHandler = AttachChestHandler(world, chest.gameObject(), screen);
+  OnClick(chest, chestHandler, [](ChestHandler& h) { h.CheckRewardIsAwailableOrNot(); });
   OpensAtLevel(chest, 4);
   AnimatedButton& chapters = FeatureButton(world, c, "ChaptersButton", MapIcon::Chapters, ButtonStyle::Orange,
                                            "Chapters", {1, 1}, {-54, -362}, false);

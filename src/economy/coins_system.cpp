@@ -55,9 +55,9 @@ void CoinsSystem::InitialiseBalance() {
 
 void CoinsSystem::BuyCoins(int amount) { Credit(amount, {}); }
 
-bool CoinsSystem::Credit(int amount, PreferenceBatch with) {
+bool CoinsSystem::Credit(int amount, PreferenceBatch with, const std::function<void(PlayerData&)>& recordChange) {
   InitialiseBalance();
-  return Commit(ClampBalance(static_cast<int64_t>(Balance()) + amount), std::move(with), {});
+  return Commit(ClampBalance(static_cast<int64_t>(Balance()) + amount), std::move(with), recordChange);
 }
 
 void CoinsSystem::SpendCoins(int amount) {

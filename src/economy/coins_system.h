@@ -29,8 +29,9 @@ class CoinsSystem {
   // Adds coins (never past the largest int).
   void BuyCoins(int amount);
   // Adds coins together with `with` (what records the credit) in one write; false, with
-  // nothing written or added, when the store refused the write.
-  bool Credit(int amount, PreferenceBatch with);
+  // nothing written or added, when the store refused the write. `recordChange` is applied to
+  // the player record in the same write (false, with nothing written, without a record).
+  bool Credit(int amount, PreferenceBatch with, const std::function<void(PlayerData&)>& recordChange = {});
   // Takes coins away, never below 0. Callers check the balance first.
   void SpendCoins(int amount);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "account/data_manager.h"
@@ -88,6 +89,36 @@ void RewardSystem::AdBooster(int boosterAmount) { AdBooster(boosterBubbleType, b
 void RewardSystem::AdWatchBooster() { AdBooster(boosterBubbleType, 1); }
 
 void RewardSystem::AdBoosters(int number) { SetStock(boosterBubbleType, NonNegative(number, "boosters")); }
+
+bool RewardSystem::GrantPrize(int coins, PurchasableBoosterBubbleType booster, int boosterAmount,
+                              PreferenceBatch with, std::string_view from) {
+  coins = NonNegative(coins, "coins");
+  boosterAmount = NonNegative(boosterAmount, "boosters");
+  const int coinsBefore = CoinsSystem::Balance();
+  const int boostersBefore = GetBoosterStock(booster);
+  std::function<void(PlayerData&)> addBoosters;
+  if (boosterAmount > 0) {
+    addBoosters = [&](PlayerData& record) {
+      const auto index = static_cast<size_t>(ToIndex(booster));
+      if (record.boosterList.size() <= index) record.boosterList.resize(index + 1, 0);
+      record.boosterList[index] = static_cast<int>(
+          std::clamp<long long>(static_cast<long long>(boostersBefore) + boosterAmount, 0, kMaxBoosterStock));
+    };
+  }
+  if (!coinsSystem->Credit(coins, std::move(with), addBoosters)) {
+    Log::Error("the " + std::string(from) + " prize could not be stored: nothing is given");
+    return false;
+  }
+  Log::Info("reward: " + std::to_string(coins) + " coins and " + std::to_string(boosterAmount) + " " +
+            std::string(ToString(booster)) + " (" + std::string(from) + ")");
+  if (const int added = CoinsSystem::Balance() - coinsBefore; added > 0) {
+    Granted.Emit(RewardGrant{RewardGrant::Kind::Coins, PurchasableBoosterBubbleType::SuperAim, added});
+  }
+  if (const int added = GetBoosterStock(booster) - boostersBefore; added > 0) {
+    Granted.Emit(RewardGrant{RewardGrant::Kind::Booster, booster, added});
+  }
+  return true;
+}
 
 bool RewardSystem::AddFreeBoosters(PreferenceBatch extra) {
   DataManager* data = DataManager::Instance;

@@ -87,6 +87,12 @@ class RewardSystem : public Component {
   // twice or loses them. False, with nothing written, when the write failed or there is no
   // player record.
   bool AddFreeBoosters(PreferenceBatch extra = {});
+  // A prize of `coins` coins and `boosterAmount` boosters of `booster` (none when 0), stored in
+  // one write together with `with` (what records the prize as given: a timer, a flag), so a
+  // kill never gives it twice or loses it. False, with nothing written or given, when the write
+  // failed or boosters are asked for with no player record.
+  bool GrantPrize(int coins, PurchasableBoosterBubbleType booster, int boosterAmount, PreferenceBatch with,
+                  std::string_view from);
   // Lives through the life countdown of the loaded scenes; false when none was given (no
   // countdown in the scenes, or the lives already at their cap).
   // `isPurchasedViaCoin` is not passed on: a reward is never charged.

@@ -352,8 +352,11 @@ void LevelAvatar::StartFloatingAnimation() {
 
 void LevelAvatar::Update() {
   if (!floating) return;
-  // A slow bob above its resting place, from the clock (not from summed frame times).
-  runningTime = static_cast<float>(2 * (world().time.unscaledTime - floatStart_));
+  // A slow bob above its resting place, from the clock (not from summed frame times), in a
+  // dozen poses a second: as smooth to the eye, and a still map is not redrawn every frame.
+  constexpr double kPosesPerSecond = 12;
+  const double elapsed = std::floor((world().time.unscaledTime - floatStart_) * kPosesPerSecond) / kPosesPerSecond;
+  runningTime = static_cast<float>(2 * elapsed);
   RectTransform::Of(gameObject()).anchoredPosition.y = restY_ + kBobHeight * (1 - std::cos(runningTime));
 }
 

@@ -18,6 +18,8 @@
 #include "ui/transition.h"
 #include "ui/ui_animator.h"
 #include "ui/ui_art.h"
+#include "ui/level_chest_popup.h"
+#include "ui/spin_wheel_popup.h"
 #include "ui/ui_kit.h"
 
 namespace bg {
@@ -505,6 +507,8 @@ void RegisterPopupTemplates(const std::string& leaveScene) {
   LeaveScene() = leaveScene;
   RegisterEconomyTemplates();
   RegisterAdsPopupTemplate();
+  RegisterSpinWheelPopupTemplate();
+  RegisterChestPopupTemplate();
   Resources::RegisterTemplate("Popups/AlertPopup", BuildAlert);
   Resources::RegisterTemplate("Popups/ConfirmationPopup", BuildConfirmation);
   Resources::RegisterTemplate("Popups/WinPopup", BuildWin);

@@ -338,7 +338,7 @@ TEST_F(LevelMapTest, FeaturesComeWithLevelsAndThoseNotBuiltSayTheyAreComing) {
   EXPECT_TRUE(Find(canvas, "SpinWheelButton")) << "opens after level 2";
   EXPECT_FALSE(Find(canvas, "ChestButton")) << "opens after level 4";
   EXPECT_TRUE(Find(canvas, "RateUsButton"));
-  for (const char* button : {"SpinWheelButton", "RateUsButton"}) {
+  for (const char* button : {"RateUsButton"}) {
     SCOPED_TRACE(button);
     Press(button);
     app.RunFor(0.1);

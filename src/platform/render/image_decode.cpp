@@ -2,6 +2,9 @@
 
 #include <climits>
 
+// Profile pictures come as PNG or JPEG; the other formats stay out of the build.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding an image file (PNG, JPEG...) received from outside, with a limit on its size.
+// Decoding an image file (PNG or JPEG) received from outside, with a limit on its size.
 
 #include <optional>
 #include <string>

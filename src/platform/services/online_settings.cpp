@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/core/log.h"
 #include "platform/storage/content.h"
 #include "platform/storage/json.h"
@@ -62,6 +66,20 @@ OnlineSettings OnlineSettings::Load() {
   FromEnvironment("BG_GRAPH_VERSION", s.graphVersion);
   FromEnvironment("BG_FACEBOOK_APP_ID", s.facebookAppId);
   FromEnvironment("BG_FACEBOOK_CLIENT_TOKEN", s.facebookClientToken);
+#ifdef __EMSCRIPTEN__
+  // The page has no environment: "?local_services=http://127.0.0.1:PORT" in its address points
+  // both services at a local stand-in on another port (for the checks). Only a loopback address
+  // is taken, so a link can never send the player's login anywhere else.
+  if (char* v = emscripten_run_script_string(
+          "(new URLSearchParams(location.search)).get('local_services') || ''")) {
+    std::string local = v;
+    const std::string prefix = "http://127.0.0.1:";
+    std::string port = local.rfind(prefix, 0) == 0 ? local.substr(prefix.size()) : "";
+    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos) {
+      s.backendBaseUrl = s.graphBaseUrl = local;
+    }
+  }
+#endif
   while (!s.graphBaseUrl.empty() && s.graphBaseUrl.back() == '/') s.graphBaseUrl.pop_back();
   return s;
 }
