@@ -26,7 +26,23 @@ class AnalyticsHooks final : public Component {
     if (RewardSystem::Instance) {
       connections_.push_back(RewardSystem::Instance->AnalyticsEvent.Connect(
           [](std::string_view event, std::string_view parameter, int value) {
-            if (auto* f = FirebaseManager::Instance) f->FirebaseArgumentEvent(event, parameter, value);
+            auto* a = AnalyticsManager::Instance;
+            auto* f = FirebaseManager::Instance;
+            // The wheel and the chest name their events by the table's member names.
+            if (event == "StartSpin") {
+              if (a) a->Event_Complete_Spin();  // sent first
+              if (f) f->FirebaseSimpleEvent(EventConstant::StartSpin);
+            } else if (event == "SpinWheelReduceButtonClicked") {
+              if (f) f->FirebaseSimpleEvent(EventConstant::SpinWheelReduceButtonClicked);
+            } else if (event == "GiftBoxCollected") {
+              if (f) {
+                f->FirebaseArgumentEvent(EventConstant::GiftBoxCollected,
+                                         EventConstant::GiftBoxCollectedLevelNumber, value);
+              }
+              if (a) a->Event_Get_Chest_Reward();
+            } else if (f) {
+              f->FirebaseArgumentEvent(event, parameter, value);
+            }
           }));
     }
     connections_.push_back(HomeAnalyticsEvents().Connect([](std::string_view event) {
