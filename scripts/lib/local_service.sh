@@ -3,6 +3,17 @@
 start_local_service() {
   local root="$1" port="${BG_LOCAL_SERVICE_PORT:-8787}"
   local data="${BUBBLEGROVE_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/bubblegrove}"
+  # The analytics collectors and the remote values of the same service, with its local keys
+  # (the game and the service read the same variables).
+  local base="http://127.0.0.1:$port"
+  export BG_MEASUREMENT_URL="${BG_MEASUREMENT_URL:-$base}" BG_MEASUREMENT_ID="${BG_MEASUREMENT_ID:-G-LOCAL}"
+  export BG_MEASUREMENT_API_SECRET="${BG_MEASUREMENT_API_SECRET:-local-api-secret}"
+  export BG_GAMEANALYTICS_URL="${BG_GAMEANALYTICS_URL:-$base}"
+  export BG_GAMEANALYTICS_GAME_KEY="${BG_GAMEANALYTICS_GAME_KEY:-local-game-key}"
+  export BG_GAMEANALYTICS_SECRET_KEY="${BG_GAMEANALYTICS_SECRET_KEY:-local-secret-key}"
+  export BG_REMOTE_CONFIG_URL="${BG_REMOTE_CONFIG_URL:-$base}"
+  export BG_FIREBASE_PROJECT_ID="${BG_FIREBASE_PROJECT_ID:-bubblegrove-local}"
+  export BG_FIREBASE_API_KEY="${BG_FIREBASE_API_KEY:-local-api-key}"
   if curl -s -o /dev/null "http://127.0.0.1:$port/device" 2>/dev/null; then
     echo "local account service already on 127.0.0.1:$port"
     return 0

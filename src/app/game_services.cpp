@@ -1,5 +1,7 @@
 #include "app/game_services.h"
 
+#include "app/analytics_wiring.h"
+
 #include "account/cloud_save.h"
 #include "account/data_manager.h"
 #include "account/facebook_login.h"
@@ -97,6 +99,7 @@ GameObject& EnsureGameServices(World& world) {
     services.AddComponent<RewardAlerts>();
   }
   AddAdsAndStore(services, config.get());
+  AddAnalytics(services);
   if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
   if (!FacebookManager::Instance) {
     services.AddComponent<FacebookManager>();

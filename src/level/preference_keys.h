@@ -40,6 +40,13 @@ inline constexpr std::string_view AdFreeBoosters = "AdFreeBoosters";
 inline constexpr std::string_view PurchaseJournal = "purchase_journal";
 inline constexpr std::string_view PurchaseJournalDamaged = "purchase_journal_damaged";  // a damaged one, kept aside
 
+// Analytics: this installation's ids and the number of sessions so far.
+inline constexpr std::string_view AnalyticsClientId = "analytics_client_id";
+inline constexpr std::string_view AnalyticsUserId = "analytics_user_id";
+inline constexpr std::string_view AnalyticsSessionNum = "analytics_session_num";
+// The remote configuration's id of this installation.
+inline constexpr std::string_view RemoteConfigInstallationId = "remote_config_installation_id";
+
 // Levels.
 inline constexpr std::string_view LastSelectedLevel = "last_selected_level";
 inline constexpr std::string_view LevelStarsPrefix = "level_stars_";

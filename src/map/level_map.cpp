@@ -17,6 +17,8 @@
 #include "platform/tween/tweens.h"
 #include "ui/alert_popup.h"
 #include "ui/level_popups.h"
+#include "map/analytics_hook.h"
+#include "services/event_constant.h"
 
 namespace bg {
 
@@ -178,6 +180,7 @@ void LevelScreen::OpenFeature(const std::string& path) {
 }
 
 void LevelScreen::OnRateUsButtonClicked() {
+  HomeAnalyticsEvents().Emit(EventConstant::RateUsButtonClicked);
   if (Preferences::GetInt(PK::RateUsSuccess, 0) == 1) return;
   OpenFeature("Popups/RateUsPopup");
 }

@@ -18,6 +18,9 @@
 #include "play/game_logic.h"
 #include "play/play_fx.h"
 #include "play/player_bubbles.h"
+#include "services/analytics_manager.h"
+#include "services/event_constant.h"
+#include "services/firebase_manager.h"
 #include "ui/alert_popup.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
@@ -236,8 +239,10 @@ Routine GameScreen::WinPopupRoutine() {
 }
 
 void GameScreen::OpenWinPopup() {
-  // The level-success reports would go to analytics here; with no analytics service they are
-  // dropped.
+  if (auto* a = AnalyticsManager::Instance) a->Event_Level_Success();
+  if (auto* f = FirebaseManager::Instance) {
+    f->FirebaseArgumentEvent(EventConstant::LevelWin, EventConstant::LevelNo, playedLevel_);
+  }
   OpenPopup<WinPopup>("Popups/WinPopup", [this](WinPopup& popup) { OnWinPopupOpened(popup); });
   StartRoutine(InterstitialRoutine());
 }
@@ -285,8 +290,11 @@ Routine GameScreen::LosePopupRoutine() {
 }
 
 void GameScreen::OpenLosePopup() {
-  // The level-fail reports would go to analytics here; with no analytics service they are
-  // dropped. Losing costs a life now, not when the player leaves.
+  if (auto* a = AnalyticsManager::Instance) a->Event_Level_Fail();
+  if (auto* f = FirebaseManager::Instance) {
+    f->FirebaseArgumentEvent(EventConstant::LevelFail, EventConstant::LevelNo, playedLevel_);
+  }
+  // Losing costs a life now, not when the player leaves.
   PenalizePlayer();
   OpenPopup<LosePopup>("Popups/LosePopup", [this](LosePopup& popup) {
     GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;

@@ -17,6 +17,7 @@
 #include "ui/sound_player.h"
 #include "ui/ui_animator.h"
 #include "ui/ui_kit.h"
+#include "services/firebase_manager.h"
 
 namespace bg {
 
@@ -292,10 +293,10 @@ void InGameBoosterButton::OnButtonPressed() {
     return;
   }
   if (bubbles && bubbles->IsSpecialBubbleActive) return;
-  // The booster-use report would go to analytics here; with no analytics service it is dropped.
   SetActiveIf(amountImage, true);
   SetActiveIf(moreImage, false);
   if (field && !field->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
+  if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(BoosterUseEventName(boosterBubbleType));
   SetBoosterStock(boosterBubbleType, owned - 1);
   ShowAmount(owned - 1);
 }

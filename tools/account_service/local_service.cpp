@@ -1,4 +1,5 @@
 #include "local_service.h"
+#include "analytics_routes.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -162,6 +163,7 @@ struct Service::Impl {
   Db db;
   std::mutex dbMutex;
   httplib::Server server;
+  AnalyticsCollectors analytics;
   std::thread thread;
   int port = 0;
   std::atomic<int> updates{0};
@@ -506,11 +508,12 @@ struct Service::Impl {
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
       // The web build runs on another port of 127.0.0.1 and fetches across origins.
       res.set_header("Access-Control-Allow-Origin", "*");
-      res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Authorization, X-PlayFabSDK, X-ReportErrorAsSuccess");
+      res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Authorization, X-PlayFabSDK, X-ReportErrorAsSuccess");
       res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
     });
     server.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 
+    analytics.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
     server.Post("/Client/LoginWithFacebook", Protocol([this](auto& q, auto& r) { LoginWithFacebook(q, r); }));
     server.Post("/Client/UpdateUserData", Protocol([this](auto& q, auto& r) { UpdateUserData(q, r); }));
     server.Post("/Client/GetUserData", Protocol([this](auto& q, auto& r) { GetUserData(q, r); }));
@@ -673,5 +676,6 @@ void Service::SetPlayerDataOf(const std::string& name, const std::string& value)
 }
 
 int Service::UpdateCount() const { return impl_->updates.load(); }
+AnalyticsCollectors& Service::Analytics() { return impl_->analytics; }
 
 }  // namespace bg::local_service

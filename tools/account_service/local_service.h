@@ -14,6 +14,8 @@
 
 namespace bg::local_service {
 
+class AnalyticsCollectors;
+
 struct Options {
   std::filesystem::path database;  // ":memory:" keeps nothing
   int port = 0;                    // 0: any free port
@@ -58,6 +60,8 @@ class Service {
   void SetPlayerDataOf(const std::string& name, const std::string& value);
   // Requests answered so far by the protocol endpoints (for tests that count uploads).
   int UpdateCount() const;
+  // The analytics collectors and remote values served beside the accounts.
+  AnalyticsCollectors& Analytics();
 
  private:
   struct Impl;

@@ -99,7 +99,8 @@ HttpCall HttpClient::Send(HttpRequest request, std::function<void(const HttpResp
   auto call = std::make_shared<detail::HttpCallState>();
   call->id = nextId_++;
   call->onAnswer = std::move(onAnswer);
-  std::string what = request.method + " " + RedactUrl(request.url);
+  std::string what =
+      request.method + " " + RedactUrl(request.logUrl.empty() ? request.url : request.logUrl);
   Log::Info("http #" + std::to_string(call->id) + " " + what + " (" +
             std::to_string(request.body.size()) + " bytes)");
   ++inFlight_;

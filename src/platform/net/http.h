@@ -39,6 +39,8 @@ struct HttpRequest {
   double timeoutSeconds = 10.0;
   // An answer body longer than this fails the request with TooLarge.
   size_t maxResponseBytes = 1u << 20;
+  // What the log shows instead of the address, for one that carries a key in its path.
+  std::string logUrl;
 
   HttpRequest& Header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));

@@ -416,7 +416,11 @@ bool SqlitePreferences::OpenAt(const std::string& name, int* failure, std::strin
   if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
   if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
   std::string others;
-  rc = QueryText(db_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'preferences'", &others);
+  // Besides the values, the file may hold the engine's report queue (report_queue.h).
+  rc = QueryText(db_,
+                 "SELECT count(*) FROM sqlite_schema WHERE name NOT IN ('preferences', "
+                 "'report_queue', 'report_queue_state', 'sqlite_autoindex_report_queue_state_1')",
+                 &others);
   if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db_));
   if (others != "0") return fail(SQLITE_CORRUPT, "the file holds other tables");
   sqlite3_stmt* shape = nullptr;

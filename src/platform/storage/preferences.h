@@ -187,6 +187,15 @@ class SqlitePreferences final : public PreferencesStore {
   bool IsPersistent() const { return persistent_; }
   const std::filesystem::path& File() const { return file_; }
 
+  // Lends the open connection to another table of the engine's own kept in the same file (the
+  // report queue), under the store's lock. `body` gets nullptr when no file is in use (memory
+  // only or read-only); its result is passed back.
+  template <typename Body>
+  auto WithConnection(Body&& body) {
+    std::lock_guard lock(mutex_);
+    return body(persistent_ && !readOnly_ ? db_ : nullptr);
+  }
+
  private:
   struct Statements;
   struct StoredValue;

@@ -1,0 +1,67 @@
+#pragma once
+// The local stand-ins of the analytics collectors (the named events' measurement protocol and
+// the signed progression collector) and of the remote configuration fetch. Every event accepted
+// is kept, in order, for tests and the page "/_analytics"; a progression request whose signature
+// does not match the secret key is refused with 401; a repeated event id is taken once.
+
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace bg::local_service {
+
+class AnalyticsCollectors {
+ public:
+  struct Event {
+    std::string channel;  // "measurement" or "gameanalytics"
+    nlohmann::json event;
+  };
+  // When set, requests must carry these; when empty any value is taken (the signature is then
+  // checked against an empty secret key).
+  struct Keys {
+    std::string measurementId;
+    std::string apiSecret;
+    std::string gameKey;
+    std::string secretKey;
+  };
+
+  // The keys from the environment the game reads too (BG_MEASUREMENT_ID,
+  // BG_MEASUREMENT_API_SECRET, BG_GAMEANALYTICS_GAME_KEY, BG_GAMEANALYTICS_SECRET_KEY), so that
+  // ./play's game and service agree; unset ones are taken as empty.
+  AnalyticsCollectors();
+
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+  using Wrap = std::function<Handler(Handler)>;
+  void Register(httplib::Server& server, const Wrap& protocol);
+
+  void SetKeys(Keys keys);
+  std::vector<Event> Events() const;
+  void Clear();
+  // The remote configuration's values ("" removes one).
+  void SetRemoteValue(const std::string& key, const std::string& value);
+  int RefusedSignatures() const;
+
+ private:
+  void Measurement(const httplib::Request& req, httplib::Response& res);
+  void Collector(const httplib::Request& req, httplib::Response& res, bool init);
+  void Fetch(const httplib::Request& req, httplib::Response& res);
+  std::string Page() const;
+
+  mutable std::mutex mutex_;
+  Keys keys_;
+  std::vector<Event> events_;
+  std::set<std::string> seenIds_;
+  nlohmann::json remote_ = nlohmann::json::object();
+  int refused_ = 0;
+};
+
+}  // namespace bg::local_service
