@@ -354,8 +354,10 @@ void LevelAvatar::Update() {
   if (!floating) return;
   // A slow bob above its resting place, from the clock (not from summed frame times), in a
   // dozen poses a second: as smooth to the eye, and a still map is not redrawn every frame.
+  // (The poses fall on the clock's own beats, like the map's other posed animations, so they
+  // change in the same frames.)
   constexpr double kPosesPerSecond = 12;
-  const double elapsed = std::floor((world().time.unscaledTime - floatStart_) * kPosesPerSecond) / kPosesPerSecond;
+  const double elapsed = std::floor(world().time.unscaledTime * kPosesPerSecond) / kPosesPerSecond - floatStart_;
   runningTime = static_cast<float>(2 * elapsed);
   RectTransform::Of(gameObject()).anchoredPosition.y = restY_ + kBobHeight * (1 - std::cos(runningTime));
 }

@@ -1,5 +1,6 @@
 #include "ui/ui_kit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/world.h"
@@ -201,6 +202,45 @@ void Pulse(GameObject& object, float scale, float period) {
       .SetEase(Ease::InOutSine)
       .SetLoops(-1, LoopType::Yoyo)
       .SetUpdate(true);
+}
+
+namespace {
+
+class PosedPulse final : public Component {
+ public:
+  float scale = 1.06f;
+  float period = 0.9f;
+
+ protected:
+  void OnEnable() override {
+    start_ = world().time.unscaledTime;
+    pose_ = -1;
+  }
+  void Update() override {
+    // The poses fall on the clock's own dozen-a-second beats, so that every posed animation of
+    // a screen changes in the same frames.
+    constexpr double kPosesPerSecond = 12;
+    const auto pose = static_cast<long long>(std::floor(world().time.unscaledTime * kPosesPerSecond));
+    if (pose == pose_) return;
+    pose_ = pose;
+    const double t = static_cast<double>(pose) / kPosesPerSecond - start_;
+    const double phase = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * t / std::max(0.05f, period));
+    const float s = 1 + (scale - 1) * static_cast<float>(phase);
+    transform().localScale = Vec3{s, s, 1};
+  }
+
+ private:
+  double start_ = 0;
+  long long pose_ = -1;
+};
+
+}  // namespace
+
+void PulseInPoses(GameObject& object, float scale, float period) {
+  auto* pulse = object.GetComponent<PosedPulse>();
+  if (!pulse) pulse = &object.AddComponent<PosedPulse>();
+  pulse->scale = scale;
+  pulse->period = period;
 }
 
 void Spin(GameObject& object, float degreesPerSecond) {

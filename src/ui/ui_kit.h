@@ -85,6 +85,10 @@ void Burst(World& world, Transform* parent, Vec2 position, const Sprite& sprite,
 
 // A soft pulse forever (play buttons, the glow behind stars).
 void Pulse(GameObject& object, float scale = 1.06f, float period = 0.9f);
+// The same pulse in a dozen poses a second, from the clock, for what pulses on a screen that is
+// otherwise still (the map's current level, its "ready" markers): as smooth to the eye, and the
+// screen is not redrawn every frame for it.
+void PulseInPoses(GameObject& object, float scale = 1.06f, float period = 0.9f);
 // Spins an object forever (the light rays behind a prize).
 void Spin(GameObject& object, float degreesPerSecond);
 
