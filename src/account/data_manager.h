@@ -37,6 +37,11 @@ class DataManager : public Component {
   // (the store is read-only or kept in memory). Taking it clears it.
   enum class ProgressNotice { None, Damaged, NotSaved };
   ProgressNotice TakeProgressNotice();
+  // Other saved records the game recovered from (a damaged purchase journal kept aside) are told
+  // the same way, once.
+  void NoteRecoveredDamage() {
+    if (notice_ == ProgressNotice::None) notice_ = ProgressNotice::Damaged;
+  }
   bool SavePlayerData();
 
   // Advances the next level when `levelNumber` is it (a replay of an earlier level does not).

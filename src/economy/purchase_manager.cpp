@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/data_manager.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
 
@@ -67,8 +68,12 @@ void PurchaseManager::OnInitialized(StoreController& controller) {
   // Credited before the game stopped, but the store was never told: tell it now.
   PurchaseJournal journal = PurchaseJournal::Load();
   if (journal.damaged()) {
-    Preferences::SetString(PreferenceKeys::PurchaseJournalDamaged,
-                           Preferences::GetString(PreferenceKeys::PurchaseJournal, ""));
+    // Kept aside, and told to the player, once: the next start finds the same text kept.
+    const std::string text = Preferences::GetString(PreferenceKeys::PurchaseJournal, "");
+    if (Preferences::GetString(PreferenceKeys::PurchaseJournalDamaged, "") != text) {
+      Preferences::SetString(PreferenceKeys::PurchaseJournalDamaged, text);
+      if (DataManager::Instance) DataManager::Instance->NoteRecoveredDamage();
+    }
   }
   const std::vector<PurchaseJournal::Entry> unreported = journal.credited();
   for (const PurchaseJournal::Entry& e : unreported) {

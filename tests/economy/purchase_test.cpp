@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "account/data_manager.h"
 #include "economy/purchase_manager.h"
 #include "economy_fixture.h"
 #include "level/preference_keys.h"
@@ -34,9 +35,11 @@ class PurchaseTest : public EconomyTest {
 
   // A fresh run of the game: a new manager over a new test store (the store's own ledger and
   // the journal live in the preferences, like the coins).
-  void Start() {
+  // `withRecordOwner`: the player record's owner runs too (it tells recovered damage).
+  void Start(bool withRecordOwner = false) {
     Stop();
     app = std::make_unique<HeadlessApp>();
+    if (withRecordOwner) app->world().CreateObject("DataManager").AddComponent<DataManager>(config);
     GameObject& o = app->world().CreateObject("Purchases");
     manager = &o.AddComponent<PurchaseManager>();
     manager->GameConfig = &config;
@@ -165,10 +168,13 @@ TEST_F(PurchaseTest, ARefusedWriteCreditsAtTheNextStart) {
   EXPECT_TRUE(store->Unfinished().empty());
 }
 
-TEST_F(PurchaseTest, ADamagedJournalIsKeptAsideAndPurchasesGoOn) {
+TEST_F(PurchaseTest, ADamagedJournalIsKeptAsideToldOnceAndPurchasesGoOn) {
   Preferences::SetString(PK::PurchaseJournal, "{\"credited\": [");
-  Start();
+  Start(true);
   EXPECT_EQ(Preferences::GetString(PK::PurchaseJournalDamaged, ""), "{\"credited\": [");
+  EXPECT_EQ(DataManager::Instance->TakeProgressNotice(), DataManager::ProgressNotice::Damaged);
+  Start(true);
+  EXPECT_EQ(DataManager::Instance->TakeProgressNotice(), DataManager::ProgressNotice::None) << "told once";
   Purchase("coins_pack_2");
   EXPECT_EQ(Coins(), 100 + 2500);
 }
