@@ -77,11 +77,17 @@ try {
 
   // The shop's first pack through the store sheet.
   const coins = s.services.coins;
-  await tapRect(s, pluses()[0].rect);
-  s = await until(st => st.popups.includes('Popups/BuyCoinsPopup'));
-  await page.waitForTimeout(500);
   // The first pack's buy button (the shop lists the packs top down).
   const firstBuy = st => st.objects.filter(o => o.name === 'BuyButton').sort((a, b) => a.rect[1] - b.rect[1])[0];
+  const shopOpen = st => st.popups.includes('Popups/BuyCoinsPopup') && firstBuy(st);
+  const plus = pluses()[0].rect;
+  for (let attempt = 0; attempt < 4 && !shopOpen(s); ++attempt) {
+    await tapRect(s, plus);
+    s = await until(shopOpen, 5000);
+  }
+  check(shopOpen(s), 'the coin shop opens');
+  await page.waitForTimeout(500);
+  s = await state();
   for (let attempt = 0; attempt < 4 && !(s.services && s.services.storeSheet); ++attempt) {
     await tapRect(s, firstBuy(s).rect);
     s = await until(st => st.services.storeSheet, 5000);
