@@ -31,13 +31,7 @@ std::string& LeaveScene() {
   return scene;
 }
 
-template <class T, class F>
-void OnClick(AnimatedButton& button, T& target, F action) {
-  Ref<T> ref(target);
-  button.onClick.AddListener([ref, action] {
-    if (T* t = ref.get()) action(*t);
-  });
-}
+using ui::OnClick;
 
 void AddLeaveTransition(GameObject& root) {
   auto& t = root.AddComponent<ScreenTransition>();
