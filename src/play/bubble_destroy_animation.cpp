@@ -33,7 +33,7 @@ void BubbleDestroyAnimation::ApplyFallingEffect() {
   if (fallingCount_ == 4) fallingCount_ = 0;
 }
 
-// Five bursts in the praise colours across the middle of the screen, behind the banner.
+// Five showers in the praise colours across the middle of the screen, behind the banner.
 void BubbleDestroyAnimation::Celebrate() {
   ParticleField* field = sparks.get();
   Camera* camera = Camera::main(world());
@@ -45,7 +45,7 @@ void BubbleDestroyAnimation::Celebrate() {
   for (int i = 0; i < 5; ++i) {
     const float x = (static_cast<float>(i) - 2) * 1.6f;
     const float y = (i % 2 == 0 ? 0.5f : -0.4f);
-    field->Pop({mid.x + x, mid.y + y}, colours[i]);
+    field->Confetti({mid.x + x, mid.y + y}, colours[i]);
   }
 }
 

@@ -21,7 +21,7 @@ class BubbleDestroyAnimation final : public Component {
   std::vector<Sprite> spriteList;
   std::vector<ObjRef> textPS;
   std::vector<std::string> sounds;
-  // Bursts of sparks around the middle of the screen with every praise (a step with its own
+  // Showers of sparks around the middle of the screen with every praise (a step with its own
   // effect in textPS shows that instead).
   Ref<ParticleField> sparks;
 

@@ -22,13 +22,13 @@ namespace bg {
 namespace {
 
 // How each piece looks over its life (seconds, world units).
-constexpr float PopFlashLife = 0.16f, PopFlashFrom = 1.05f, PopFlashTo = 1.6f;
+constexpr float PopFlashLife = 0.2f, PopFlashFrom = 1.05f, PopFlashTo = 1.7f;
 constexpr float BlastFlashLife = 0.28f, BlastFlashFrom = 2.f, BlastFlashTo = 4.2f;
 constexpr float RingLife = 0.42f, RingFrom = 0.8f, RingTo = 5.2f;
 constexpr float SparkEndScale = 0.25f;
 constexpr float SparkDrag = 2.6f;  // velocity lost per second, as a fraction
 constexpr Vec2 SparkGravity{0, -7.f};
-constexpr float DotLife = 0.24f, DotFrom = 0.46f, DotTo = 0.12f, DotAlpha = 0.38f;
+constexpr float DotLife = 0.3f, DotFrom = 0.55f, DotTo = 0.18f, DotAlpha = 0.55f;
 
 TexturePtr RingTexture(int diameter) {
   auto t = std::make_shared<Texture>(diameter, diameter);
@@ -91,18 +91,21 @@ void ParticleField::Launch(Burst& b, Kind kind, Vec2 at, Color colour, int spark
   b.birth = ++births_;
   b.sparks = std::min(sparks, MaxSparksPerBurst);
   const bool blast = kind == Kind::Blast;
+  const bool confetti = kind == Kind::Confetti;
   for (int i = 0; i < b.sparks; ++i) {
     Spark& s = b.spark[static_cast<size_t>(i)];
     // Evenly round the circle with a little jitter, so no burst comes out lopsided.
     const float angle = (static_cast<float>(i) + random_.Range(-0.35f, 0.35f)) * (2 * kPi / static_cast<float>(b.sparks));
-    const float speed = blast ? random_.Range(4.5f, 10.f) : random_.Range(2.6f, 5.6f);
+    const float speed = blast ? random_.Range(4.5f, 10.f) : confetti ? random_.Range(3.f, 7.f) : random_.Range(2.6f, 5.6f);
     const Vec2 dir{std::cos(angle), std::sin(angle)};
     s.position = at + dir * (blast ? 0.35f : 0.3f);
     s.velocity = dir * speed;
-    s.life = blast ? random_.Range(0.45f, LongestBurst) : random_.Range(0.32f, 0.55f);
-    s.size = blast ? random_.Range(0.2f, 0.38f) : random_.Range(0.15f, 0.27f);
+    s.life = blast || confetti ? random_.Range(0.5f, LongestBurst) : random_.Range(0.32f, 0.55f);
+    s.size = blast ? random_.Range(0.22f, 0.42f) : confetti ? random_.Range(0.24f, 0.4f) : random_.Range(0.18f, 0.32f);
     if (blast) {
       s.colour = i % 3 == 0 ? colour : Color{1, random_.Range(0.55f, 0.9f), 0.25f, 1};
+    } else if (confetti) {
+      s.colour = i % 2 == 0 ? Lighter(colour, 0.5f) : colour;
     } else {
       s.colour = i % 3 == 0 ? Lighter(colour, 0.6f) : colour;
     }
@@ -111,6 +114,7 @@ void ParticleField::Launch(Burst& b, Kind kind, Vec2 at, Color colour, int spark
 
 void ParticleField::Pop(Vec2 at, Color colour) { Launch(FreeSlot(), Kind::Pop, at, colour, PopSparks); }
 void ParticleField::Blast(Vec2 at, Color colour) { Launch(FreeSlot(), Kind::Blast, at, colour, BlastSparks); }
+void ParticleField::Confetti(Vec2 at, Color colour) { Launch(FreeSlot(), Kind::Confetti, at, colour, MaxSparksPerBurst); }
 
 void ParticleField::TrailDot(Vec2 at, Color colour) {
   Dot& d = trail_[static_cast<size_t>(nextDot_)];
@@ -153,7 +157,7 @@ void ParticleField::Update() {
       s.velocity = (s.velocity + SparkGravity * dt) * keep;
       s.position += s.velocity * dt;
     }
-    const float flashes = b.kind == Kind::Blast ? std::max(BlastFlashLife, RingLife) : PopFlashLife;
+    const float flashes = b.kind == Kind::Blast ? std::max(BlastFlashLife, RingLife) : b.kind == Kind::Pop ? PopFlashLife : 0.f;
     if (!any && b.age >= flashes) {
       b.live = false;
       --liveBursts_;
@@ -232,7 +236,7 @@ IntRect ParticleField::PartBounds(const RenderContext& ctx, size_t index) {
   }
   const Burst& b = bursts_[static_cast<size_t>(which)];
   const bool blast = b.kind == Kind::Blast;
-  if (b.age < (blast ? BlastFlashLife : PopFlashLife)) {
+  if (b.kind != Kind::Confetti && b.age < (blast ? BlastFlashLife : PopFlashLife)) {
     box = SpriteBounds(ctx, b.origin, blast ? BlastFlashTo : PopFlashTo);
   }
   if (blast && b.age < RingLife) box = IntRect::Union(box, SpriteBounds(ctx, b.origin, RingTo));
@@ -257,7 +261,7 @@ void ParticleField::DrawPart(RenderContext& ctx, size_t index) {
   const Burst& b = bursts_[static_cast<size_t>(which)];
   const bool blast = b.kind == Kind::Blast;
   const float flashLife = blast ? BlastFlashLife : PopFlashLife;
-  if (b.age < flashLife) {
+  if (b.kind != Kind::Confetti && b.age < flashLife) {
     const float t = b.age / flashLife;
     const float size = blast ? Lerp(BlastFlashFrom, BlastFlashTo, t) : Lerp(PopFlashFrom, PopFlashTo, t);
     const Color tint = blast ? Color{1, 0.95f, 0.7f, 1} : Lighter(b.colour, 0.55f);

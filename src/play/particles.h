@@ -47,6 +47,8 @@ class ParticleField final : public Component, public Renderable {
   void Pop(Vec2 at, Color colour);
   // A bomb: a wide flash, a ring that runs out, many sparks.
   void Blast(Vec2 at, Color colour);
+  // A shower of bright sparks with no flash (a praise).
+  void Confetti(Vec2 at, Color colour);
   // One faint dot of a flying shot's trail (the oldest dot makes room when all are in use).
   void TrailDot(Vec2 at, Color colour);
   void Clear();
@@ -71,7 +73,7 @@ class ParticleField final : public Component, public Renderable {
   void Update() override;
 
  private:
-  enum class Kind : uint8_t { Pop, Blast };
+  enum class Kind : uint8_t { Pop, Blast, Confetti };
   struct Spark {
     Vec2 position, velocity;
     float life = 0, size = 0;
@@ -140,7 +142,7 @@ class ShotTrail final : public Component {
  public:
   Ref<ParticleField> field;
   Ref<PlayerBubbles> playerBubbles;
-  static constexpr float DotSpacing = 0.32f;  // world units between dots
+  static constexpr float DotSpacing = 0.26f;  // world units between dots
 
  protected:
   void Start() override;
