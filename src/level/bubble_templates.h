@@ -34,6 +34,14 @@ class BubbleTemplates {
   // The line drawn above the top row.
   static TemplateBuilder TopLine();
 
+  // The pictures the templates above give their bubbles and covers, for icons of the same kinds
+  // (a colour bubble's follows the colour-blind setting, like the bubble's own).
+  static Sprite ColorSprite(ColorBubbleType type);
+  static Sprite BlockerSprite(BlockerBubbleType type);
+  static Sprite BoosterSprite(BoosterBubbleType type);
+  static Sprite CollectableSprite(CollectableBubbleType type);
+  static Sprite CoverSprite(CoverType type);  // none for CoverType::None
+
   // Builds the two pool registries of a game screen under `parent`, with one pool per kind at
   // the kind's value (objects "BubblePool" and "FxPool"). Effect pools get `fxInitialSize`.
   struct Pools {
