@@ -19,6 +19,8 @@
 #include "platform/services/test_store.h"
 #include "platform/services/web_ads.h"
 #include "platform/storage/preferences.h"
+#include "services/crash_reporter.h"
+#include "services/firebase_notification_controller.h"
 #include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
@@ -100,6 +102,8 @@ GameObject& EnsureGameServices(World& world) {
   }
   AddAdsAndStore(services, config.get());
   AddAnalytics(services);
+  if (!CrashReporter::Instance) services.AddComponent<CrashReporter>();
+  if (!FirebaseNotificationController::Instance) services.AddComponent<FirebaseNotificationController>();
   if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
   if (!FacebookManager::Instance) {
     services.AddComponent<FacebookManager>();

@@ -7,6 +7,8 @@
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
 //
+// A crash writes a report into the data folder's "crash_reports" folder, uploaded at the next
+// start; the hidden --crash-on-purpose crashes the game once its first scene is open, to try it.
 // --fps shows the frame-rate counter; --map-tools the map's level-number tool (a developer's
 // aid, on by itself in a debug build).
 #include <chrono>
@@ -25,10 +27,13 @@
 #include "map/scene_utilities.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
+#include "platform/core/app_services.h"
+#include "platform/core/crash_handler.h"
 #include "platform/core/log.h"
 #include "platform/services/test_ads.h"
 #include "platform/services/test_store.h"
 #include "platform/storage/credentials.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/preferences.h"
 
 #ifdef BG_HAVE_SDL
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   bool headless = false;
   bool demo = false;
+  bool crashOnPurpose = false;
   std::string scene;  // the scene to open instead of the first one (checks, debugging)
 #ifdef BG_HAVE_SDL
   bg::SdlOptions options;
@@ -105,6 +111,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--demo") {
       demo = true;
+    } else if (a == "--crash-on-purpose") {
+      crashOnPurpose = true;
     } else if (a == "--scene") {
       scene = next();
 #ifdef BG_WITH_GAME
@@ -158,6 +166,13 @@ int main(int argc, char** argv) {
 
 #ifdef BG_HAVE_SDL
 #ifdef __EMSCRIPTEN__
+  bg::CrashHandler::Install(bg::PersistentDataPath() / std::string(bg::CrashHandler::kFolderName),
+                            bg::AppServices::Version(), "web");
+#else
+  bg::CrashHandler::Install(bg::PersistentDataPath() / std::string(bg::CrashHandler::kFolderName),
+                            bg::AppServices::Version(), "linux");
+#endif
+#ifdef __EMSCRIPTEN__
   static bg::WebPreferences store;
 #else
   static bg::SqlitePreferences store(bg::SqlitePreferences::DefaultPath());
@@ -178,6 +193,7 @@ int main(int argc, char** argv) {
     // Opened by name (the checks do), the game scene plays the player's next level.
     if (scene == bg::kGameSceneName) bg::SetGameSceneOpensNextLevel(true);
     app->world().LoadSceneImmediate(scene);
+    if (crashOnPurpose) bg::CrashHandler::CrashOnPurpose();
   }
 #else
   demo = true;  // a build without the game's subsystems (the engine demo's web bundle)

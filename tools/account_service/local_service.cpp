@@ -1,5 +1,6 @@
 #include "local_service.h"
 #include "analytics_routes.h"
+#include "crash_routes.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -164,6 +165,7 @@ struct Service::Impl {
   std::mutex dbMutex;
   httplib::Server server;
   AnalyticsCollectors analytics;
+  CrashCollector crashes;
   std::thread thread;
   int port = 0;
   std::atomic<int> updates{0};
@@ -514,6 +516,7 @@ struct Service::Impl {
     server.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 
     analytics.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
+    crashes.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
     server.Post("/Client/LoginWithFacebook", Protocol([this](auto& q, auto& r) { LoginWithFacebook(q, r); }));
     server.Post("/Client/UpdateUserData", Protocol([this](auto& q, auto& r) { UpdateUserData(q, r); }));
     server.Post("/Client/GetUserData", Protocol([this](auto& q, auto& r) { GetUserData(q, r); }));
@@ -677,5 +680,6 @@ void Service::SetPlayerDataOf(const std::string& name, const std::string& value)
 
 int Service::UpdateCount() const { return impl_->updates.load(); }
 AnalyticsCollectors& Service::Analytics() { return impl_->analytics; }
+CrashCollector& Service::Crashes() { return impl_->crashes; }
 
 }  // namespace bg::local_service
