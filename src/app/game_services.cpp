@@ -21,6 +21,7 @@
 #include "platform/storage/preferences.h"
 #include "services/crash_reporter.h"
 #include "services/firebase_notification_controller.h"
+#include "services/test_result_data_manager.h"
 #include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
@@ -104,6 +105,7 @@ GameObject& EnsureGameServices(World& world) {
   AddAnalytics(services);
   if (!CrashReporter::Instance) services.AddComponent<CrashReporter>();
   if (!FirebaseNotificationController::Instance) services.AddComponent<FirebaseNotificationController>();
+  if (!TestResultDataManager::Instance) services.AddComponent<TestResultDataManager>();
   if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
   if (!FacebookManager::Instance) {
     services.AddComponent<FacebookManager>();

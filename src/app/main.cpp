@@ -4,13 +4,16 @@
 //   bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]
 //               [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
+//               [--record-test-results]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
 //
 // A crash writes a report into the data folder's "crash_reports" folder, uploaded at the next
 // start; the hidden --crash-on-purpose crashes the game once its first scene is open, to try it.
+//
 // --fps shows the frame-rate counter; --map-tools the map's level-number tool (a developer's
-// aid, on by itself in a debug build).
+// aid, on by itself in a debug build). --record-test-results appends a line per won level to
+// "Test Result.txt" in the data folder.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "app/demo_scene.h"
 #include "app/engine_demo.h"
 #ifdef BG_WITH_GAME
+#include "services/test_result_data_manager.h"
 #include "app/game_scene.h"
 #include "app/map_scene.h"
 #include "app/scenes.h"
@@ -67,6 +71,7 @@ void Usage() {
                "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]\n"
                "                   [--screenshot FILE [--after SECONDS]] [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
+               "                   [--record-test-results]\n"
                "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
                "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n");
 }
@@ -120,6 +125,8 @@ int main(int argc, char** argv) {
       bg::SetFps::ShowCounter(true);
     } else if (a == "--map-tools") {
       bg::SetMapTestToolEnabled(true);
+    } else if (a == "--record-test-results") {
+      bg::TestResultDataManager::SwitchOnForThisRun(true);
 #endif
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {
@@ -161,6 +168,7 @@ int main(int argc, char** argv) {
   }
 #ifndef BG_HAVE_SDL
   headless = true;
+  (void)crashOnPurpose;
 #endif
   if (headless) return RunHeadless();
 
@@ -193,7 +201,6 @@ int main(int argc, char** argv) {
     // Opened by name (the checks do), the game scene plays the player's next level.
     if (scene == bg::kGameSceneName) bg::SetGameSceneOpensNextLevel(true);
     app->world().LoadSceneImmediate(scene);
-    if (crashOnPurpose) bg::CrashHandler::CrashOnPurpose();
   }
 #else
   demo = true;  // a build without the game's subsystems (the engine demo's web bundle)
@@ -202,6 +209,8 @@ int main(int argc, char** argv) {
     bg::RegisterDemoScene(app->world());
     app->world().LoadSceneImmediate("demo");
   }
+  // Once the first scene is open, so that the report has something in its log.
+  if (crashOnPurpose) bg::CrashHandler::CrashOnPurpose();
   int code = app->Run();
   // Close the window and free the world while everything it uses still exists.
   app.reset();
