@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -115,6 +119,19 @@ CrashSettings CrashSettings::Load() {
   }
   if (const char* v = std::getenv("BG_CRASH_DSN"); v && *v) s.dsn = v;
   if (const char* v = std::getenv("BG_CRASH_ENVIRONMENT"); v && *v) s.environment = v;
+#ifdef __EMSCRIPTEN__
+  // The page has no environment: "?local_services=http://127.0.0.1:PORT" points the reports at
+  // the local stand-in too (for the checks); only a loopback address is taken.
+  if (char* v = emscripten_run_script_string("(new URLSearchParams(location.search)).get('local_services') || ''")) {
+    const std::string local = v;
+    const std::string prefix = "http://127.0.0.1:";
+    const std::string port = local.rfind(prefix, 0) == 0 ? local.substr(prefix.size()) : "";
+    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos) {
+      s.dsn = "http://localcrash@127.0.0.1:" + port + "/1";
+      s.environment = "local";
+    }
+  }
+#endif
   return s;
 }
 
@@ -313,8 +330,16 @@ void CrashReporter::SendNext() {
     request.timeoutSeconds = timeout_;
     request.maxResponseBytes = 64 * 1024;
     request.Header("Content-Type", "application/x-sentry-envelope");
+#ifdef __EMSCRIPTEN__
+    // A page may not send the collector's header across origins without its leave: the key
+    // goes in the address, which the log shows without it.
+    request.logUrl = request.url;
+    request.url += "?sentry_version=7&sentry_client=bubblegrove-web/" + std::string(AppServices::Version()) +
+                   "&sentry_key=" + dsn_.publicKey;
+#else
     request.Header("X-Sentry-Auth", "Sentry sentry_version=7,sentry_client=bubblegrove/" +
                                         std::string(AppServices::Version()) + ",sentry_key=" + dsn_.publicKey);
+#endif
     request.body = BuildCrashEnvelope(*parsed, report.text, environment_, Rfc3339(std::time(nullptr)));
     state_ = State::Sending;
     const size_t index = next_;

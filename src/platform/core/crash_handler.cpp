@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -17,9 +18,47 @@
 #include "platform/core/log.h"
 #include "platform/core/log_ring.h"
 
-#if !defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <execinfo.h>
 #define BG_CRASH_SIGNALS 1
+#endif
+
+#ifdef __EMSCRIPTEN__
+// The page's error hooks (index.html) write the report from the header prepared here and the
+// log lines the ring mirrors; reports wait in the browser's storage under "bg.crash.<time>".
+EM_JS(void, bg_crash_web_install, (const char* header), {
+  Module.bgCrashHeader = UTF8ToString(header);
+  Module.bgLogRing = Module.bgLogRing || [];
+});
+EM_JS(char*, bg_crash_web_keys, (), {
+  const keys = [];
+  try {
+    for (let i = 0; i < localStorage.length && keys.length < 256; i++) {
+      const k = localStorage.key(i);
+      if (k && k.startsWith('bg.crash.')) keys.push(k);
+    }
+  } catch (e) {}
+  keys.sort();
+  return stringToNewUTF8(keys.join('\n'));
+});
+EM_JS(char*, bg_crash_web_get, (const char* key, int limit), {
+  try {
+    const v = localStorage.getItem(UTF8ToString(key));
+    if (v === null) return 0;
+    // Over the limit: only a marker comes back, never the whole text.
+    return stringToNewUTF8(v.length > limit ? '\u0001too-large' : v);
+  } catch (e) { return 0; }
+});
+EM_JS(int, bg_crash_web_move, (const char* key, const char* to), {
+  try {
+    const k = UTF8ToString(key), t = UTF8ToString(to);
+    if (t) { const v = localStorage.getItem(k); if (v !== null) localStorage.setItem(t, v); }
+    localStorage.removeItem(k);
+    return 1;
+  } catch (e) { return 0; }
+});
 #endif
 
 namespace bg {
@@ -156,16 +195,23 @@ std::string RandomHex(size_t digits) {
   return out;
 }
 
+#ifndef __EMSCRIPTEN__
 bool SafeName(const std::string& name) {
   return !name.empty() && name.size() < 200 && name.find('/') == std::string::npos &&
          name != "." && name != "..";
 }
+#endif
 
 }  // namespace
 
 bool CrashHandler::Install(const std::filesystem::path& folder, std::string_view version,
                            std::string_view platform) {
   if (g_installed) Uninstall();
+#ifdef __EMSCRIPTEN__
+  (void)folder;
+  const std::string path = "bg.crash.<time>";
+  std::memcpy(g_path, path.c_str(), path.size() + 1);
+#else
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, ec)) {
@@ -180,6 +226,7 @@ bool CrashHandler::Install(const std::filesystem::path& folder, std::string_view
     return false;
   }
   std::memcpy(g_path, path.c_str(), path.size() + 1);
+#endif
   auto clean = [](std::string_view v) {
     std::string s(v.substr(0, 100));
     for (char& c : s) {
@@ -210,8 +257,13 @@ bool CrashHandler::Install(const std::filesystem::path& folder, std::string_view
   }
   g_previousTerminate = std::set_terminate(OnTerminate);
 #endif
-  g_installed = true;
+#ifdef __EMSCRIPTEN__
+  bg_crash_web_install(g_header);
+  Log::Info("crash reports: a crash is kept in the browser's storage until the next start");
+#else
   Log::Info("crash reports: a crash is written to " + path);
+#endif
+  g_installed = true;
   return true;
 }
 
@@ -227,16 +279,65 @@ void CrashHandler::Uninstall() {
 
 bool CrashHandler::Installed() { return g_installed; }
 
-std::filesystem::path CrashHandler::ReportPath() { return g_installed ? std::filesystem::path(g_path) : std::filesystem::path(); }
+std::filesystem::path CrashHandler::ReportPath() {
+#ifdef __EMSCRIPTEN__
+  return {};
+#else
+  return g_installed ? std::filesystem::path(g_path) : std::filesystem::path();
+#endif
+}
 
 void CrashHandler::CrashOnPurpose() {
   Log::Warning("crashing on purpose (--crash-on-purpose)");
+#ifdef __EMSCRIPTEN__
+  // Address 0 is ordinary memory to WebAssembly: a trap is the browser's invalid access.
+  __builtin_trap();
+#else
   // Through a volatile pointer, so that the compiler cannot see it is null.
   static int* volatile target = nullptr;
   *target = 42;
   std::abort();  // not reached
+#endif
 }
 
+#ifdef __EMSCRIPTEN__
+std::vector<PendingCrashReport> CrashReportStore::Pending(const std::filesystem::path&) const {
+  std::vector<PendingCrashReport> out;
+  char* keys = bg_crash_web_keys();
+  std::string list = keys ? keys : "";
+  std::free(keys);
+  size_t start = 0;
+  while (start < list.size() && out.size() < kMaxReports) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    PendingCrashReport report;
+    report.name = list.substr(start, end - start);
+    start = end + 1;
+    char* text = bg_crash_web_get(report.name.c_str(), static_cast<int>(kMaxBytes));
+    if (!text) continue;
+    std::string value = text;
+    std::free(text);
+    if (value == "\x01too-large") {
+      report.tooLarge = true;
+    } else {
+      report.text = std::move(value);
+    }
+    out.push_back(std::move(report));
+  }
+  return out;
+}
+
+bool CrashReportStore::Remove(const std::string& name) const {
+  return name.starts_with("bg.crash.") && bg_crash_web_move(name.c_str(), "") != 0;
+}
+
+bool CrashReportStore::KeepAside(const std::string& name, std::string_view why) const {
+  if (!name.starts_with("bg.crash.")) return false;
+  // One kept per kind: the newest.
+  const std::string aside = "bg.crash_aside." + std::string(why);
+  return bg_crash_web_move(name.c_str(), aside.c_str()) != 0;
+}
+#else
 std::vector<PendingCrashReport> CrashReportStore::Pending(const std::filesystem::path& ownReport) const {
   std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
   std::error_code ec;
@@ -290,5 +391,7 @@ bool CrashReportStore::KeepAside(const std::string& name, std::string_view why) 
   std::filesystem::rename(folder_ / name, folder_ / (name + suffix), ec);
   return !ec;
 }
+
+#endif
 
 }  // namespace bg

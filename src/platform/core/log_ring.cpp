@@ -2,6 +2,16 @@
 
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// The page's crash hook cannot call into a program that died: it keeps its own copy.
+EM_JS(void, bg_log_ring_web_add, (const char* line), {
+  const ring = Module.bgLogRing || (Module.bgLogRing = []);
+  ring.push(UTF8ToString(line));
+  if (ring.length > 48) ring.shift();
+});
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -162,6 +172,9 @@ void LogRing::Add(std::string_view level, std::string_view message) {
   slot.length = std::min(line.size(), kLineBytes);
   std::memcpy(slot.text, line.data(), slot.length);
   g_next.store(index + 1, std::memory_order_release);
+#ifdef __EMSCRIPTEN__
+  bg_log_ring_web_add(std::string(slot.text, slot.length).c_str());
+#endif
 }
 
 size_t LogRing::CopyTo(char* out, size_t size) {
