@@ -19,7 +19,6 @@
 #include "platform/services/online_settings.h"
 #include "platform/storage/content.h"
 #include "platform/storage/credentials.h"
-#include "platform/storage/data_folder.h"
 #include "platform/storage/json.h"
 
 namespace bg {
@@ -280,15 +279,17 @@ void CrashReporter::Start() {
   dsn_ = CrashDsn::Parse(s.dsn);
   environment_ = s.environment;
   timeout_ = s.requestTimeoutSeconds;
-  if (dsn_.valid) RememberKnownSecrets(dsn_);
+  state_ = State::Done;
   std::filesystem::path where = folder;
   if (where.empty()) {
-    const auto own = CrashHandler::ReportPath();
-    where = own.empty() ? PersistentDataPath() / std::string(CrashHandler::kFolderName) : own.parent_path();
+    // Without a crash handler (tests, tools) there is no folder of reports to look in.
+    if (!CrashHandler::Installed()) return;
+    where = CrashHandler::ReportPath().parent_path();
   }
+  // From now on, a report of this run carries none of the keys and tokens known at start.
+  RememberKnownSecrets(dsn_);
   store_.emplace(where);
   pending_ = store_->Pending(CrashHandler::ReportPath());
-  state_ = State::Done;
   if (pending_.empty()) return;
   if (!dsn_.valid) {
     Log::Warning(std::string("crash reports: ") +

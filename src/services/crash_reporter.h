@@ -68,7 +68,7 @@ class CrashReporter final : public Component {
   static inline CrashReporter* Instance = nullptr;
 
   // Set before the component starts (tests); otherwise CrashSettings::Current() and the folder
-  // of this run's crash handler.
+  // of this run's crash handler (none when no handler was installed: nothing is sent).
   const CrashSettings* settings = nullptr;
   std::filesystem::path folder;
 
