@@ -293,8 +293,9 @@ void CrashHandler::CrashOnPurpose() {
   // Address 0 is ordinary memory to WebAssembly: a trap is the browser's invalid access.
   __builtin_trap();
 #else
-  // Through a volatile pointer, so that the compiler cannot see it is null.
-  static int* volatile target = nullptr;
+  // A store into the first page, which is never mapped, through a volatile pointer, so that
+  // the compiler cannot see it coming (and not null, which a sanitizer build stops before).
+  static int* volatile target = reinterpret_cast<int*>(16);
   *target = 42;
   std::abort();  // not reached
 #endif
