@@ -1,0 +1,40 @@
+#pragma once
+// When the main loop draws its next frame. While someone plays, or something moves, every
+// display frame is drawn. On a still screen the loop slows down step by step (a few frames a
+// second are enough for a clock that counts down), and the slow loops that change on their own
+// beats (the fox breathing, a glow pulsing: a dozen poses a second) are drawn at their beats and
+// no more: the frame they asked for, then one more at once to see whether anything else started
+// to move in it. A change nobody asked for brings back every frame.
+
+#include <limits>
+
+namespace bg {
+
+class FramePacer {
+ public:
+  struct Frame {
+    // Nobody has touched the screen for a while and no input or command waits.
+    bool quiet = false;
+    // The frame drew a new picture.
+    bool changed = false;
+    // Seconds from this frame to the earliest change something asked to be woken for.
+    double wakeIn = std::numeric_limits<double>::infinity();
+  };
+
+  // Seconds until the next frame is due; 0 for the next display frame.
+  double Next(const Frame& frame);
+
+  // Frames in a row that showed nothing nobody asked for.
+  int stillFrames() const { return still_; }
+
+  static constexpr int kStillFramesBeforeCalm = 2;
+  static constexpr int kStillFramesBeforeIdle = 20;
+  static constexpr double kCalmWait = 0.05;
+  static constexpr double kIdleWait = 0.1;
+
+ private:
+  int still_ = 0;
+  bool wokenForWake_ = false;  // the frame about to be drawn is one something asked for
+};
+
+}  // namespace bg
