@@ -126,8 +126,16 @@ async function measure(site) {
     await page.waitForFunction(() => {
       try { const s = window.bgAutomation('state'); return s.ok && s.state.scene === 'map'; } catch { return false; }
     }, null, { timeout: 60000 });
+    // A popup the map opens by itself (the next level offered) is closed first.
+    for (let i = 0; i < 20; ++i) {
+      const s = await state();
+      if (!s || s.popups.length === 0) break;
+      await page.evaluate(() => window.bgAutomation('tapobj CloseButton'));
+      await sleep(500);
+    }
     await sleep(5000);
-    const onMap = (await state())?.scene === 'map';
+    const settled = await state();
+    const onMap = settled?.scene === 'map' && settled.popups.length === 0;
     const map = await cpuOver(root);
     return { starts, offline, level, pause, paused, map, onMap };
   } finally {
@@ -143,7 +151,7 @@ for (const site of sites) {
   console.log(site);
   console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core over ${span} s`);
   console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
-  console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core over ${span} s${r.onMap ? '' : ' (the map did not open)'}`);
+  console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core over ${span} s${r.onMap ? '' : ' (the map did not open, or a popup stayed open)'}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
   if (r.offline.length) {
     console.log(`  offline open, first frame: ${median(r.offline.map(s => s.wall))} ms (median of ${r.offline.length}, files from the service worker, no network; the game's own count: ${median(r.offline.map(s => s.own))} ms)`);
