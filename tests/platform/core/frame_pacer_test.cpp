@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,11 +24,17 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::infinity();
 constexpr double kCalm = FramePacer::kCalmWait;
 constexpr double kIdle = FramePacer::kIdleWait;
+// Where a breathing fox and a pulsing ring paint.
+constexpr FramePacer::Area kFox{200, 300, 260, 370}, kFoxUp{200, 296, 260, 366}, kRing{40, 80, 90, 130};
+
+FramePacer::Frame F(bool quiet, bool changed, double wakeIn, FramePacer::Area painted = {}) {
+  return {quiet, changed, wakeIn, painted};
+}
 
 // A screen that has been still for a while (past every step of slowing down).
 FramePacer Settled() {
   FramePacer pacer;
-  for (int i = 0; i < FramePacer::kStillFramesBeforeIdle; ++i) pacer.Next({true, false, kNone});
+  for (int i = 0; i < FramePacer::kStillFramesBeforeIdle; ++i) pacer.Next(F(true, false, kNone));
   return pacer;
 }
 
@@ -42,18 +49,39 @@ TEST(FramePacer, WaitsFollowWhatTheFramesShowed) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"input: every frame, however still", true, {{{false, false, kNone}, 0}, {{false, false, 0.05}, 0}}},
+      {"input: every frame, however still", true, {{F(false, false, kNone), 0}, {F(false, false, 0.05), 0}}},
       {"still: slower step by step", false,
-       {{{true, false, kNone}, 0}, {{true, false, kNone}, kCalm}, {{true, false, kNone}, kCalm}}},
-      {"settled and nothing asked: the idle pace", true, {{{true, false, kNone}, kIdle}}},
-      {"a pose asked for: asleep until then, a look at once after it, asleep until the next", true,
-       {{{true, false, 0.03}, 0.03}, {{true, true, 0.083}, 0}, {{true, false, 0.08}, 0.08}, {{true, true, 0.083}, 0}}},
-      {"a wake later than the idle pace waits the idle pace", true, {{{true, false, 0.4}, kIdle}}},
-      {"a wake already due: at once", true, {{{true, false, -0.002}, 0}}},
+       {{F(true, false, kNone), 0}, {F(true, false, kNone), kCalm}, {F(true, false, kNone), kCalm}}},
+      {"settled and nothing asked: the idle pace", true, {{F(true, false, kNone), kIdle}}},
+      {"a pose asked for: asleep until then, a look at once after it, asleep until the next, which "
+       "changes the same place and needs no look",
+       true,
+       {{F(true, false, 0.03), 0.03},
+        {F(true, true, 0.083, kFox), 0},
+        {F(true, false, 0.08), 0.08},
+        {F(true, true, 0.083, kFoxUp), 0.083},
+        {F(true, true, 0.083, kFox), 0.083}}},
+      {"a pose somewhere new, or painted whole: a look after it", true,
+       {{F(true, false, 0.03), 0.03},
+        {F(true, true, 0.083, kFox), 0},
+        {F(true, false, 0.08), 0.08},
+        {F(true, true, 0.083, kRing), 0},
+        {F(true, false, 0.08), 0.08},
+        {F(true, true, 0.083, {}), 0}}},
+      {"a wake later than the idle pace waits the idle pace", true, {{F(true, false, 0.4), kIdle}}},
+      {"a wake already due: at once", true, {{F(true, false, -0.002), 0}}},
       {"something started moving in the pose's frame: every frame", true,
-       {{{true, false, 0.03}, 0.03}, {{true, true, 0.083}, 0}, {{true, true, 0.07}, 0}, {{true, false, 0.05}, 0}}},
-      {"a change nobody asked for: every frame", true, {{{true, true, kNone}, 0}, {{true, false, kNone}, 0}}},
-      {"a touch while asleep: every frame at once", true, {{{true, false, 0.03}, 0.03}, {{false, false, 0.02}, 0}}},
+       {{F(true, false, 0.03), 0.03}, {F(true, true, 0.083, kFox), 0}, {F(true, true, 0.07, kFox), 0}, {F(true, false, 0.05), 0}}},
+      {"after a touch, poses seen before get a look again", true,
+       {{F(true, false, 0.03), 0.03},
+        {F(true, true, 0.083, kFox), 0},
+        {F(true, false, 0.08), 0.08},
+        {F(false, false, 0.06), 0},
+        {F(true, false, 0.05), 0},
+        {F(true, false, 0.04), 0.04},
+        {F(true, true, 0.083, kFox), 0}}},
+      {"a change nobody asked for: every frame", true, {{F(true, true, kNone), 0}, {F(true, false, kNone), 0}}},
+      {"a touch while asleep: every frame at once", true, {{F(true, false, 0.03), 0.03}, {F(false, false, 0.02), 0}}},
   };
   for (const Case& c : cases) {
     FramePacer pacer = c.settled ? Settled() : FramePacer();
@@ -98,7 +126,14 @@ struct PacedScreen {
       last = clock;
       ++frames;
       if (rs.frameChanged()) drawn.push_back(fox->transform().localPosition.y);
-      const double wait = pacer.Next({true, rs.frameChanged(), world.nextWake() - world.time.unscaledTime});
+      FramePacer::Area painted;
+      for (const IntRect& r : rs.damage()) {
+        painted = painted.Empty() ? FramePacer::Area{r.x, r.y, r.x + r.width, r.y + r.height}
+                                  : FramePacer::Area{std::min(painted.x0, r.x), std::min(painted.y0, r.y),
+                                                     std::max(painted.x1, r.x + r.width), std::max(painted.y1, r.y + r.height)};
+      }
+      if (rs.lastDrawWasFull()) painted = {};
+      const double wait = pacer.Next(F(true, rs.frameChanged(), world.nextWake() - world.time.unscaledTime, painted));
       clock += wait > 0 ? wait + 0.0005 : 1.0 / 60;
     }
     return drawn;
@@ -110,15 +145,20 @@ TEST(FramePacer, ASlowLoopOfPosesIsDrawnAtItsBeatsAndNoMore) {
   screen.RunUntil(1);  // settles
   const int before = screen.frames;
   const std::vector<float> drawn = screen.RunUntil(3);
-  // Two seconds: each of the 24 poses drawn, each with one look after it, and nothing else.
+  // Two seconds: each of the 24 poses drawn, and hardly a frame more (a look after the poses
+  // of the first breath only, while the places they paint are new).
   EXPECT_NEAR(static_cast<int>(drawn.size()), 24, 1);
-  EXPECT_LE(screen.frames - before, 2 * 24 + 2);
+  EXPECT_LE(screen.frames - before, 24 + 8);
+  const int learnt = screen.frames;
+  screen.RunUntil(5);
+  EXPECT_LE(screen.frames - learnt, 24 + 1) << "a breath later, no look is needed";
   // A slide that starts with no input (a timer's) is drawn at every display frame.
   GameObject& panel = screen.world.CreateObject("Panel");
   panel.AddComponent<SpriteRenderer>(ProceduralArt::MakeSprite(ProceduralArt::GlossyCircle(30, {0.2f, 0.5f, 1, 1}), 60));
-  Tweens::Of(screen.world).LocalMoveBy(panel, Vec3{1, 0, 0}, 0.5f);
+  panel.transform().localPosition = {-1.2f, 0, 0};
+  Tweens::Of(screen.world).LocalMoveBy(panel, Vec3{0, 1, 0}, 0.5f);
   const int atSlide = screen.frames;
-  screen.RunUntil(3.5);
+  screen.RunUntil(5.5);
   EXPECT_GE(screen.frames - atSlide, 25) << "half a second of a slide at 60 frames a second";
 }
 

@@ -60,6 +60,7 @@ namespace bg {
 #ifdef __EMSCRIPTEN__
 Automation*& WebAutomation();  // web_automation.cpp
 extern "C" void bg_web_library_deps();  // web/library_bg.js
+extern "C" void bg_web_wake_on_input();  // web/library_bg.js
 namespace {
 SdlApp* webApp = nullptr;  // the app the page's visibility handler talks to
 }  // namespace
@@ -521,8 +522,9 @@ bool SdlApp::Tick() {
   if (paused_) return true;
 
 #ifdef __EMSCRIPTEN__
-  // The browser's timer may call a little early: wait out the rest, then draw.
-  if (interval_ > 0 && clock_ - lastFrameAt_ < interval_) {
+  // The browser's timer may call a little early: wait out the rest, then draw. Input (which
+  // wakes the page at once) is drawn at once.
+  if (interval_ > 0 && clock_ - lastFrameAt_ < interval_ && !world_.input.HasQueuedEvents()) {
     const double rest = interval_ - (clock_ - lastFrameAt_);
     emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(std::ceil(rest * 1000))));
     return true;
@@ -553,6 +555,14 @@ bool SdlApp::Tick() {
                options_.screenshotFile.empty();
   pace.changed = rs.frameChanged();
   pace.wakeIn = world_.nextWake() - world_.time.unscaledTime;
+  if (rs.frameChanged() && !rs.lastDrawWasFull()) {
+    for (const IntRect& r : rs.damage()) {
+      pace.painted = pace.painted.Empty() ? FramePacer::Area{r.x, r.y, r.x + r.width, r.y + r.height}
+                                          : FramePacer::Area{std::min(pace.painted.x0, r.x), std::min(pace.painted.y0, r.y),
+                                                             std::max(pace.painted.x1, r.x + r.width),
+                                                             std::max(pace.painted.y1, r.y + r.height)};
+    }
+  }
   interval_ = pacer_.Next(pace);
 #ifdef __EMSCRIPTEN__
   // Between frames the page sleeps on a timer; every display frame is asked for only while
@@ -591,6 +601,7 @@ void WebTick(void* app) {
 
 int SdlApp::Run() {
 #ifdef __EMSCRIPTEN__
+  bg_web_wake_on_input();
   emscripten_set_main_loop_arg(WebTick, this, 0, 1);
   return 0;
 #else
