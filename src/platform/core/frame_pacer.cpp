@@ -22,6 +22,10 @@ FramePacer::Area Union(const FramePacer::Area& a, const FramePacer::Area& b) {
 
 }  // namespace
 
+void FramePacer::Area::Add(int x, int y, int width, int height) {
+  *this = Union(*this, {x, y, x + width, y + height});
+}
+
 double FramePacer::Next(const Frame& frame) {
   const bool asked = std::exchange(wokenForWake_, false);
   const bool looking = std::exchange(looking_, false);

@@ -17,6 +17,8 @@ class FramePacer {
   struct Area {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    // Grows to take in the rectangle at (x, y) of that size.
+    void Add(int x, int y, int width, int height);
   };
   struct Frame {
     // Nobody has touched the screen for a while and no input or command waits.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -127,12 +126,9 @@ struct PacedScreen {
       ++frames;
       if (rs.frameChanged()) drawn.push_back(fox->transform().localPosition.y);
       FramePacer::Area painted;
-      for (const IntRect& r : rs.damage()) {
-        painted = painted.Empty() ? FramePacer::Area{r.x, r.y, r.x + r.width, r.y + r.height}
-                                  : FramePacer::Area{std::min(painted.x0, r.x), std::min(painted.y0, r.y),
-                                                     std::max(painted.x1, r.x + r.width), std::max(painted.y1, r.y + r.height)};
+      if (!rs.lastDrawWasFull()) {
+        for (const IntRect& r : rs.damage()) painted.Add(r.x, r.y, r.width, r.height);
       }
-      if (rs.lastDrawWasFull()) painted = {};
       const double wait = pacer.Next(F(true, rs.frameChanged(), world.nextWake() - world.time.unscaledTime, painted));
       clock += wait > 0 ? wait + 0.0005 : 1.0 / 60;
     }

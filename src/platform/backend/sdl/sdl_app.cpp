@@ -556,12 +556,7 @@ bool SdlApp::Tick() {
   pace.changed = rs.frameChanged();
   pace.wakeIn = world_.nextWake() - world_.time.unscaledTime;
   if (rs.frameChanged() && !rs.lastDrawWasFull()) {
-    for (const IntRect& r : rs.damage()) {
-      pace.painted = pace.painted.Empty() ? FramePacer::Area{r.x, r.y, r.x + r.width, r.y + r.height}
-                                          : FramePacer::Area{std::min(pace.painted.x0, r.x), std::min(pace.painted.y0, r.y),
-                                                             std::max(pace.painted.x1, r.x + r.width),
-                                                             std::max(pace.painted.y1, r.y + r.height)};
-    }
+    for (const IntRect& r : rs.damage()) pace.painted.Add(r.x, r.y, r.width, r.height);
   }
   interval_ = pacer_.Next(pace);
 #ifdef __EMSCRIPTEN__
