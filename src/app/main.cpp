@@ -6,9 +6,11 @@
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
+//               [--record-replay DIR]
 //
 // --fps shows the frame-rate counter; --map-tools the map's level-number tool (a developer's
-// aid, on by itself in a debug build).
+// aid, on by itself in a debug build); --record-replay writes every level attempt into DIR as a
+// replay file that `bot --replay FILE` plays back.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "app/map_scene.h"
 #include "app/scenes.h"
 #include "map/scene_utilities.h"
+#include "play/replay_recorder.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
@@ -63,7 +66,8 @@ void Usage() {
                "                   [--screenshot FILE [--after SECONDS]] [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
                "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
-               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n");
+               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n"
+               "                   [--record-replay DIR]\n");
 }
 
 }  // namespace
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
       bg::SetFps::ShowCounter(true);
     } else if (a == "--map-tools") {
       bg::SetMapTestToolEnabled(true);
+    } else if (a == "--record-replay") {
+      bg::ReplayRecorder::SetDirectory(next());
 #endif
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {

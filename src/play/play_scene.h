@@ -25,6 +25,7 @@ class InputDetector;
 class TopBound;
 class BubbleDestroyAnimation;
 class DataManager;
+class ReplayRecorder;
 
 // Keeps an object at a point of the screen (fractions of its width and height) plus a world
 // offset, whatever the camera's size: the pivots, the orb and the walls follow the camera a
@@ -60,6 +61,7 @@ struct PlayScene {
   TopBound* top = nullptr;
   BubbleDestroyAnimation* praise = nullptr;
   DataManager* data = nullptr;
+  ReplayRecorder* recorder = nullptr;  // with a replay folder set (the game's --record-replay)
   std::shared_ptr<GameConfiguration> config;
 
   // Where the pieces sit: the primary pivot at 13 % of the screen height; the others relative
