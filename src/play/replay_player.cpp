@@ -99,7 +99,7 @@ void Compare(const ReplayResult& file, const ReplayResult& now, std::vector<std:
 
 }  // namespace
 
-ReplayOutcome PlayReplay(const Replay& replay, double frameSeconds) {
+ReplayOutcome PlayReplay(const Replay& replay, double frameSeconds, std::shared_ptr<GameConfiguration> config) {
   ReplayOutcome outcome;
   MemoryPreferences prefs;
   PreferencesStore* previousStore = &Preferences::Store();
@@ -117,9 +117,7 @@ ReplayOutcome PlayReplay(const Replay& replay, double frameSeconds) {
     HeadlessApp app(frameSeconds, {static_cast<float>(replay.screenWidth), static_cast<float>(replay.screenHeight)});
     World& world = app.world();
     world.GetSubsystem<RenderSystem>().SetScreenSize(replay.screenWidth, replay.screenHeight);
-    static const std::shared_ptr<GameConfiguration> config =
-        std::make_shared<GameConfiguration>(LoadGameConfiguration());
-    PlayScene scene = PlayScene::Build(world, config);
+    PlayScene scene = PlayScene::Build(world, std::move(config));
     auto& recorder = scene.field->gameObject().AddComponent<ReplayRecorder>();
     recorder.FixedSeed = replay.seed;
     recorder.Attach(*scene.field, *scene.bubbles, *scene.logic);

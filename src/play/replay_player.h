@@ -4,6 +4,7 @@
 // rate brings its moments to other frames), as soon as it can; what the attempt comes to is
 // recorded again and compared with the file's result.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class PlayField;
 class PlayerBubbles;
 class GameLogic;
 class ReplayRecorder;
+struct GameConfiguration;
 
 // Hands the inputs to the play loop during the frame's updates, as a finger would.
 class ReplayPlayer final : public Component {
@@ -52,7 +54,9 @@ struct ReplayOutcome {
   bool ok() const { return error.empty() && mismatches.empty(); }
 };
 
-// Plays `replay` from its first input to its verdict, with frames of `frameSeconds`.
-ReplayOutcome PlayReplay(const Replay& replay, double frameSeconds = 0.02);
+// Plays `replay` from its first input to its verdict, with frames of `frameSeconds`, with the
+// tuning record `config` (null: the one in the content folder, as the game plays).
+ReplayOutcome PlayReplay(const Replay& replay, double frameSeconds = 0.02,
+                         std::shared_ptr<GameConfiguration> config = nullptr);
 
 }  // namespace bg
