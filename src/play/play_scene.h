@@ -25,6 +25,7 @@ class InputDetector;
 class TopBound;
 class BubbleDestroyAnimation;
 class DataManager;
+class ParticleField;
 class ReplayRecorder;
 
 // Keeps an object at a point of the screen (fractions of its width and height) plus a world
@@ -60,6 +61,7 @@ struct PlayScene {
   InputDetector* input = nullptr;
   TopBound* top = nullptr;
   BubbleDestroyAnimation* praise = nullptr;
+  ParticleField* particles = nullptr;  // pops, blasts and the shot's trail
   DataManager* data = nullptr;
   ReplayRecorder* recorder = nullptr;  // with a replay folder set (the game's --record-replay)
   std::shared_ptr<GameConfiguration> config;
