@@ -37,12 +37,22 @@ void GameScroll::SetGameInfo(std::shared_ptr<Level> level, float tileHeight,
 }
 
 float GameScroll::TopPivotHeight() const {
+  if (TopRowRest) return TopRowRest();
   Camera* camera = Camera::main(world());
   if (!camera) return 0;
   return camera
       ->ScreenToWorldPoint(
           Vec3(0, GameplayConstants::TopPivotHeight * static_cast<float>(camera->pixelHeight()), 0))
       .y;
+}
+
+void GameScroll::SettleTopRow() {
+  Camera* camera = Camera::main(world());
+  if (!camera || !level_ || !tilePositions_ || tilePositions_->empty() || (*tilePositions_)[0].empty()) return;
+  const float top = (*tilePositions_)[0][0].y;
+  const float screenTop = camera->ScreenToWorldPoint(Vec3(0, static_cast<float>(camera->pixelHeight()), 0)).y;
+  if (top <= TopPivotHeight() || top - tileHeight_ * 0.5f >= screenTop) return;
+  FixBubblePositions(top);
 }
 
 void GameScroll::PerformScroll() {

@@ -6,6 +6,7 @@
 // the input lock (the play field refuses while the last shot still has something to do), so
 // a scroll request is also where the player gets the next shot.
 
+#include <functional>
 #include <memory>
 
 #include "level/game_logic_interface.h"
@@ -32,8 +33,14 @@ class GameScroll final : public Component {
   void ScrollLevel(int rows);
   void FixBubblePositions(float tentativeY);
 
-  // World y of the pivot line (the screen point at 83 % of its height).
+  // World y of the pivot line: where the screen's HUD wants the top row to rest when it tells
+  // (below its top bar, with room for the leaves), else the screen point at 83 % of its height.
+  std::function<float()> TopRowRest;
   float TopPivotHeight() const;
+  // At a level's start: a top row that would show only in part, under the HUD or the top of the
+  // screen, comes down to the pivot line, as the first scroll would bring it. A taller level,
+  // its top row wholly above the screen, stays where it is.
+  void SettleTopRow();
   bool IsScrollDisabled() const { return isScrollDisabled_; }
   bool IsScrollPending() const { return scrollRoutine_ != 0; }
   // A scroll is asked for or its move is still running: the input stays locked until it ends.
