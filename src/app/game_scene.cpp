@@ -166,6 +166,43 @@ class OrbPulse final : public Component {
   bool pulsing_ = false;
 };
 
+// Keeps the shooter, the pieces around it and the fox high enough that the booster bar never
+// covers the shots counter under the shooter: at 13 % of the screen's height where that leaves
+// room (a tall screen), higher on a short one.
+class ShooterAboveBoosterBar final : public Component {
+ public:
+  std::vector<Ref<ScreenAnchor>> anchors;
+  ObjRef bar;
+  float clearance = 0;  // canvas units from the shooter's centre down to the bar's top
+
+  void Apply() {
+    GameObject* b = bar.get();
+    Canvas* canvas = b ? RectTransform::Of(*b).canvas() : nullptr;
+    const float height = canvas ? canvas->screenSize().y : 0;
+    if (!canvas || height <= 0) return;
+    const Rect r = RectTransform::Of(*b).ScreenRect();
+    const float needed = (r.y + r.height + clearance * canvas->scaleFactor()) / height;
+    const float fraction = std::max(PlayScene::PivotHeightFraction, needed);
+    height_ = height;
+    for (Ref<ScreenAnchor>& a : anchors) {
+      if (ScreenAnchor* anchor = a.get(); anchor && anchor->ScreenFraction.y != fraction) {
+        anchor->ScreenFraction.y = fraction;
+        anchor->Apply();
+      }
+    }
+  }
+
+ protected:
+  void LateUpdate() override {
+    GameObject* b = bar.get();
+    Canvas* canvas = b ? RectTransform::Of(*b).canvas() : nullptr;
+    if (canvas && canvas->screenSize().y != height_) Apply();
+  }
+
+ private:
+  float height_ = 0;
+};
+
 std::shared_ptr<AnimatorController> FoxController() {
   auto c = std::make_shared<AnimatorController>();
   auto idle = std::make_shared<AnimationClip>();
@@ -272,6 +309,9 @@ constexpr float kScoreWidth = 184;   // the level label, the score and the score
 constexpr float kPauseSize = 58;
 constexpr float kGoalSpacing = 62;   // one goal counter
 constexpr int kGoalsShown = 3;       // the goals' room fits this many at full size
+constexpr float kBoosterBarHeight = 76;
+// The shots counter hangs this far below the shooter's centre (to its lower edge), canvas units.
+constexpr float kShotsBadgeOffset = 50, kShotsBadgeHeight = 34;
 // From the top row's centre to the top of the leaves over it, in rows' heights (a leaf sits one
 // row above, and is most of a bubble tall).
 constexpr float kTopRowReach = 1.6f;
@@ -367,14 +407,22 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   score.moveToTargetAnimation = Ref<MoveToTargetAnimation>(starFlight);
 
   // The booster bar along the bottom.
-  GameObject& barObject = ui::Node(world, "BoosterBar", canvas, {0.5f, 0}, {520, 76}, {0, 38});
+  // It spans the screen's width, the five buttons spread evenly along it.
+  GameObject& barObject = ui::Node(world, "BoosterBar", canvas);
+  auto& barRect = RectTransform::Of(barObject);
+  barRect.anchorMin = {0, 0};
+  barRect.anchorMax = {1, 0};
+  barRect.pivot = {0.5f, 0};
+  barRect.sizeDelta = {-2 * kEdge, kBoosterBarHeight};
+  barRect.anchoredPosition = {};
   auto& boosters = barObject.AddComponent<InGameBoostersWidget>();
   boosters.gameScreen = screenRef;
   for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
     const auto type = static_cast<PurchasableBoosterBubbleType>(i);
     boosters.boosterSprites.push_back(UiArt::Booster(type));
+    const float along = (static_cast<float>(i) + 0.5f) / static_cast<float>(kNumPurchasableBoosterBubbleTypes);
     GameObject& b = ui::Node(world, std::string("Booster") + std::string(ToString(type)), &barObject.transform(),
-                             {0.5f, 0.5f}, {66, 66}, {(static_cast<float>(i) - 2) * 100, 0});
+                             {along, 0.5f}, {66, 66}, {});
     Image& hit = ui::AddImage(b, UiArt::RoundButton(ButtonStyle::Purple));
     hit.raycastTarget = true;
     hit.color = {1, 1, 1, 0};
@@ -486,6 +534,11 @@ GameScene BuildGameSceneParts(World& world) {
   screen.Canvas = ObjRef(canvasObject);
   Transform* c = &canvasObject.transform();
 
+  // The pieces placed on screen around the shooter, before the HUD's pictures take the place of
+  // some of them.
+  std::vector<GameObject*> shooterPieces{play.bubbles->primaryBubblePivot.get(), play.bubbles->secondaryBubblePivot.get(),
+                                         play.bubbles->SwapBubblesIcon.get(), play.bubbles->EnergyOrb.get(),
+                                         field.fox ? &field.fox->gameObject() : nullptr};
   // The shooter's ring, the fox and its paws.
   if (GameObject* pivot = play.bubbles->primaryBubblePivot.get()) {
     GameObject& ring = world.CreateObject("ShooterRing", &pivot->transform());
@@ -553,16 +606,25 @@ GameScene BuildGameSceneParts(World& world) {
 
   // Shots left, under the shooter.
   if (GameObject* pivot = play.bubbles->primaryBubblePivot.get()) {
-    GameObject& badge = ui::Node(world, "ShotsBadge", c, {0, 0}, {64, 34}, {});
+    GameObject& badge = ui::Node(world, "ShotsBadge", c, {0, 0}, {64, kShotsBadgeHeight}, {});
     ui::AddImage(badge, SceneArt::ShotsBadge(), Color::White(), true);
     auto& follow = badge.AddComponent<UiFollow>();
     follow.target = ObjRef(*pivot);
-    follow.offset = {0, -50};
+    follow.offset = {0, -kShotsBadgeOffset};
     Text& shots = ui::Label(world, "NumBubbles", &badge.transform(), "0", {60, 32}, {0, 1}, ui::TitleText(22));
     play.bubbles->numBubblesText = ObjRef(shots.gameObject());
   }
 
   Hud hud = BuildHud(world, screen, c);
+  if (Transform* boosterBar = c->Find("BoosterBar")) {
+    auto& lift = boosterBar->gameObject().AddComponent<ShooterAboveBoosterBar>();
+    lift.bar = ObjRef(boosterBar->gameObject());
+    lift.clearance = kShotsBadgeOffset + kShotsBadgeHeight / 2 + 4;
+    for (GameObject* o : shooterPieces) {
+      if (auto* anchor = o ? o->GetComponent<ScreenAnchor>() : nullptr) lift.anchors.emplace_back(*anchor);
+    }
+    lift.Apply();
+  }
   // The field rests below the top bar, its top row low enough for the leaves above it.
   if (Transform* bar = c->Find("TopBar")) {
     play.scroll->TopRowRest = [bar = ObjRef(bar->gameObject()), fieldRef = Ref<PlayField>(field),
@@ -711,6 +773,8 @@ HudLayout MeasureHud(const GameScene& scene) {
     Transform& c = canvas->transform();
     if (Transform* t = c.Find("TopBar")) l.topBar = ScreenRectOf(&t->gameObject());
     if (Transform* t = c.Find("TopBar/PauseButton")) l.pause = ScreenRectOf(&t->gameObject());
+    if (Transform* t = c.Find("BoosterBar")) l.boosterBar = ScreenRectOf(&t->gameObject());
+    if (Transform* t = c.Find("ShotsBadge")) l.shotsBadge = ScreenRectOf(&t->gameObject());
   }
   if (scene.goals) {
     for (const ObjRef& r : scene.goals->goalWidgets) {
@@ -769,6 +833,9 @@ std::vector<std::string> LayoutFaults(const HudLayout& l) {
   }
   if (Overlap(l.fox, l.nextBubble)) {
     faults.push_back("the fox " + Describe(l.fox) + " covers the next bubble " + Describe(l.nextBubble));
+  }
+  if (Overlap(l.boosterBar, l.shotsBadge)) {
+    faults.push_back("the booster bar " + Describe(l.boosterBar) + " covers the shots counter " + Describe(l.shotsBadge));
   }
   for (size_t i = 0; i < l.stars.size(); ++i) {
     for (size_t j = i + 1; j < l.stars.size(); ++j) {

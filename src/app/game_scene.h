@@ -51,6 +51,7 @@ struct HudLayout {
   std::vector<Rect> goalIcons;  // one per goal counter shown
   std::vector<Rect> stars;      // the score bar's star markers, star 1 first
   Rect fox, nextBubble;         // the fox's body; the bubble waiting beside it (empty if none)
+  Rect boosterBar, shotsBadge;  // along the bottom; the shots counter under the shooter
   // The top edge of the field's highest piece: the top row's bubbles and the leaves above it;
   // and the lower edge of the top row's bubbles (-1 when the field is empty). A level taller
   // than the screen starts with its top row wholly above the screen.

@@ -55,6 +55,8 @@ TEST(HudLayoutTest, FaultsAreNamed) {
   sound.stars = {{50, 860, 34, 34}, {100, 860, 34, 34}, {134, 860, 34, 34}};
   sound.fox = {10, 60, 80, 90};
   sound.nextBubble = {100, 80, 50, 50};
+  sound.boosterBar = {12, 0, 516, 76};
+  sound.shotsBadge = {238, 80, 64, 34};
   sound.fieldTop = 840;
   sound.topRowBottom = 790;
   EXPECT_TRUE(LayoutFaults(sound).empty());
@@ -72,6 +74,7 @@ TEST(HudLayoutTest, FaultsAreNamed) {
   EXPECT_EQ(faulty([](HudLayout& l) { l.goalIcons[2].x = 440; }), 1u);
   EXPECT_EQ(faulty([](HudLayout& l) { l.nextBubble.x = 70; }), 1u);
   EXPECT_EQ(faulty([](HudLayout& l) { l.stars[1].x = 60; }), 1u);   // on top of star 1
+  EXPECT_EQ(faulty([](HudLayout& l) { l.shotsBadge.y = 60; }), 1u);
   EXPECT_EQ(faulty([](HudLayout& l) { l.fieldTop = 870; }), 1u);    // a top row partly under the bar
   EXPECT_EQ(faulty([](HudLayout& l) { l.topBar.y = 900; }), 1u);    // off the top of the screen
 }
@@ -127,6 +130,7 @@ TEST(HudLayoutTest, TheHudFollowsTheScreenAndLeavesTheFieldInView) {
       EXPECT_TRUE(Overlap(l.topBar, goal));
     }
     EXPECT_FALSE(Overlap(l.fox, l.nextBubble));
+    EXPECT_FALSE(Overlap(l.boosterBar, l.shotsBadge));
     ASSERT_EQ(l.stars.size(), 3u);
     EXPECT_GE(l.stars[2].Center().x - l.stars[1].Center().x, l.stars[1].width - 1);
     EXPECT_GT(l.topRowBottom, static_cast<float>(height));  // tall: its top comes in later
