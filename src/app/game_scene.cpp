@@ -625,14 +625,16 @@ GameScene BuildGameSceneParts(World& world) {
     }
     lift.Apply();
   }
-  // The field rests below the top bar, its top row low enough for the leaves above it.
+  // The field's view ends at the top bar; the top row rests below it, low enough for its leaves.
   if (Transform* bar = c->Find("TopBar")) {
-    play.scroll->TopRowRest = [bar = ObjRef(bar->gameObject()), fieldRef = Ref<PlayField>(field),
-                               camera = Ref<Camera>(play.camera)]() -> float {
+    auto barBottom = [bar = ObjRef(bar->gameObject()), camera = Ref<Camera>(play.camera)]() -> float {
       GameObject* b = bar.get();
-      if (!b || !camera || !fieldRef) return 0;
-      const float barBottom = RectTransform::Of(*b).ScreenRect().y;
-      return camera->ScreenToWorldPoint({0, barBottom, 0}).y - fieldRef->tileHeight() * kTopRowReach;
+      if (!b || !camera) return 0;
+      return camera->ScreenToWorldPoint({0, RectTransform::Of(*b).ScreenRect().y, 0}).y;
+    };
+    play.scroll->ViewTop = barBottom;
+    play.scroll->TopRowRest = [barBottom, fieldRef = Ref<PlayField>(field)]() -> float {
+      return barBottom() - (fieldRef ? fieldRef->tileHeight() : 0) * kTopRowReach;
     };
   }
 
@@ -821,7 +823,8 @@ std::vector<std::string> LayoutFaults(const HudLayout& l) {
       l.topBar.x + l.topBar.width > l.screen.x + 1) {
     faults.push_back("the top bar " + Describe(l.topBar) + " is not on the screen");
   }
-  if (l.fieldTop > l.topBar.y + 1 && l.topRowBottom < l.screen.y) {
+  // Some of the top row (or its leaves) shows below the bar and some is under it.
+  if (l.fieldTop > l.topBar.y + 1 && l.topRowBottom < l.topBar.y - 1) {
     faults.push_back("the top row reaches " + std::to_string(static_cast<int>(l.fieldTop)) + ", under the top bar " +
                      Describe(l.topBar));
   }

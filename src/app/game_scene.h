@@ -54,7 +54,7 @@ struct HudLayout {
   Rect boosterBar, shotsBadge;  // along the bottom; the shots counter under the shooter
   // The top edge of the field's highest piece: the top row's bubbles and the leaves above it;
   // and the lower edge of the top row's bubbles (-1 when the field is empty). A level taller
-  // than the screen starts with its top row wholly above the screen.
+  // than the view starts with its top row wholly out of sight, above the screen or under the bar.
   float fieldTop = -1, topRowBottom = -1;
 };
 HudLayout MeasureHud(const GameScene& scene);

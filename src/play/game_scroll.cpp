@@ -46,6 +46,18 @@ float GameScroll::TopPivotHeight() const {
       .y;
 }
 
+bool GameScroll::PartlyInView(float y) const {
+  float viewTop = 0;
+  if (ViewTop) {
+    viewTop = ViewTop();
+  } else if (Camera* camera = Camera::main(world())) {
+    viewTop = camera->ScreenToWorldPoint(Vec3(0, static_cast<float>(camera->pixelHeight()), 0)).y;
+  } else {
+    return false;
+  }
+  return y - tileHeight_ * 0.5f < viewTop;
+}
+
 void GameScroll::SettleTopRow() {
   Camera* camera = Camera::main(world());
   if (!camera || !level_ || !tilePositions_ || tilePositions_->empty() || (*tilePositions_)[0].empty()) return;
@@ -103,7 +115,7 @@ void GameScroll::ScrollLevel(int rows) {
                   ? (*tilePositions_)[0][0].y
                   : 0.f;
   float pivot = TopPivotHeight();
-  if (top <= pivot) {
+  if (top <= pivot || (ViewTop && PartlyInView(top))) {
     FixBubblePositions(top);
     isScrollDisabled_ = true;
     return;

@@ -33,13 +33,16 @@ class GameScroll final : public Component {
   void ScrollLevel(int rows);
   void FixBubblePositions(float tentativeY);
 
-  // World y of the pivot line: where the screen's HUD wants the top row to rest when it tells
-  // (below its top bar, with room for the leaves), else the screen point at 83 % of its height.
-  std::function<float()> TopRowRest;
+  // Set by a screen with a HUD over the field's top: the world y where the field's view ends
+  // (the bottom of its top bar), and where the top row rests below it with room for its leaves.
+  // Then a top row is never left partly in view: a scroll that would bring any of it into view
+  // pins it at its rest instead. Without them the pivot line is the screen point at 83 % of its
+  // height and the view ends at the screen's top.
+  std::function<float()> ViewTop, TopRowRest;
   float TopPivotHeight() const;
-  // At a level's start: a top row that would show only in part, under the HUD or the top of the
-  // screen, comes down to the pivot line, as the first scroll would bring it. A taller level,
-  // its top row wholly above the screen, stays where it is.
+  // At a level's start: a top row on the screen (even if only in part, or under the HUD) comes
+  // down to the pivot line, so a level that nearly fits shows its top from the start. A taller
+  // level, its top row wholly above the screen, stays where it is.
   void SettleTopRow();
   bool IsScrollDisabled() const { return isScrollDisabled_; }
   bool IsScrollPending() const { return scrollRoutine_ != 0; }
@@ -59,6 +62,8 @@ class GameScroll final : public Component {
   Routine ScrollRoutine();
   void Unlock();
   void MoveStoredPositions(float dy);
+  // Some of a top row centred at y shows below the end of the field's view.
+  bool PartlyInView(float y) const;
 
   int prevLevelGround_ = -1;
   bool isScrollDisabled_ = false;

@@ -65,6 +65,9 @@ TEST(HudLayoutTest, FaultsAreNamed) {
   tallLevel.fieldTop = 1100;
   tallLevel.topRowBottom = 1000;
   EXPECT_TRUE(LayoutFaults(tallLevel).empty());
+  tallLevel.fieldTop = 950;  // or wholly under the bar
+  tallLevel.topRowBottom = 850;
+  EXPECT_TRUE(LayoutFaults(tallLevel).empty());
 
   auto faulty = [&](auto change) {
     HudLayout l = sound;
@@ -133,13 +136,19 @@ TEST(HudLayoutTest, TheHudFollowsTheScreenAndLeavesTheFieldInView) {
     EXPECT_FALSE(Overlap(l.boosterBar, l.shotsBadge));
     ASSERT_EQ(l.stars.size(), 3u);
     EXPECT_GE(l.stars[2].Center().x - l.stars[1].Center().x, l.stars[1].width - 1);
-    EXPECT_GT(l.topRowBottom, static_cast<float>(height));  // tall: its top comes in later
+    EXPECT_GT(l.topRowBottom, l.topBar.y);  // tall: its top comes into view later
     EXPECT_TRUE(LayoutFaults(l).empty()) << LayoutFaults(l).front();
 
-    // Cleared down to its last rows, the field scrolls to its rest: top row and leaves in view.
-    s.scene.play.scroll->ScrollLevel(-20);
-    s.app.RunFor(0.5);
-    l = MeasureHud(s.scene);
+    // Cleared row by row, the field comes down: its top row out of view until a scroll would
+    // show some of it, then at its rest with the leaves in view.
+    GameScroll& scroll = *s.scene.play.scroll;
+    for (int rows = 1; rows <= 20 && !scroll.IsScrollDisabled(); ++rows) {
+      scroll.ScrollLevel(-1);
+      s.app.RunFor(0.3);
+      l = MeasureHud(s.scene);
+      EXPECT_TRUE(LayoutFaults(l).empty()) << rows << " rows down: " << LayoutFaults(l).front();
+    }
+    ASSERT_TRUE(scroll.IsScrollDisabled());
     EXPECT_LT(l.topRowBottom, static_cast<float>(height));
     EXPECT_LE(l.fieldTop, l.topBar.y);
     EXPECT_GT(l.fieldTop, l.topBar.y - 40);  // no wasted band under the bar
