@@ -7,11 +7,8 @@
 #include <string>
 
 #include "app/game_scene.h"
-#include "level/preference_keys.h"
-#include "platform/backend/headless/headless_app.h"
-#include "platform/render/render_system.h"
-#include "platform/storage/preferences.h"
 #include "play/game_scroll.h"
+#include "support/screenshot_session.h"
 #include "ui/game_screen.h"
 #include "ui/level_widgets.h"
 
@@ -82,24 +79,14 @@ TEST(HudLayoutTest, FaultsAreNamed) {
   EXPECT_EQ(faulty([](HudLayout& l) { l.topBar.y = 900; }), 1u);    // off the top of the screen
 }
 
-struct LevelOnScreen {
-  MemoryPreferences prefs;
-  HeadlessApp app{1.0 / 30.0};
-  GameScene scene;
-
+// Level n at its first aim on a screen of the given size.
+struct LevelOnScreen : test::GameSceneSession {
   LevelOnScreen(int level, int width, int height) {
-    Preferences::SetStore(&prefs);
-    Preferences::SetString(PreferenceKeys::PlayerData,
-                           "{\"coin\":250,\"nextLevel\":" + std::to_string(level) + ",\"boosterList\":[3,3,3,3,3]}");
-    World& w = app.world();
-    w.GetSubsystem<RenderSystem>().SetScreenSize(width, height);
-    RegisterGameScene(w);
-    SetGameSceneOpensNextLevel(true);
-    scene = BuildGameSceneParts(w);
+    test::StorePlayer(level);
+    render->SetScreenSize(width, height);
+    render->SetDrawingEnabled(false);
+    BuildGame();
     app.RunUntil([&] { return scene.screen->CanPlayerShoot() && !scene.play.scroll->IsBusy(); }, 5);
-  }
-  ~LevelOnScreen() {
-    Preferences::SetStore(nullptr);
   }
 };
 
