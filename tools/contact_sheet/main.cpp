@@ -28,6 +28,7 @@
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
 #include "ui/animated_button.h"
+#include "ui/bubble_cards.h"
 #include "ui/game_screen.h"
 
 namespace {
@@ -75,6 +76,8 @@ std::vector<std::string> LevelAtStart(int level, Size size, Texture* picture) {
   {
     Preferences::SetString(PreferenceKeys::PlayerData,
                            "{\"coin\":250,\"nextLevel\":" + std::to_string(level) + ",\"boosterList\":[3,3,3,3,3]}");
+    // A player who has met every special bubble: the level as it shows after its first visit.
+    MarkBubbleCardsSeen(~0);
     HeadlessApp app(1.0 / 30.0);
     World& w = app.world();
     RenderSystem& render = w.GetSubsystem<RenderSystem>();
