@@ -27,7 +27,6 @@
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
-#include "ui/animated_button.h"
 #include "ui/bubble_cards.h"
 #include "ui/game_screen.h"
 
@@ -49,22 +48,6 @@ bool ParseSize(const std::string& text, Size& out) {
   if (!end || *end || end == rest || errno || h < 64 || h > 4096) return false;
   out = {static_cast<int>(w), static_cast<int>(h)};
   return true;
-}
-
-GameObject* FindActive(GameObject& o, const std::string& name) {
-  if (o.name() == name && o.activeInHierarchy()) return &o;
-  for (GameObject* c : o.children()) {
-    if (GameObject* f = FindActive(*c, name)) return f;
-  }
-  return nullptr;
-}
-
-void ClickAll(World& w, const std::string& name) {
-  for (GameObject* root : w.roots()) {
-    if (GameObject* o = FindActive(*root, name)) {
-      if (auto* b = o->GetComponent<AnimatedButton>()) b->OnPointerClick(0);
-    }
-  }
 }
 
 // Level n as the player first sees it: the goals popup and any introduction gone, the field
@@ -90,7 +73,7 @@ std::vector<std::string> LevelAtStart(int level, Size size, Texture* picture) {
     };
     app.RunFor(2.3);  // the goals popup comes and goes; an introduction opens at two seconds
     const bool playable = app.RunUntil([&] {
-      for (const char* button : {"OkButton", "CloseButton"}) ClickAll(w, button);
+      if (scene.screen->popupCount() > 0) scene.screen->CloseCurrentPopup();
       return settled();
     }, 4);
     app.RunFor(0.8);  // a closed introduction finishes leaving
