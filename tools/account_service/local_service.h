@@ -15,6 +15,7 @@
 namespace bg::local_service {
 
 class AnalyticsCollectors;
+class Installations;
 
 struct Options {
   std::filesystem::path database;  // ":memory:" keeps nothing
@@ -62,6 +63,8 @@ class Service {
   int UpdateCount() const;
   // The analytics collectors and remote values served beside the accounts.
   AnalyticsCollectors& Analytics();
+  // The installations the remote configuration's fetch needs.
+  Installations& InstallationService();
 
  private:
   struct Impl;
