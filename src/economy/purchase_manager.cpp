@@ -79,8 +79,8 @@ std::optional<PurchaseManager::Price> PurchaseManager::ParsePrice(std::string_vi
       if (n == 1 || n == 2) {
         if (fractionDigits >= 0) return std::nullopt;
         fractionDigits = 0;
-      } else if (n != 3) {
-        break;
+      } else if (n != 3 || fractionDigits >= 0 || digits.front() == '0') {
+        return std::nullopt;  // not a grouping of thousands ("0.999", "1.5.000")
       }
     } else if (!digits.empty() && c != ' ' && c != '\xC2' && c != '\xA0') {
       break;  // the number is over

@@ -300,3 +300,34 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
 
 }  // namespace
 }  // namespace bg::test
+
+namespace bg {
+namespace {
+
+// The store's shown prices as the sales report takes them.
+TEST(SalePrice, TheShownPriceGivesTheCurrencyAndTheAmountInItsSmallestUnit) {
+  struct Case {
+    const char* shown;
+    const char* currency;  // nullptr: not readable
+    int amount;
+  } cases[] = {
+      {"$0.99", "USD", 99},          {"$14.99", "USD", 1499},        {"US$1.5", "USD", 150},
+      {"0,99 \xE2\x82\xAC", "EUR", 99}, {"1.299,00 \xE2\x82\xAC", "EUR", 129900}, {"$1,299", "USD", 129900},
+      {"\xC2\xA3" "2", "GBP", 200},    {"\xC2\xA5" "120", "JPY", 120},  {"CHF 3.50", "CHF", 350},
+      {"", nullptr, 0},              {"free", nullptr, 0},           {"$", nullptr, 0},
+      {"$0.999", nullptr, 0},        {"\xC2\xA5" "1.5", nullptr, 0}, {"$99999999999", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    auto price = PurchaseManager::ParsePrice(c.shown);
+    if (!c.currency) {
+      EXPECT_FALSE(price) << c.shown;
+      continue;
+    }
+    ASSERT_TRUE(price) << c.shown;
+    EXPECT_EQ(price->currency, c.currency) << c.shown;
+    EXPECT_EQ(price->amount, c.amount) << c.shown;
+  }
+}
+
+}  // namespace
+}  // namespace bg
