@@ -186,6 +186,20 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
        },
        {"Level_Win Level_No=1"},
        {"progression Complete:Level 1"}},
+      {"a level won that an interstitial follows",
+       [&] {
+         WriteLevel(8, /*shots=*/2, /*goal=*/5);
+         Open(8);
+         LetAdsLoad();
+         ShootUp();
+         ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+         ASSERT_TRUE(app.RunUntil([&] { return Ads().showing() != nullptr; }, 3)) << "the interstitial";
+         WatchAdToTheEnd();
+         Ads().showing()->Close();
+         app.RunFor(0.3);
+       },
+       {"Level_Win Level_No=8", "Show_Interstitial_Ad"},
+       {"progression Complete:Level 8", "ads show interstitial adMob Interstitial"}},
       {"extra bubbles bought with coins",
        [&] {
          // Rows of two colours in turn: a shot pops a row at most, the goal is out of reach.
