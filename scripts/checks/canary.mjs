@@ -5,15 +5,19 @@
 // nowhere but on the wire: not in the game's log, the events the collectors stored, the crash
 // reports, any file of the game's data folder (the preferences database and its report queue
 // included) or the texts on screen (the automation state of every step).
-// Prints "N passed, M failed".   node canary.mjs GAME SCREENSHOT_DIR ACCOUNT_SERVICE WORK_DIR
+// Prints "N passed, M failed".   node canary.mjs GAME SCREENSHOT_DIR (the account service is the
+// build's tools/account_service; the data folder is BUBBLEGROVE_DATA_DIR)
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { startGameSession } from './game_channel.mjs';
 import { playToVerdict } from './level1_player.mjs';
 
-const [game, shots, serviceBinary, work] = process.argv.slice(2);
+const [game, shots] = process.argv.slice(2);
+const serviceBinary = join(dirname(game), 'tools', 'account_service');
+const work = mkdtempSync(join(tmpdir(), 'bg-canary-'));
 let passed = 0, failed = 0;
 function check(ok, what) {
   if (ok) { passed++; console.log(`ok   ${what}`); } else { failed++; console.log(`FAIL ${what}`); }
@@ -30,6 +34,7 @@ const secretEnv = {
   BG_FIREBASE_API_KEY: marker,
 };
 const data = process.env.BUBBLEGROVE_DATA_DIR;
+mkdirSync(data, { recursive: true });
 const serviceLog = [];
 const service = spawn(serviceBinary, ['--db', join(work, 'service.db'), '--port', '0', '--poll-interval', '1',
   '--title-id', 'BGCANARY', '--app-id', 'bubblegrove-canary', '--client-token', marker],
@@ -203,5 +208,6 @@ for (const [where, text] of places) {
   check(found.length === 0, `no secret in ${where}${found.length ? ` (found ${[...new Set(found)].join(', ')})` : ''}`);
 }
 
+rmSync(work, { recursive: true, force: true });
 console.log(`canary: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

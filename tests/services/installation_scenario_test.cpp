@@ -45,9 +45,11 @@ class InstallationTest : public ::testing::Test {
     Clock::SetCurrent(&clock);
     CredentialStore::SetCurrent(&credentials);
     oldSink = Log::SetSink([this](LogLevel, std::string_view line) { logLines.emplace_back(line); });
+    Log::SetMinimumLevel(LogLevel::Debug);  // no line may carry a token, at any level
   }
   void TearDown() override {
     Stop();
+    Log::SetMinimumLevel(LogLevel::Info);
     Log::SetSink(oldSink);
     CredentialStore::SetCurrent(nullptr);
     Clock::SetCurrent(nullptr);
