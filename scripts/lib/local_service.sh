@@ -12,6 +12,7 @@ start_local_service() {
   export BG_GAMEANALYTICS_GAME_KEY="${BG_GAMEANALYTICS_GAME_KEY:-local-game-key}"
   export BG_GAMEANALYTICS_SECRET_KEY="${BG_GAMEANALYTICS_SECRET_KEY:-local-secret-key}"
   export BG_REMOTE_CONFIG_URL="${BG_REMOTE_CONFIG_URL:-$base}"
+  export BG_FIREBASE_INSTALLATIONS_URL="${BG_FIREBASE_INSTALLATIONS_URL:-$base}"
   export BG_FIREBASE_PROJECT_ID="${BG_FIREBASE_PROJECT_ID:-bubblegrove-local}"
   export BG_FIREBASE_API_KEY="${BG_FIREBASE_API_KEY:-local-api-key}"
   # Crash reports of earlier runs go to its crash collector (the page /_crash lists them).

@@ -7,13 +7,15 @@
 //               [--record-test-results]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
+//               [--record-replay DIR]
 //
 // A crash writes a report into the data folder's "crash_reports" folder, uploaded at the next
 // start; the hidden --crash-on-purpose crashes the game once its first scene is open, to try it.
 //
 // --fps shows the frame-rate counter; --map-tools the map's level-number tool (a developer's
 // aid, on by itself in a debug build). --record-test-results appends a line per won level to
-// "Test Result.txt" in the data folder.
+// "Test Result.txt" in the data folder; --record-replay writes every level attempt into DIR as a
+// replay file that `bot --replay FILE` plays back.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "app/map_scene.h"
 #include "app/scenes.h"
 #include "map/scene_utilities.h"
+#include "play/replay_recorder.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/app_services.h"
@@ -73,7 +76,8 @@ void Usage() {
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
                "                   [--record-test-results]\n"
                "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
-               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n");
+               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n"
+               "                   [--record-replay DIR]\n");
 }
 
 }  // namespace
@@ -127,6 +131,8 @@ int main(int argc, char** argv) {
       bg::SetMapTestToolEnabled(true);
     } else if (a == "--record-test-results") {
       bg::TestResultDataManager::SwitchOnForThisRun(true);
+    } else if (a == "--record-replay") {
+      bg::ReplayRecorder::SetDirectory(next());
 #endif
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {

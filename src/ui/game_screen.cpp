@@ -17,6 +17,7 @@
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
+#include "play/game_scroll.h"
 #include "play/play_fx.h"
 #include "play/player_bubbles.h"
 #include "services/analytics_manager.h"
@@ -152,6 +153,7 @@ bool GameScreen::PlayLevel(int levelNum, bool introduce) {
     if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) goals->Reset();
   }
   if (!Field->InitializeLevel(levelNum)) return false;
+  if (bg::GameScroll* scroll = Field->GameScroll.get()) scroll->SettleTopRow();
   playedLevel_ = levelNum;
   if (auto* results = TestResultDataManager::Instance) results->SetLevelNumber(levelNum);
   attempt_ = Attempt::InPlay;

@@ -16,6 +16,7 @@ namespace bg::local_service {
 
 class AnalyticsCollectors;
 class CrashCollector;
+class Installations;
 
 struct Options {
   std::filesystem::path database;  // ":memory:" keeps nothing
@@ -65,6 +66,8 @@ class Service {
   AnalyticsCollectors& Analytics();
   // The crash collector's envelope endpoint and the reports it took.
   CrashCollector& Crashes();
+  // The installations the remote configuration's fetch needs.
+  Installations& InstallationService();
 
  private:
   struct Impl;
