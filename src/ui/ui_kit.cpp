@@ -224,6 +224,7 @@ class PosedPulse final : public Component {
     // a screen changes in the same frames.
     constexpr double kPosesPerSecond = 12;
     const auto pose = static_cast<long long>(std::floor(world().time.unscaledTime * kPosesPerSecond));
+    world().WakeAt(static_cast<double>(pose + 1) / kPosesPerSecond);
     if (pose == pose_) return;
     pose_ = pose;
     const double t = static_cast<double>(pose) / kPosesPerSecond - start_;
