@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -80,7 +81,8 @@ class Reader {
     }
     // Unsigned values above the signed range read as out of range, not as wrapped.
     if (f->is_number_unsigned() && f->get<uint64_t>() > static_cast<uint64_t>(max)) {
-      Fail("\"" + std::string(name) + "\" is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+      Fail("\"" + std::string(name) + "\" is " + std::to_string(f->get<uint64_t>()) + ", out of range (" +
+           std::to_string(min) + " to " + std::to_string(max) + ")");
       return min;
     }
     int64_t v = f->get<int64_t>();
@@ -331,6 +333,11 @@ std::optional<Replay> ParseReplay(std::string_view text, std::string_view fileNa
 }
 
 std::optional<Replay> LoadReplayFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    error = path + ": is not a file";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot be opened";

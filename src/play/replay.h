@@ -58,7 +58,9 @@ struct Replay {
   // Bounds on what a file may hold: far above any real attempt, low enough that a damaged or
   // hostile file cannot make the reader or the player loop or allocate without end.
   static constexpr size_t kMaxInputs = 20000;
-  static constexpr int64_t kMaxStep = 50'000'000;  // about eleven days of play at 50 steps a second
+  // Two hours of play at 50 steps a second: a replay is played back frame by frame, so this
+  // bounds its length too (an attempt that goes on longer is not recorded).
+  static constexpr int64_t kMaxStep = 360'000;
   static constexpr int kMaxScreenSide = 16384;
   static constexpr int kMaxContinueShots = 1000;
   static constexpr int kMaxScore = 1'000'000'000;

@@ -93,7 +93,13 @@ void ReplayRecorder::FixedUpdate() {
 }
 
 void ReplayRecorder::Add(ReplayInput input) {
-  if (!recording_ || replay_.inputs.size() >= Replay::kMaxInputs) return;
+  if (!recording_) return;
+  if (replay_.inputs.size() >= Replay::kMaxInputs || steps_ > Replay::kMaxStep) {
+    // Longer than any replay file may be: this attempt is not recorded.
+    Log::Warning("replay: level " + std::to_string(replay_.level) + "'s attempt is too long to record");
+    recording_ = false;
+    return;
+  }
   input.step = steps_;
   replay_.inputs.push_back(input);
   writtenSinceInput_ = false;

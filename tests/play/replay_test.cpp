@@ -89,6 +89,7 @@ TEST(ReplayFile, ReadsBackWhatWasWrittenAndRefusesADamagedFileNamingTheFault) {
       {replaced("\"colours\": [\"Blue\",\"Red\"]", "\"colours\": [\"Blue\",\"Mauve\"]"), "\"Mauve\", not a bubble colour"},
       {replaced("\"colours\": [\"Blue\",\"Red\"]", elevenColours), "\"colours\" holds 11 entries, more than 10"},
       {replaced("\"step\":15", "\"step\":-3"), "input 1: \"step\" is -3, out of range"},
+      {replaced("\"step\":90,\"kind\":\"swap\"", "\"step\":360001,\"kind\":\"swap\""), "input 4: \"step\" is 360001, out of range"},
       {replaced("\"step\":40", "\"step\":10"), "input 2: \"step\" is 10, before the input ahead of it (15)"},
       {replaced("\"kind\":\"swap\"", "\"kind\":\"jump\""), "input 4: \"kind\" is \"jump\"; expected shot"},
       {replaced("\"aim\":[", "\"aim\":[5,"), "input 1: \"aim\" holds 3 entries, more than 2"},
@@ -115,6 +116,9 @@ TEST(ReplayFile, ReadsBackWhatWasWrittenAndRefusesADamagedFileNamingTheFault) {
   error.clear();
   EXPECT_FALSE(LoadReplayFile("/nonexistent/replay.json", error));
   EXPECT_EQ(error, "/nonexistent/replay.json: cannot be opened");
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  EXPECT_FALSE(LoadReplayFile(folder, error));
+  EXPECT_EQ(error, folder + ": is not a file");
 }
 
 TEST(ReplayFile, IsRefusedForAnotherGameVersionOrAnotherVersionOfItsLevel) {
