@@ -23,6 +23,7 @@
 #include "services/analytics_manager.h"
 #include "services/event_constant.h"
 #include "services/firebase_manager.h"
+#include "services/test_result_data_manager.h"
 #include "ui/alert_popup.h"
 #include "ui/bubble_cards.h"
 #include "ui/end_game_popups.h"
@@ -154,6 +155,7 @@ bool GameScreen::PlayLevel(int levelNum, bool introduce) {
   if (!Field->InitializeLevel(levelNum)) return false;
   if (bg::GameScroll* scroll = Field->GameScroll.get()) scroll->SettleTopRow();
   playedLevel_ = levelNum;
+  if (auto* results = TestResultDataManager::Instance) results->SetLevelNumber(levelNum);
   attempt_ = Attempt::InPlay;
   SetUpLevelWidgets();
   if (introduce) IntroduceLevel();
@@ -259,6 +261,10 @@ void GameScreen::OnWinPopupOpened(WinPopup& popup) {
   const LevelInfo* info = levelInfo().get();
   if (!logic || !info) return;
   const int score = logic->GameState.Score;
+  if (auto* results = TestResultDataManager::Instance) {
+    results->SetScore(score);
+    results->PrintDataInFile();
+  }
   popup.SetStars(info->StarsForWin(score));
   popup.SetScore(score);
   if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) popup.SetGoals(info->Goals, logic->GameState, *goals);
