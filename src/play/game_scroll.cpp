@@ -59,11 +59,9 @@ bool GameScroll::PartlyInView(float y) const {
 }
 
 void GameScroll::SettleTopRow() {
-  Camera* camera = Camera::main(world());
-  if (!camera || !level_ || !tilePositions_ || tilePositions_->empty() || (*tilePositions_)[0].empty()) return;
+  if (!level_ || !tilePositions_ || tilePositions_->empty() || (*tilePositions_)[0].empty()) return;
   const float top = (*tilePositions_)[0][0].y;
-  const float screenTop = camera->ScreenToWorldPoint(Vec3(0, static_cast<float>(camera->pixelHeight()), 0)).y;
-  if (top <= TopPivotHeight() || top - tileHeight_ * 0.5f >= screenTop) return;
+  if (top <= TopPivotHeight() || !PartlyInView(top)) return;
   FixBubblePositions(top);
 }
 

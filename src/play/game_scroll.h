@@ -40,9 +40,9 @@ class GameScroll final : public Component {
   // height and the view ends at the screen's top.
   std::function<float()> ViewTop, TopRowRest;
   float TopPivotHeight() const;
-  // At a level's start: a top row on the screen (even if only in part, or under the HUD) comes
-  // down to the pivot line, so a level that nearly fits shows its top from the start. A taller
-  // level, its top row wholly above the screen, stays where it is.
+  // At a level's start, by the same rule: a top row partly in view comes down to the pivot line
+  // (a level that nearly fits shows its top, and its leaves, from the start); a taller level, its
+  // top row wholly out of view, stays where it is.
   void SettleTopRow();
   bool IsScrollDisabled() const { return isScrollDisabled_; }
   bool IsScrollPending() const { return scrollRoutine_ != 0; }

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_scene.h"
@@ -107,7 +109,10 @@ int main(int argc, char** argv) {
     sizes.push_back(s);
   }
   if (sizes.empty()) sizes.push_back({});
+  // The same complaint from each of a hundred level starts is told once, with its count.
   Log::SetMinimumLevel(LogLevel::Error);
+  std::map<std::string, int> complaints;
+  Log::SetSink([&complaints](LogLevel, std::string_view line) { ++complaints[std::string(line)]; });
 
   const int levels = FileUtils::LastShippedLevel();
   if (levels < 1) {
@@ -148,6 +153,8 @@ int main(int argc, char** argv) {
       }
     }
   }
+  Log::SetSink(nullptr);
+  for (const auto& [line, count] : complaints) std::fprintf(stderr, "[error] %s (%d times)\n", line.c_str(), count);
   if (const auto dir = std::filesystem::path(out).parent_path(); !dir.empty()) std::filesystem::create_directories(dir);
   if (!WritePng(sheet, out)) {
     std::fprintf(stderr, "contact_sheet: could not write %s\n", out.c_str());
