@@ -10,43 +10,22 @@
 #include <unistd.h>
 #include <string>
 
-#include "app/game_scene.h"
 #include "level/bubble.h"
 #include "level/bubble_pool.h"
 #include "level/level.h"
 #include "level/level_utils.h"
 #include "level/object_pool.h"
-#include "platform/backend/headless/headless_app.h"
-#include "platform/render/render_system.h"
 #include "platform/storage/content.h"
-#include "platform/storage/preferences.h"
 #include "play/bubble_destroy_animation.h"
 #include "play/game_logic.h"
 #include "play/level_bot.h"
 #include "play/particles.h"
 #include "play/player_bubbles.h"
-#include "ui/animated_button.h"
+#include "support/screenshot_session.h"
 #include "ui/game_screen.h"
 
 namespace bg {
 namespace {
-
-GameObject* FindActive(GameObject& o, const std::string& name) {
-  if (o.name() == name && o.activeInHierarchy()) return &o;
-  for (GameObject* c : o.children()) {
-    if (GameObject* f = FindActive(*c, name)) return f;
-  }
-  return nullptr;
-}
-
-void Click(World& w, const std::string& name) {
-  for (GameObject* root : w.roots()) {
-    if (GameObject* o = FindActive(*root, name)) {
-      if (auto* b = o->GetComponent<AnimatedButton>()) b->OnPointerClick(0);
-      return;
-    }
-  }
-}
 
 // An aim that the tracer says settles the shot in (row, column): the middle of the aims that do.
 std::optional<float> AimInto(const PlayScene& play, int row, int column) {
@@ -77,8 +56,7 @@ void Fire(HeadlessApp& app, const PlayScene& play, float angle) {
 
 int main(int argc, char** argv) {
   using namespace bg;
-  const std::string out = argc > 1 ? argv[1] : ".";
-  std::filesystem::create_directories(out);
+  const std::string out = test::OutputFolder(argc, argv);
   // The shipped content with level 1 replaced: six reds (with the shot) hold an iron bubble up,
   // and a bomb waits on the right. Red is the only colour, so every shot is red.
   const auto content = std::filesystem::temp_directory_path() / ("bg_juice_" + std::to_string(::getpid()));
@@ -91,29 +69,21 @@ int main(int argc, char** argv) {
       " R R R R R . st bm st", ". . . ir . . . . . ."]})";
   }
   SetContentRoot(content);
-  MemoryPreferences prefs;
-  Preferences::SetStore(&prefs);
   int status = 0;
   {
-    HeadlessApp app{1.0 / 60.0};
+    test::GameSceneSession s;
+    // The cards of the special bubbles were seen before: the level starts after its goals.
+    Preferences::SetInt(PreferenceKeys::BubbleCardsSeen, 0x7fffffff);
+    s.BuildGame();
+    HeadlessApp& app = s.app;
     World& w = app.world();
-    RenderSystem& render = w.GetSubsystem<RenderSystem>();
-    render.SetScreenSize(540, 960);
-    render.SetDrawingEnabled(true);
-    RegisterGameScene(w);
-    SetGameSceneOpensNextLevel(true);
-    GameScene scene = BuildGameSceneParts(w);
+    GameScene& scene = s.scene;
     PlayScene& play = scene.play;
-    auto shot = [&](const std::string& name) {
-      render.DrawNow();
-      render.SavePng(out + "/" + name);
-      std::printf("wrote %s/%s\n", out.c_str(), name.c_str());
-    };
+    auto shot = [&](const std::string& name) { s.Shot(out + "/" + name); };
     auto ready = [&] { return app.RunUntil([&] { return scene.screen->CanPlayerShoot(); }, 8); };
     app.RunFor(2.5);
-    Click(w, "OkButton");
+    test::Click(w, "OkButton");
     app.RunFor(0.8);
-
     // The big group: the trail on the way, the pops, then the praise once the blue has fallen.
     std::optional<float> angle = ready() ? AimInto(play, 3, 5) : std::nullopt;
     if (!angle) {
@@ -153,7 +123,6 @@ int main(int argc, char** argv) {
       shot("juice-blast.png");
     }
   }
-  Preferences::SetStore(nullptr);
   SetContentRoot({});
   std::filesystem::remove_all(content);
   return status;

@@ -2,6 +2,12 @@
 // once the effects are over, and the blast's shake ending with every bubble back at rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "play/particles.h"
 #include "platform/render/render_system.h"
 #include "play_fixture.h"

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
 #include "crash_routes.h"
 #include "local_service.h"
 #include "platform/core/crash_handler.h"
@@ -141,7 +143,9 @@ class CrashUploadTest : public ::testing::Test {
     settings.requestTimeoutSeconds = 2;
     HttpClient::SetCurrent(&http);
     oldSink = Log::SetSink([this](LogLevel, std::string_view line) { logLines.emplace_back(line); });
-    folder = FreshFolder("upload");
+    // Tests run side by side in processes of their own.
+    folder = FreshFolder(std::string("upload-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         "-" + std::to_string(::getpid()));
   }
   void TearDown() override {
     Log::SetSink(oldSink);
