@@ -1,6 +1,7 @@
 // A run of the real desktop game whose keys, secrets and tokens are all one unique marker,
 // against the local account service: it logs in (device login, approved on the service's page),
-// wins level 1, leaves level 2 in the middle and watches a rewarded advertisement for the life.
+// wins level 1, leaves level 2 in the middle, watches a rewarded advertisement for the life,
+// then crashes on purpose and sends the crash report at the next start.
 // The marker, and the login ticket and social token the service issued, must then be found
 // nowhere but on the wire: not in the game's log, the events the collectors stored, the crash
 // reports, any file of the game's data folder (the preferences database and its report queue
@@ -32,6 +33,7 @@ const secretEnv = {
   BG_GAMEANALYTICS_GAME_KEY: marker,
   BG_GAMEANALYTICS_SECRET_KEY: marker,
   BG_FIREBASE_API_KEY: marker,
+  BG_CRASH_DSN: `http://${marker}@127.0.0.1:9/7`,  // the service reads the key; the game gets its address below
 };
 const data = process.env.BUBBLEGROVE_DATA_DIR;
 mkdirSync(data, { recursive: true });
@@ -48,9 +50,8 @@ Object.assign(process.env, secretEnv, {
   BG_BACKEND_URL: base, BG_GRAPH_URL: base, BG_BACKEND_TITLE_ID: 'BGCANARY', BG_FACEBOOK_APP_ID: 'bubblegrove-canary',
   BG_MEASUREMENT_URL: base, BG_MEASUREMENT_ID: 'G-CANARY', BG_GAMEANALYTICS_URL: base,
   BG_REMOTE_CONFIG_URL: base, BG_FIREBASE_INSTALLATIONS_URL: base, BG_FIREBASE_PROJECT_ID: 'bubblegrove-canary',
-  BG_FIREBASE_APP_ID: '1:1:web:canary',
+  BG_FIREBASE_APP_ID: '1:1:web:canary', BG_CRASH_DSN: `http://${marker}@${base.slice('http://'.length)}/7`,
 });
-// With the crash collector unreachable on purpose, reports stay on disk, where they are searched.
 
 const logs = [];    // the game's stderr of every run
 const screens = []; // the automation state of every step: every text on screen
@@ -163,6 +164,22 @@ try {
     await run.g.send('wait 120');
     await run.end();
   }
+  // 4. A crash on purpose; the next start sends its report.
+  {
+    const crash = startGameSession(game, [...adArgs, '--scene', 'map', '--crash-on-purpose']);
+    const code = await crash.g.exited;
+    logs.push(crash.g.log());
+    check(code !== 0, `the game crashed on purpose (exit ${code})`);
+    const run = session(['--scene', 'map']);
+    await run.until(st => st.map, 600);
+    let reports = [];
+    for (let i = 0; i < 50 && !reports.length; i++) {
+      await run.g.send('wait 10');
+      reports = await (await fetch(`${base}/_test/crash/reports`)).json();
+    }
+    check(reports.length === 1, `the next start sent the crash report (${reports.length})`);
+    await run.end();
+  }
 } catch (e) {
   failed++;
   console.log(`FAIL ${e.stack.split('\n').slice(0, 3).join(' ')}`);
@@ -180,8 +197,10 @@ check(channels.has('measurement') && channels.has('gameanalytics'),
 service.kill();
 
 // Where the secrets must not be.
+const crashReports = await (await fetch(`${base}/_test/crash/reports`)).json();
 const places = [
   ['the game log', logs.join('\n')],
+  ['the crash reports the collector took', JSON.stringify(crashReports)],
   ['the events stored at the collectors', JSON.stringify(events)],
   ['the texts on screen', screens.join('\n')],
 ];

@@ -29,11 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using local_service::Fault;
 
-// Named after the test binary, so that a death test's child (a new run of the binary) finds
-// the same folder and two builds running their tests at once do not share one.
+// Named after the test binary and the test, so that a death test's child (a new run of the
+// binary) finds the same folder, while two builds, or two tests run at once, do not share one.
 fs::path FreshFolder(const std::string& what) {
   std::error_code ec;
-  const auto binary = std::hash<std::string>{}(fs::read_symlink("/proc/self/exe", ec).string());
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const auto binary = std::hash<std::string>{}(fs::read_symlink("/proc/self/exe", ec).string() +
+                                               (test ? std::string(test->name()) : ""));
   fs::path folder = fs::temp_directory_path() / ("bg-crash-" + what + "-" + std::to_string(binary));
   fs::remove_all(folder);
   fs::create_directories(folder);

@@ -78,10 +78,16 @@ class ReportKillTest : public ::testing::Test {
           AnalyticsManager::Instance->Event_Purchase_Life();
         }
         // The progression collector's init is answered at once, then both batches go out and
-        // wait for their answers.
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        while (std::chrono::steady_clock::now() < until) frame();
-        (void)!::write(ready, http.InFlight() == 2 ? "x" : "n", 1);
+        // wait for their answers: two requests on the wire for a while.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto both = std::chrono::steady_clock::now();
+        bool sent = false;
+        while (!sent && std::chrono::steady_clock::now() < until) {
+          frame();
+          if (http.InFlight() != 2) both = std::chrono::steady_clock::now();
+          sent = std::chrono::steady_clock::now() - both > std::chrono::milliseconds(400);
+        }
+        (void)!::write(ready, sent ? "x" : "n", 1);
         for (;;) ::pause();
       }
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -101,9 +107,9 @@ class ReportKillTest : public ::testing::Test {
 };
 
 TEST_F(ReportKillTest, KilledWithBatchesOnTheWireLosesNoneAndTheCollectorKeepsEachOnce) {
-  // The session's start reaches the collector at once; the batches wait a second and a half.
-  service.InjectFault(Fault::Slow, 1, 1.5, "/mp/collect");
-  service.InjectFault(Fault::Slow, 1, 1.5, "/v2/kill-game-key/events");
+  // The session's start reaches the collector at once; the batches wait three seconds.
+  service.InjectFault(Fault::Slow, 1, 3, "/mp/collect");
+  service.InjectFault(Fault::Slow, 1, 3, "/v2/kill-game-key/events");
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
   const pid_t child = ::fork();
@@ -125,7 +131,7 @@ TEST_F(ReportKillTest, KilledWithBatchesOnTheWireLosesNoneAndTheCollectorKeepsEa
   ASSERT_TRUE(told && sent == 'x') << "both batches were not on the wire when the game died";
   // The collectors take the batches of the dead game (the session's start and the first 25 and
   // 30 reports).
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   while (service.Analytics().Events().size() < 1 + 25 + kReports && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
