@@ -444,6 +444,7 @@ GameScene BuildGameSceneParts(World& world) {
   bc.order = -1000;
   RectTransform::Of(backCanvas);
   GameObject& background = ui::Fill(world, "Background", &backCanvas.transform());
+  RectTransform::Of(background).envelopeAspect = 540.f / 960.f;  // covers a screen of any shape
   Image& backImage = ui::AddImage(background, SceneArt::Background("meadow"));
   screen.BackgroundImage = Ref<Image>(backImage);
   screen.BackgroundSprites = [](const std::string& name) { return SceneArt::Background(name); };
@@ -534,7 +535,10 @@ GameScene BuildGameSceneParts(World& world) {
     play.bubbles->numBubblesText = ObjRef(shots.gameObject());
   }
 
-  Hud hud = BuildHud(world, screen, c);
+  // The bars keep clear of a notch and a home bar.
+  GameObject& safe = ui::Fill(world, "SafeArea", c);
+  RectTransform::Of(safe).insideSafeArea = true;
+  Hud hud = BuildHud(world, screen, &safe.transform());
 
   // The praise banner.
   GameObject& praise = ui::Node(world, "PraiseBanner", c, {0.5f, 0.5f}, {500, 110}, {0, 40});

@@ -69,6 +69,7 @@ class Drift final : public Component {
 
 void Backdrop(World& world, Transform* canvas) {
   GameObject& back = ui::Fill(world, "Background", canvas);
+  RectTransform::Of(back).envelopeAspect = 540.f / 960.f;  // covers a screen of any shape
   ui::AddImage(back, SceneArt::Background("meadow"));
   // Clouds passing slowly.
   const Vec2 clouds[] = {{-160, 390}, {150, 300}, {40, 440}};
@@ -236,10 +237,13 @@ HomeScreen& BuildHomeScene(World& world) {
   screen.Canvas = ObjRef(canvasObject);
 
   Backdrop(world, c);
-  Title(world, c);
+  // The sign and the buttons at the edges keep clear of a notch and a home bar.
+  GameObject& safe = ui::Fill(world, "SafeArea", c);
+  RectTransform::Of(safe).insideSafeArea = true;
+  Title(world, &safe.transform());
   Fox(world, c);
-  Buttons(world, c, screen);
-  Labels(world, c);
+  Buttons(world, &safe.transform(), screen);
+  Labels(world, &safe.transform());
   FpsCounter(world);
   return screen;
 }

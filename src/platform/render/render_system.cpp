@@ -21,6 +21,15 @@ void RenderSystem::SetScreenSize(int width, int height) {
   invalidated_ = true;
 }
 
+void RenderSystem::SetSafeInsets(float top, float bottom) {
+  top = std::clamp(top, 0.f, static_cast<float>(height_) * 0.25f);
+  bottom = std::clamp(bottom, 0.f, static_cast<float>(height_) * 0.25f);
+  if (top == safeTop_ && bottom == safeBottom_) return;
+  safeTop_ = top;
+  safeBottom_ = bottom;
+  invalidated_ = true;
+}
+
 void RenderSystem::SetDrawingEnabled(bool enabled) {
   drawing_ = enabled;
   invalidated_ = true;
