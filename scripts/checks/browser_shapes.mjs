@@ -41,11 +41,22 @@ const browser = await chromium.launch({ executablePath: chromiumPath(), headless
 const errors = [];
 
 const near = (a, b, d = 1.5) => Math.abs(a - b) <= d;
-// Whether every object the game reports lies within the screen (game pixels, y down); those
-// that are meant to slide in from outside are not counted while they are off.
-const outside = st => st.objects.filter(o => o.rect && o.rect[2] > 0 && o.rect[3] > 0 && (
+// The objects the game reports that reach outside the screen (game pixels, y down), but for
+// those made to reach past it: the backdrop pictures that cover any shape and the field's top
+// line, drawn from edge to edge.
+const wide = new Set(['Background', 'TopLine']);
+const outside = st => st.objects.filter(o => !wide.has(o.name) && o.rect && o.rect[2] > 0 && o.rect[3] > 0 && (
   o.rect[0] < -1 || o.rect[1] < -1 || o.rect[0] + o.rect[2] > st.screen.width + 1 ||
   o.rect[1] + o.rect[3] > st.screen.height + 1)).map(o => o.name);
+
+// The field spans the width of the screen, no bubble cut off at a side.
+function checkFieldWidth(what, st) {
+  const g = st.game && st.game.grid, r = st.game && st.game.bubbleRadius;
+  if (!g || !g.length) { check(false, `${what}: the field is reported`); return; }
+  const left = Math.min(...g.map(b => b.at[0] - r)), right = Math.max(...g.map(b => b.at[0] + r));
+  check(left >= -1 && right <= st.screen.width + 1 && right - left >= 0.95 * st.screen.width,
+        `${what}: the field spans the width (${Math.round(left)}..${Math.round(right)} of ${st.screen.width})`);
+}
 
 async function openShape(shape) {
   const context = await browser.newContext({
@@ -72,7 +83,7 @@ function checkView(shape, st) {
     check(near(v.x, 0) && near(v.y, 0) && near(v.width, shape.width) && near(v.height, shape.height) && !v.backdrop,
           `${shape.name}: the game takes the whole screen (${v.width}x${v.height} at ${v.x},${v.y})`);
   } else {
-    check(v.backdrop && near(v.height, shape.height) && near(v.width, shape.height * 3 / 4, 2) &&
+    check(v.backdrop && near(v.height, shape.height) && near(v.width, shape.height * 9 / 16, 2) &&
           near(v.x, (shape.width - v.width) / 2, 1.5),
           `${shape.name}: the portrait game is centred with the backdrop (${v.width}x${v.height} at ${v.x})`);
   }
@@ -124,7 +135,20 @@ try {
       s = await game.state();
       checkClear(shape, s, ['TopBar']);
       check(outside(s).length === 0, `${shape.name}: the level fits the screen (${outside(s).join(', ')})`);
+      checkFieldWidth(shape.name, s);
       await page.screenshot({ path: `${shots}/shape-${shape.name}-level.png` });
+      if (shape === shapes[0]) {
+        // The phone turned mid-level and back: the game follows, the field still fits.
+        await page.setViewportSize({ width: shape.height, height: shape.width });
+        s = await game.until(st => st.view.backdrop && st.view.windowWidth === shape.height, 5000);
+        check(s.view.backdrop && near(s.view.height, shape.width), `${shape.name} turned: the game in the middle (${s.view.width}x${s.view.height})`);
+        checkFieldWidth(`${shape.name} turned`, s);
+        await page.screenshot({ path: `${shots}/shape-${shape.name}-turned.png` });
+        await page.setViewportSize({ width: shape.width, height: shape.height });
+        s = await game.until(st => !st.view.backdrop && st.view.windowWidth === shape.width, 5000);
+        check(!s.view.backdrop && near(s.view.width, shape.width), `${shape.name} turned back: the whole screen again`);
+        checkFieldWidth(`${shape.name} turned back`, s);
+      }
     } finally {
       await context.close();
     }
@@ -137,8 +161,9 @@ try {
       try {
         for (const scene of ['home', 'map', 'game']) {
           await goto(page, `scene=${scene}${safe}`);
-          let s = await game.until(st => st.scene === scene && st.popups.length > 0, 4000);
           // The first visit's consent and the level's first card are closed for the picture.
+          const first = scene === 'game' ? 'Popups/TutorialPopup' : scene === 'home' ? 'Popups/PrivacyPolicyPopup' : null;
+          let s = await game.until(st => st.scene === scene && (!first || st.popups.includes(first)), 8000);
           for (let i = 0; i < 6 && s && s.popups.length > 0; ++i) {
             for (const name of ['AgreeButton', 'OkButton', 'CloseButton']) {
               if (s.objects.some(o => o.name === name)) { await game.tapObject(name); break; }

@@ -53,6 +53,36 @@ namespace {
 
 namespace PK = PreferenceKeys;
 
+// A screen that changes shape mid-level (a phone turned, a window resized): the camera keeps the
+// field's width and the shooter's pivots follow the screen; the two bubbles waiting at them
+// are put back on them (at rest only: a shot is launched from the pivot anyway).
+class WaitingBubblesFollowScreen final : public Component {
+ public:
+  Ref<PlayerBubbles> bubbles;
+  Ref<PlayField> field;
+
+ protected:
+  void LateUpdate() override {
+    const int generation = world().GetSubsystem<RenderSystem>().screenGeneration();
+    if (seen_ < 0) seen_ = generation;  // the shape the level was built for
+    if (generation != seen_) {
+      seen_ = generation;
+      pending_ = 2;  // this frame and the next, after the pivots have moved
+    }
+    if (pending_ == 0) return;
+    PlayerBubbles* pb = bubbles.get();
+    PlayField* f = field.get();
+    if (!pb || !f || f->IsInputLocked || pb->IsSwapping() || pb->IsSpawning()) return;
+    if (Bubble* b = pb->PrimaryBubble()) b->transform().SetPosition(pb->PrimaryPivotPosition());
+    if (Bubble* b = pb->SecondaryBubble()) b->transform().SetPosition(pb->SecondaryPivotPosition());
+    --pending_;
+  }
+
+ private:
+  int seen_ = -1;
+  int pending_ = 0;
+};
+
 // Canvas point (canvas units from the lower left) of a world point.
 Vec2 CanvasPointOf(const Canvas& canvas, Vec3 world) {
   Camera* camera = Camera::main(canvas.world());
@@ -435,6 +465,9 @@ GameScene BuildGameSceneParts(World& world) {
   auto& lives = livesObject.AddComponent<CheckForFreeLives>();
   lives.GameConfig = config;
   services.AddComponent<PlaySounds>();
+  auto& waiting = services.AddComponent<WaitingBubblesFollowScreen>();
+  waiting.bubbles = Ref<PlayerBubbles>(play.bubbles);
+  waiting.field = Ref<PlayField>(&field);
 
   // The background behind the field, among the world's pictures.
   GameObject& backCanvas = world.CreateObject("BackgroundCanvas");

@@ -11,7 +11,8 @@ GameArea GameArea::Choose(int width, int height, SafeInsets insets) {
   height = std::max(1, height);
   const double aspect = static_cast<double>(width) / height;
   int w = width, h = height;
-  if (aspect > kWidest) w = static_cast<int>(std::lround(height * kWidest));
+  if (width > height) w = static_cast<int>(std::lround(height * kTurned));
+  else if (aspect > kWidest) w = static_cast<int>(std::lround(height * kWidest));
   else if (aspect < kTallest) h = static_cast<int>(std::lround(width / kTallest));
   w = std::clamp(w, 1, width);
   h = std::clamp(h, 1, height);

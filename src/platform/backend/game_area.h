@@ -1,8 +1,8 @@
 #pragma once
 // Where the game is drawn in a window of any shape. The game is a portrait game: it takes the
-// whole window from a 4:3 tablet to a 21:9 phone; a window wider than 4:3 (a landscape screen, a
-// desktop) shows it at 4:3 in the middle, and one taller than 21:9 at 21:9, with the backdrop
-// painted around it. The safe-area insets (a notch, the home bar) are passed on to the game so
+// whole window from a 4:3 tablet to a 21:9 phone; a portrait window wider than 4:3 shows it at
+// 4:3 in the middle, one taller than 21:9 at 21:9, and a landscape one (a phone turned, a
+// desktop) at the 16:9 of a phone held upright, with the backdrop painted around it. The safe-area insets (a notch, the home bar) are passed on to the game so
 // its bars stay clear of them.
 
 #include "platform/core/math.h"
@@ -19,6 +19,7 @@ struct SafeInsets {
 struct GameArea {
   static constexpr double kWidest = 3.0 / 4.0;    // width over height of a 4:3 tablet in portrait
   static constexpr double kTallest = 9.0 / 21.0;  // of a 21:9 phone in portrait
+  static constexpr double kTurned = 9.0 / 16.0;   // the game on a landscape screen
 
   IntRect area;          // the game's pixels in the window's output pixels (y down)
   bool backdrop = false;  // some of the window lies outside the area and shows the backdrop

@@ -15,6 +15,12 @@ void RenderSystem::SetScreenSize(int width, int height) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (width == width_ && height == height_) return;
+  // Half the visible height is the width shown over the aspect ratio, times a half.
+  const float wider = (static_cast<float>(width_) / static_cast<float>(height_)) /
+                      (static_cast<float>(width) / static_cast<float>(height));
+  for (Camera* cam : cameras_) {
+    if (cam->keepsWidth && cam->orthographicSize > 0) cam->orthographicSize *= wider;
+  }
   width_ = width;
   height_ = height;
   ++screenGeneration_;

@@ -22,8 +22,8 @@ TEST(GameAreaTest, TakesTheWholeScreenFromTabletToTallPhoneAndCentresBeyond) {
       {"21:9 phone", 1080, 2520, {0, 0, 1080, 2520}, false},
       {"taller than 21:9", 1080, 2700, {0, 90, 1080, 2520}, true},
       {"square", 1024, 1024, {128, 0, 768, 1024}, true},
-      {"landscape phone", 844, 390, {275, 0, 293, 390}, true},
-      {"landscape desktop", 1920, 1080, {555, 0, 810, 1080}, true},
+      {"landscape phone", 844, 390, {312, 0, 219, 390}, true},
+      {"landscape desktop", 1920, 1080, {656, 0, 608, 1080}, true},
       {"no size yet", 0, 0, {0, 0, 1, 1}, false},
   };
   for (const Case& c : cases) {
@@ -44,10 +44,10 @@ TEST(GameAreaTest, InsetsCountOnlyWhereTheyReachIntoTheArea) {
 }
 
 TEST(GameAreaTest, OutputPointsBecomeGamePointsFromTheAreasBottomLeft) {
-  GameArea landscape = GameArea::Choose(1920, 1080);  // the game at 555..1365
-  EXPECT_EQ(landscape.ToGame({555, 1080}), (Vec2{0, 0}));
-  EXPECT_EQ(landscape.ToGame({1365, 0}), (Vec2{810, 1080}));
-  EXPECT_EQ(landscape.ToGame({960, 540}), (Vec2{405, 540}));
+  GameArea landscape = GameArea::Choose(1920, 1080);  // the game at 656..1264
+  EXPECT_EQ(landscape.ToGame({656, 1080}), (Vec2{0, 0}));
+  EXPECT_EQ(landscape.ToGame({1264, 0}), (Vec2{608, 1080}));
+  EXPECT_EQ(landscape.ToGame({960, 540}), (Vec2{304, 540}));
   Vec2 onBackdrop = landscape.ToGame({100, 540});
   EXPECT_LT(onBackdrop.x, 0) << "a tap on the backdrop lands outside the game";
   GameArea tall = GameArea::Choose(1080, 2700);  // 90 pixels of backdrop above and below

@@ -74,9 +74,9 @@ TEST(SdlAppTest, TheWindowsShapeChoosesTheGameAreaAndClicksLandInIt) {
   const Case cases[] = {
       // A notch phone: the whole window, its insets passed on.
       {390, 844, {47, 34}, 390, 844, {47, 34}, {10, 10}, {10, 834}},
-      // Landscape: the portrait game at 4:3 in the middle, a click on the backdrop outside it.
-      {1000, 600, {}, 450, 600, {}, {500, 150}, {225, 450}},
-      {1000, 600, {}, 450, 600, {}, {100, 300}, {-175, 300}},
+      // Landscape: the portrait game in the middle, a click on the backdrop outside it.
+      {1000, 600, {}, 338, 600, {}, {500, 150}, {169, 450}},
+      {1000, 600, {}, 338, 600, {}, {100, 300}, {-231, 300}},
   };
   for (const Case& c : cases) {
     SdlOptions options;

@@ -149,6 +149,21 @@ struct SdlApp::Sdl {
   LineReader reader;
   Uint64 startCounter = 0;
 
+  // The whole window as it is on screen (the backdrop included) into a PNG file.
+  bool SaveWindowPng(const std::string& file) const {
+    Texture shot(outW, outH);
+    if (surface) {
+      if (SDL_ConvertPixels(outW, outH, surface->format->format, surface->pixels, surface->pitch,
+                            SDL_PIXELFORMAT_ABGR8888, shot.data(), outW * 4) != 0) {
+        return false;
+      }
+    } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), outW * 4) != 0) {
+      return false;
+    }
+    for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
+    return WritePng(shot, file);
+  }
+
   Vec2 ToGame(float wx, float wy) const {  // window points to game pixels, origin bottom left
     float px = wx * static_cast<float>(outW) / static_cast<float>(std::max(1, winW));
     float py = wy * static_cast<float>(outH) / static_cast<float>(std::max(1, winH));
@@ -232,6 +247,13 @@ bool SdlApp::Init() {
   }
   sdl_->startCounter = SDL_GetPerformanceCounter();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifdef __EMSCRIPTEN__
+  // In the browser SDL's framebuffer is the window's size in CSS pixels while a high-density
+  // canvas has the device's pixels: on a phone (two or three device pixels a CSS pixel) the
+  // game would fill only a corner of the screen. The framebuffer gets the CSS size and the
+  // browser scales it up (drawing every device pixel in software would cost several times more).
+  if (!gpu) flags &= ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
+#endif
   sdl_->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options_.width, options_.height, flags);
   if (!sdl_->window) {
@@ -282,19 +304,7 @@ bool SdlApp::Init() {
     // Where the game area is in the window (points; CSS pixels on the web), for drivers
     // that click the real window rather than queue taps.
     Sdl* sdl = sdl_.get();
-    automation_->windowShot = [sdl](const std::string& file) {
-      Texture shot(sdl->outW, sdl->outH);
-      if (sdl->surface) {
-        if (SDL_ConvertPixels(sdl->outW, sdl->outH, sdl->surface->format->format, sdl->surface->pixels,
-                              sdl->surface->pitch, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
-          return false;
-        }
-      } else if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
-        return false;
-      }
-      for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
-      return WritePng(shot, file);
-    };
+    automation_->windowShot = [sdl](const std::string& file) { return sdl->SaveWindowPng(file); };
     Automation::AddProvider("view", [sdl, this](World&, nlohmann::json& s) {
       s["paused"] = paused_;
       float kx = static_cast<float>(sdl->winW) / static_cast<float>(std::max(1, sdl->outW));
@@ -577,7 +587,8 @@ bool SdlApp::Tick() {
     Log::Info("first frame on screen after " + std::to_string(static_cast<int>(std::lround(firstFrameMs_))) + " ms");
   }
   if (!options_.screenshotFile.empty() && world_.time.unscaledTime >= options_.screenshotAfter) {
-    bool ok = rs.SavePng(options_.screenshotFile);
+    // A window of another shape than the game is saved whole, backdrop and all.
+    bool ok = sdl_->layout.backdrop ? sdl_->SaveWindowPng(options_.screenshotFile) : rs.SavePng(options_.screenshotFile);
     Log::Info((ok ? "screenshot written to " : "screenshot failed: ") + options_.screenshotFile);
     exitCode_ = ok ? 0 : 1;
     quit_ = true;
