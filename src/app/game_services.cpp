@@ -50,17 +50,6 @@ class SharedConfigHolder final : public Component {
 // store (the test store), with the views of the test ones.
 void AddAdsAndStore(GameObject& services, const GameConfiguration* config) {
   auto& views = services.AddComponent<TestServiceViews>();
-  // The checks read the balance, the test advertisement and the store sheet on screen.
-  Automation::AddProvider("services", [](World& w, nlohmann::json& s) {
-    nlohmann::json report = {{"coins", Preferences::GetInt(PreferenceKeys::NumCoins, 0)},
-                             {"lives", Preferences::GetInt(PreferenceKeys::NumLives, 0)},
-                             {"rewardedAdLoaded", AdManager::RewardedAdLoaded()}};
-    if (auto* v = w.FindComponent<TestServiceViews>()) {
-      report["ad"] = v->Report();
-      report["storeSheet"] = v->sheetView() != nullptr;
-    }
-    s["services"] = std::move(report);
-  });
   if (!AdManager::Instance()) {
     auto& ads = services.AddComponent<AdManager>();
     ads.units = AdUnitSettings::Load();
@@ -104,16 +93,30 @@ GameObject& EnsureGameServices(World& world) {
   if (!FacebookManager::Instance) {
     services.AddComponent<FacebookManager>();
     services.AddComponent<FacebookViews>();
-    // What the checks read of the login: the overlay shown and the code to enter.
-    Automation::AddProvider("account", [](World&, nlohmann::json& s) {
-      FacebookManager* fb = FacebookManager::Instance;
-      s["account"] = {{"view", fb ? static_cast<int>(fb->facebookUIHandler.Shown()) : 0},
-                      {"userCode", fb ? fb->facebookUIHandler.userCode : ""},
-                      {"loggedIn", fb && fb->IsFbLoggedIn()},
-                      {"syncState", static_cast<int>(GetDataSyncState())}};
-    });
   }
   return services;
+}
+
+void RegisterServiceAutomation() {
+  // The checks read the balance, the test advertisement and the store sheet on screen.
+  Automation::AddProvider("services", [](World& w, nlohmann::json& s) {
+    nlohmann::json report = {{"coins", Preferences::GetInt(PreferenceKeys::NumCoins, 0)},
+                             {"lives", Preferences::GetInt(PreferenceKeys::NumLives, 0)},
+                             {"rewardedAdLoaded", AdManager::RewardedAdLoaded()}};
+    if (auto* v = w.FindComponent<TestServiceViews>()) {
+      report["ad"] = v->Report();
+      report["storeSheet"] = v->sheetView() != nullptr;
+    }
+    s["services"] = std::move(report);
+  });
+  // What the checks read of the login: the overlay shown and the code to enter.
+  Automation::AddProvider("account", [](World&, nlohmann::json& s) {
+    FacebookManager* fb = FacebookManager::Instance;
+    s["account"] = {{"view", fb ? static_cast<int>(fb->facebookUIHandler.Shown()) : 0},
+                    {"userCode", fb ? fb->facebookUIHandler.userCode : ""},
+                    {"loggedIn", fb && fb->IsFbLoggedIn()},
+                    {"syncState", static_cast<int>(GetDataSyncState())}};
+  });
 }
 
 std::shared_ptr<GameConfiguration> SharedConfiguration(World& world) {

@@ -15,6 +15,9 @@ struct GameConfiguration;
 
 // Makes the "AppServices" object the first time (a second call returns the same one).
 GameObject& EnsureGameServices(World& world);
+// What the checks read of the services (balance, test advertisement, store sheet, login);
+// registered once per process with the scenes.
+void RegisterServiceAutomation();
 // The shared tuning record (read from content once), made with the services.
 std::shared_ptr<GameConfiguration> SharedConfiguration(World& world);
 

@@ -10,6 +10,7 @@ namespace bg {
 
 void RegisterGameScenes(World& world) {
   EnsureGameServices(world);
+  RegisterServiceAutomation();
   RegisterGameScene(world, kMapSceneName);
   RegisterMapScene(world);
   RegisterHomeScene(world, kMapSceneName, kGameSceneName);

@@ -312,6 +312,12 @@ T& BubbleObject(World& w, const std::string& name, Sprite sprite, GameObject*& r
 
 bool BubbleTemplates::ColourMarksShown() { return Preferences::GetInt(PreferenceKeys::ColorBlindEnabled, 0) == 1; }
 
+bg::Color BubbleTemplates::BubbleColour(ColorBubbleType type) {
+  const int i = ToIndex(type);
+  if (i < 0 || i >= kNumColorBubbleTypes) return bg::Color::White();
+  return bg::Color::FromRgba(kBubbleColours[static_cast<size_t>(i)]);
+}
+
 bg::Color BubbleTemplates::MarkInk(ColorBubbleType type) {
   switch (type) {
     case ColorBubbleType::Green:
@@ -387,11 +393,17 @@ void BubbleTemplates::PaintColourMark(Texture& t, ColorBubbleType type, float cx
   }
 }
 
+Sprite BubbleTemplates::ColorSprite(ColorBubbleType type) {
+  return ColourMarksShown() ? MarkedSprite(type) : GlossySprite(kBubbleColours[static_cast<size_t>(ToIndex(type))]);
+}
+Sprite BubbleTemplates::BlockerSprite(BlockerBubbleType type) { return LookSprite(BlockerLook(type)); }
+Sprite BubbleTemplates::BoosterSprite(BoosterBubbleType type) { return LookSprite(BoosterLook(type)); }
+Sprite BubbleTemplates::CollectableSprite(CollectableBubbleType) { return LookSprite(Look::Fish); }
+
 TemplateBuilder BubbleTemplates::Color(ColorBubbleType type) {
   return [type](World& w, Transform* parent) -> GameObject& {
     GameObject* root = nullptr;
-    Sprite look = ColourMarksShown() ? MarkedSprite(type) : GlossySprite(kBubbleColours[static_cast<size_t>(ToIndex(type))]);
-    auto& b = BubbleObject<ColorBubble>(w, "ColorBubble " + std::string(ToString(type)), std::move(look), root);
+    auto& b = BubbleObject<ColorBubble>(w, "ColorBubble " + std::string(ToString(type)), ColorSprite(type), root);
     b.Type = type;
     if (parent) root->transform().SetParent(parent, false);
     return *root;
@@ -525,6 +537,15 @@ Sprite CloudSprite() {
 }
 
 }  // namespace
+
+Sprite BubbleTemplates::CoverSprite(CoverType type) {
+  switch (type) {
+    case CoverType::Ice: return IceSprite();
+    case CoverType::Cloud: return CloudSprite();
+    case CoverType::None: break;
+  }
+  return {};
+}
 
 TemplateBuilder BubbleTemplates::Cover(CoverType type) {
   return [type](World& w, Transform* parent) -> GameObject& {

@@ -34,6 +34,14 @@ class BubbleTemplates {
   // The line drawn above the top row.
   static TemplateBuilder TopLine();
 
+  // The pictures the templates above give their bubbles and covers, for icons of the same kinds
+  // (a colour bubble's follows the colour-blind setting, like the bubble's own).
+  static Sprite ColorSprite(ColorBubbleType type);
+  static Sprite BlockerSprite(BlockerBubbleType type);
+  static Sprite BoosterSprite(BoosterBubbleType type);
+  static Sprite CollectableSprite(CollectableBubbleType type);
+  static Sprite CoverSprite(CoverType type);  // none for CoverType::None
+
   // Builds the two pool registries of a game screen under `parent`, with one pool per kind at
   // the kind's value (objects "BubblePool" and "FxPool"). Effect pools get `fxInitialSize`.
   struct Pools {
@@ -48,6 +56,8 @@ class BubbleTemplates {
   static bool ColourMarksShown();
   // Paints the symbol of `type` centred at (cx, cy), `size` pixels across, in `ink`.
   static void PaintColourMark(Texture& t, ColorBubbleType type, float cx, float cy, float size, bg::Color ink);
+  // The body colour of a colour bubble (its pop's sparks take it too).
+  static bg::Color BubbleColour(ColorBubbleType type);
   // The ink that stands out on a bubble of `type`: dark on the light colours, white on the dark.
   static bg::Color MarkInk(ColorBubbleType type);
 };

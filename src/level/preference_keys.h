@@ -56,6 +56,8 @@ inline constexpr std::string_view NextLevel = "next_level";  // written, never r
 inline constexpr std::string_view NumAvailableColors = "num_available_colors";
 inline constexpr std::string_view AvailableColorsPrefix = "available_colors_";
 inline constexpr std::string_view ScrolledHeight = "scrolled_height";
+// The special bubbles whose card the player has seen, one bit per card (ui/bubble_cards.h).
+inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
 
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";

@@ -25,6 +25,7 @@ class InputDetector;
 class TopBound;
 class BubbleDestroyAnimation;
 class DataManager;
+class ParticleField;
 
 // Keeps an object at a point of the screen (fractions of its width and height) plus a world
 // offset, whatever the camera's size: the pivots, the orb and the walls follow the camera a
@@ -59,6 +60,7 @@ struct PlayScene {
   InputDetector* input = nullptr;
   TopBound* top = nullptr;
   BubbleDestroyAnimation* praise = nullptr;
+  ParticleField* particles = nullptr;  // pops, blasts and the shot's trail
   DataManager* data = nullptr;
   std::shared_ptr<GameConfiguration> config;
 

@@ -9,6 +9,7 @@
 #include "level/covers.h"
 #include "level/file_utils.h"
 #include "level/gameplay_constants.h"
+#include "level/level_checker.h"
 #include "level/level_goal.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
@@ -22,6 +23,7 @@
 #include "services/event_constant.h"
 #include "services/firebase_manager.h"
 #include "ui/alert_popup.h"
+#include "ui/bubble_cards.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
@@ -119,15 +121,16 @@ void GameScreen::IntroduceLevel() {
 
 Routine GameScreen::TutorialRoutine(int level) {
   co_await Wait(kTutorialDelay);
-  tutorial_ = 0;
   if (level == 1) {
+    tutorial_ = 0;
     OpenPopup<TutorialPopup>("Popups/TutorialPopup", [](TutorialPopup& p) { p.StartTutorial(0); });
     co_return;
   }
-  // A booster is introduced on the level where it first becomes available.
-  static constexpr int kIntroLevels[] = {5, 8, 11, 14, 21};
-  for (int i = 0; i < 5; ++i) {
-    if (level == kIntroLevels[i]) {
+  // First what is new on the field, one card each, then the booster that becomes available.
+  co_await ShowBubbleCards(*this, levelInfo());
+  tutorial_ = 0;
+  for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+    if (level == BoosterIntroductionLevel(static_cast<PurchasableBoosterBubbleType>(i))) {
       OpenPopup<BoosterTutorialIntroPopup>("Popups/NewBubbleIntroPopup",
                                            [i](BoosterTutorialIntroPopup& p) { p.Initialize(i); });
     }

@@ -13,6 +13,7 @@
 #include "play/shooter.h"
 #include "ui/game_screen.h"
 #include "ui/level_popups.h"
+#include "ui/locked_booster_note.h"
 #include "ui/move_to_target_animation.h"
 #include "ui/sound_player.h"
 #include "ui/ui_animator.h"
@@ -271,7 +272,12 @@ void InGameBoosterButton::Initialize(GameScreen* screen, PlayerBubbles* bubbles,
 }
 
 void InGameBoosterButton::OnButtonPressed() {
-  if (!isAvailable) return;
+  if (!isAvailable) {
+    // A locked booster says from which level it opens.
+    const GameScreen* screen = gameScreen.get();
+    BoosterNoteOf(world(), gameObject()).Show(LockedBoosterNote(boosterBubbleType, screen ? screen->PlayedLevel() : 0));
+    return;
+  }
   PlayerBubbles* bubbles = playerBubbles.get();
   if (bubbles && bubbles->IsPlayingEndGameSequence()) return;
   GameScreen* screen = gameScreen.get();

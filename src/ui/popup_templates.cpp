@@ -11,6 +11,7 @@
 #include "ui/ads_popup.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
+#include "ui/bubble_cards.h"
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
@@ -358,24 +359,14 @@ GameObject& BuildBuyBoosters(World& world, Transform* parent) {
 }
 
 GameObject& BuildBoosterIntro(World& world, Transform* parent) {
-  GameObject& root = ui::PopupRoot(world, "NewBubbleIntroPopup", parent);
-  GameObject& body = ui::DialogBody(world, root, {460, 520}, "New Booster!");
-  auto& popup = root.AddComponent<BoosterTutorialIntroPopup>();
+  IntroCard card = BuildIntroCard(world, parent, "NewBubbleIntroPopup", "New Booster!", "BoosterImage");
+  auto& popup = card.root->AddComponent<BoosterTutorialIntroPopup>();
   popup.boosterSprites = BoosterSprites();
-  Transform* b = &body.transform();
-  GameObject& glow = ui::Node(world, "Glow", b, {0.5f, 0.5f}, {300, 300}, {0, 110});
-  ui::AddImage(glow, UiArt::Glow());
-  ui::Spin(glow, 20);
-  GameObject& icon = ui::Node(world, "BoosterImage", b, {0.5f, 0.5f}, {140, 140}, {0, 110});
-  popup.boosterImage = Ref<Image>(ui::AddImage(icon, UiArt::Booster(PurchasableBoosterBubbleType::SuperAim)));
-  icon.transform().localScale = Vec3{1.8f, 1.8f, 1};
-  ui::Pulse(icon, 1.07f * 1.8f / 1.8f, 1.2f);
-  popup.boosterNameText = Ref<Text>(ui::Label(world, "Name", b, "", {420, 50}, {0, -10}, ui::DarkText(36)));
-  popup.boosterDescriptionText =
-      Ref<Text>(ui::Label(world, "Description", b, "", {400, 70}, {0, -65}, ui::DarkText(24)));
-  OnClick(ui::Button(world, "OkButton", b, ButtonStyle::Green, {220, 80}, {0, -170}, "Got it!", 34), popup,
-          [](BoosterTutorialIntroPopup& p) { p.OnCloseButtonPressed(); });
-  return root;
+  popup.boosterImage = Ref<Image>(ui::AddImage(*card.picture, UiArt::Booster(PurchasableBoosterBubbleType::SuperAim)));
+  popup.boosterNameText = Ref<Text>(*card.name);
+  popup.boosterDescriptionText = Ref<Text>(*card.description);
+  OnClick(*card.okButton, popup, [](BoosterTutorialIntroPopup& p) { p.OnCloseButtonPressed(); });
+  return *card.root;
 }
 
 GameObject& TutorialPage(World& world, Transform* parent, const char* text) {
@@ -497,7 +488,30 @@ EndGameGoalWidget& BuildEndGameGoalWidget(World& world, Transform* parent) {
   return widget;
 }
 
+IntroCard BuildIntroCard(World& world, Transform* parent, const std::string& rootName, const std::string& title,
+                         const std::string& pictureName) {
+  IntroCard card;
+  GameObject& root = ui::PopupRoot(world, rootName, parent);
+  GameObject& body = ui::DialogBody(world, root, {460, 520}, title);
+  card.root = &root;
+  Transform* b = &body.transform();
+  if (Transform* t = b->Find("Ribbon/Title")) card.title = t->gameObject().GetComponent<Text>();
+  GameObject& glow = ui::Node(world, "Glow", b, {0.5f, 0.5f}, {300, 300}, {0, 110});
+  ui::AddImage(glow, UiArt::Glow());
+  ui::Spin(glow, 20);
+  GameObject& picture = ui::Node(world, pictureName, b, {0.5f, 0.5f}, {140, 140}, {0, 110});
+  constexpr float kPictureScale = 1.8f;
+  picture.transform().localScale = Vec3{kPictureScale, kPictureScale, 1};
+  ui::Pulse(picture, 1.07f * kPictureScale, 1.2f);
+  card.picture = &picture;
+  card.name = &ui::Label(world, "Name", b, "", {420, 50}, {0, -10}, ui::DarkText(36));
+  card.description = &ui::Label(world, "Description", b, "", {400, 70}, {0, -65}, ui::DarkText(24));
+  card.okButton = &ui::Button(world, "OkButton", b, ButtonStyle::Green, {220, 80}, {0, -170}, "Got it!", 34);
+  return card;
+}
+
 void RegisterPopupTemplates(const std::string& leaveScene) {
+  RegisterBubbleCardTemplate();
   LeaveScene() = leaveScene;
   RegisterEconomyTemplates();
   RegisterAdsPopupTemplate();

@@ -9,8 +9,11 @@
 
 namespace bg {
 
+class AnimatedButton;
 class EndGameGoalWidget;
+class GameObject;
 class GoalItem;
+class Text;
 class Transform;
 class World;
 
@@ -19,5 +22,19 @@ void RegisterPopupTemplates(const std::string& leaveScene = "game");
 
 GoalItem& BuildGoalItem(World& world, Transform* parent);
 EndGameGoalWidget& BuildEndGameGoalWidget(World& world, Transform* parent);
+
+// The look of the cards that introduce something new in a level (a booster, a special bubble):
+// a titled dialog with a glowing, pulsing picture, a name, one line of description and a
+// "Got it!" button. The picture goes into `picture` (140 units square, shown 1.8 times larger).
+struct IntroCard {
+  GameObject* root = nullptr;
+  GameObject* picture = nullptr;
+  Text* title = nullptr;
+  Text* name = nullptr;
+  Text* description = nullptr;
+  AnimatedButton* okButton = nullptr;
+};
+IntroCard BuildIntroCard(World& world, Transform* parent, const std::string& rootName, const std::string& title,
+                         const std::string& pictureName);
 
 }  // namespace bg

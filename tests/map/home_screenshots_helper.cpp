@@ -1,48 +1,32 @@
 // Opens the home scene headless and writes its screenshots: the home screen on a first start
 // (with the privacy popup over it), the home screen of a returning player, and the rating and
 // offer popups. Usage: home_screenshots_helper OUTPUT_DIR
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "app/home_scene.h"
 #include "economy/reward_system.h"
 #include "map/home_screen.h"
-#include "platform/backend/headless/headless_app.h"
-#include "platform/render/render_system.h"
 #include "platform/storage/preferences.h"
+#include "support/screenshot_session.h"
 #include "ui/popup_templates.h"
 
 namespace bg {
 namespace {
 
-struct Session {
-  MemoryPreferences prefs;
-  HeadlessApp app{1.0 / 60.0};
-  RenderSystem* render = nullptr;
+struct Session : test::ScreenshotSession {
   HomeScreen* screen = nullptr;
 
   explicit Session(bool returning) {
-    Preferences::SetStore(&prefs);
     if (returning) {
       Preferences::SetInt("PrivacyPolicy", 1);
       Preferences::SetInt("AdFreeBoosters", 1);
       Preferences::SetInt("last_selected_level", 5);
     }
     World& w = app.world();
-    render = &w.GetSubsystem<RenderSystem>();
-    render->SetScreenSize(540, 960);
-    render->SetDrawingEnabled(true);
     RegisterPopupTemplates();
     RegisterHomeScene(w);
     w.CreateObject("Rewards").AddComponent<RewardSystem>();
     screen = &BuildHomeScene(w);
-  }
-  ~Session() { Preferences::SetStore(nullptr); }
-  void Shot(const std::string& file) {
-    render->DrawNow();
-    render->SavePng(file);
-    std::printf("wrote %s\n", file.c_str());
   }
 };
 
@@ -51,8 +35,7 @@ struct Session {
 
 int main(int argc, char** argv) {
   using namespace bg;
-  const std::string out = argc > 1 ? argv[1] : ".";
-  std::filesystem::create_directories(out);
+  const std::string out = test::OutputFolder(argc, argv);
   {
     Session s(false);
     s.app.RunFor(1.5);

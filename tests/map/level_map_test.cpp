@@ -22,6 +22,7 @@
 #include "platform/core/resources.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
+#include "support/content_fixture.h"
 #include "economy/reward_system.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
@@ -41,31 +42,17 @@ const char* kMap = R"({"chapters": [
   {"name": "Pond", "firstLevel": 21, "lastLevel": 24, "theme": "pond"}],
   "pages": [{"firstLevel": 1, "lastLevel": 20}, {"firstLevel": 21, "lastLevel": 24}]})";
 
-class LevelMapTest : public ::testing::Test {
+class LevelMapTest : public test::ContentFixture {
  protected:
+  LevelMapTest() : ContentFixture("bg_map_") {}
+
   void SetUp() override {
-    Preferences::SetStore(&prefs);
-    Clock::SetCurrent(&clock);
-    dir = std::filesystem::temp_directory_path() / ("bg_map_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir / "levels");
-    SetContentRoot(dir);
-    std::ofstream(dir / "gameconfiguration.json")
-        << R"({"syncDataLevelGap": 3, "defaultBubbleScore": 10, "maxLives": 5, "timeToNextLife": 1200,
-              "livesRefillCost": 100, "initialCoins": 250, "numExtraBubbles": 5, "extraBubblesCost": 90,
-              "rewardedAdCoins": 25, "iapItems": [{"storeId": "coins_pack_1", "numCoins": 500, "coinIcon": "VerySmall"}]})";
+    ContentFixture::SetUp();
     for (int n = 1; n <= 24; ++n) WriteLevel(n);
     WriteMap(kMap);
-    RegisterPopupTemplates();
     RegisterMapTemplates();
     Preferences::SetInt(PK::NumLives, 5);
     app.world().RegisterScene("empty", [](World&) {});
-  }
-  void TearDown() override {
-    Resources::ClearTemplates();
-    SetContentRoot({});
-    std::filesystem::remove_all(dir);
-    Clock::SetCurrent(nullptr);
-    Preferences::SetStore(nullptr);
   }
   void WriteLevel(int n) {
     std::ofstream(dir / "levels" / (std::to_string(n) + ".json"))
@@ -128,12 +115,8 @@ class LevelMapTest : public ::testing::Test {
     return RectTransform::Of(Button(level)->gameObject()).anchoredPosition + Vec2{0, LevelScreen::kAvatarLift};
   }
 
-  MemoryPreferences prefs;
-  ManualClock clock;
   HeadlessApp app{0.01};
   MapScene scene;
-  std::filesystem::path dir;
-  static inline int counter = 0;
 };
 
 TEST_F(LevelMapTest, ButtonsShowProgressAndStars) {

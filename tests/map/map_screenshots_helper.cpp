@@ -3,16 +3,14 @@
 // arrival and the chapter popup. Usage: map_screenshots_helper OUTPUT_DIR
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "account/data_manager.h"
 #include "app/map_scene.h"
 #include "level/preference_keys.h"
 #include "map/level_map.h"
-#include "platform/backend/headless/headless_app.h"
-#include "platform/render/render_system.h"
 #include "platform/storage/preferences.h"
+#include "support/screenshot_session.h"
 #include "ui/popup_templates.h"
 
 namespace bg {
@@ -20,24 +18,13 @@ namespace {
 
 namespace PK = PreferenceKeys;
 
-struct Session {
-  MemoryPreferences prefs;
-  HeadlessApp app{1.0 / 60.0};
+struct Session : test::ScreenshotSession {
   MapScene scene;
-  RenderSystem* render = nullptr;
 
   Session(int nextLevel, int lastSelected, bool justUnlocked) {
-    Preferences::SetStore(&prefs);
-    Preferences::SetString(PK::PlayerData, "{\"coin\":1250,\"nextLevel\":" + std::to_string(nextLevel) +
-                                               ",\"boosterList\":[3,3,3,3,3]}");
-    Preferences::SetInt(PK::NumLives, 5);
-    Preferences::SetInt(PK::LastSelectedLevel, lastSelected);
+    test::StoreMapPlayer(nextLevel, lastSelected);
     Preferences::SetInt(PK::UnlockedNextLevel, justUnlocked ? 1 : 0);
-    for (int n = 1; n < nextLevel; ++n) Preferences::SetInt(PK::LevelStarsKey(n), 1 + (n * 7) % 3);
     World& w = app.world();
-    render = &w.GetSubsystem<RenderSystem>();
-    render->SetScreenSize(540, 960);
-    render->SetDrawingEnabled(true);
     RegisterPopupTemplates();
     RegisterMapScene(w);
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
@@ -48,12 +35,6 @@ struct Session {
     std::printf("map scene for next level %d built and started in %.1f ms\n", nextLevel, ms);
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
   }
-  ~Session() { Preferences::SetStore(nullptr); }
-  void Shot(const std::string& file) {
-    render->DrawNow();
-    render->SavePng(file);
-    std::printf("wrote %s\n", file.c_str());
-  }
 };
 
 }  // namespace
@@ -61,8 +42,7 @@ struct Session {
 
 int main(int argc, char** argv) {
   using namespace bg;
-  const std::string out = argc > 1 ? argv[1] : ".";
-  std::filesystem::create_directories(out);
+  const std::string out = test::OutputFolder(argc, argv);
   {
     Session s(7, 6, true);
     s.app.RunFor(0.8);

@@ -2,17 +2,15 @@
 // prize flying off, waiting) and of the level chest (closed, revealed, the locked note).
 // Usage: wheel_chest_screenshots_helper OUTPUT_DIR
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "account/data_manager.h"
 #include "app/map_scene.h"
 #include "level/preference_keys.h"
 #include "map/level_map.h"
-#include "platform/backend/headless/headless_app.h"
 #include "platform/core/resources.h"
-#include "platform/render/render_system.h"
 #include "platform/storage/preferences.h"
+#include "support/screenshot_session.h"
 #include "ui/animated_button.h"
 #include "ui/level_chest_popup.h"
 #include "ui/popup_templates.h"
@@ -23,23 +21,12 @@ namespace {
 
 namespace PK = PreferenceKeys;
 
-struct Session {
-  MemoryPreferences prefs;
-  HeadlessApp app{1.0 / 60.0};
+struct Session : test::ScreenshotSession {
   MapScene scene;
-  RenderSystem* render = nullptr;
 
   explicit Session(int nextLevel) {
-    Preferences::SetStore(&prefs);
-    Preferences::SetString(PK::PlayerData, "{\"coin\":1250,\"nextLevel\":" + std::to_string(nextLevel) +
-                                               ",\"boosterList\":[3,3,3,3,3]}");
-    Preferences::SetInt(PK::NumLives, 5);
-    Preferences::SetInt(PK::LastSelectedLevel, nextLevel);
-    for (int n = 1; n < nextLevel; ++n) Preferences::SetInt(PK::LevelStarsKey(n), 1 + (n * 7) % 3);
+    test::StoreMapPlayer(nextLevel, nextLevel);
     World& w = app.world();
-    render = &w.GetSubsystem<RenderSystem>();
-    render->SetScreenSize(540, 960);
-    render->SetDrawingEnabled(true);
     RegisterPopupTemplates();
     RegisterMapScene(w);
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
@@ -51,12 +38,6 @@ struct Session {
       app.RunFor(0.6);
     }
   }
-  ~Session() { Preferences::SetStore(nullptr); }
-  void Shot(const std::string& file) {
-    render->DrawNow();
-    render->SavePng(file);
-    std::printf("wrote %s\n", file.c_str());
-  }
 };
 
 }  // namespace
@@ -64,8 +45,7 @@ struct Session {
 
 int main(int argc, char** argv) {
   using namespace bg;
-  const std::string out = argc > 1 ? argv[1] : ".";
-  std::filesystem::create_directories(out);
+  const std::string out = test::OutputFolder(argc, argv);
   {
     Session s(12);
     s.Shot(out + "/map-wheel-chest-markers.png");

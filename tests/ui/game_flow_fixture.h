@@ -25,6 +25,7 @@
 #include "play/game_logic.h"
 #include "play/level_bot.h"
 #include "play/player_bubbles.h"
+#include "support/content_fixture.h"
 #include "ui/animated_button.h"
 #include "ui/base_screen.h"
 #include "ui/game_screen.h"
@@ -34,28 +35,9 @@ namespace bg::test {
 
 namespace PK = PreferenceKeys;
 
-class GameFlowTest : public ::testing::Test {
+class GameFlowTest : public ContentFixture {
  protected:
-  void SetUp() override {
-    Preferences::SetStore(&prefs);
-    Clock::SetCurrent(&clock);
-    dir = std::filesystem::temp_directory_path() / ("bg_flow_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir / "levels");
-    SetContentRoot(dir);
-    std::ofstream(dir / "gameconfiguration.json")
-        << R"({"syncDataLevelGap": 3, "defaultBubbleScore": 10, "maxLives": 5, "timeToNextLife": 1200,
-              "livesRefillCost": 100, "initialCoins": 250, "numExtraBubbles": 5, "extraBubblesCost": 90,
-              "rewardedAdCoins": 25,
-              "iapItems": [{"storeId": "coins_pack_1", "numCoins": 500, "coinIcon": "VerySmall"}]})";
-    RegisterPopupTemplates();
-  }
-  void TearDown() override {
-    Resources::ClearTemplates();
-    SetContentRoot({});
-    std::filesystem::remove_all(dir);
-    Clock::SetCurrent(nullptr);
-    Preferences::SetStore(nullptr);
-  }
+  GameFlowTest() : ContentFixture("bg_flow_") {}
 
   // A level of one full row of red bubbles: one shot straight up pops all ten and the shot.
   void WriteLevel(int number, int shots, int goalAmount, const std::string& stars = "[50, 100, 150]",
@@ -144,12 +126,8 @@ class GameFlowTest : public ::testing::Test {
     app.Step();
   }
 
-  MemoryPreferences prefs;
-  ManualClock clock;
   HeadlessApp app{0.01};
   GameScene scene;
-  std::filesystem::path dir;
-  static inline int counter = 0;
 };
 
 }  // namespace bg::test

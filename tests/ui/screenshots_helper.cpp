@@ -2,46 +2,23 @@
 // docs/screenshots/: the level in play (aiming), the win popup, the out-of-shots popup and the
 // pause popup. Usage: screenshots_helper OUTPUT_DIR
 #include <cstdio>
-#include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 
 #include "level/bubble.h"
 #include "level/level.h"
 #include "level/level_utils.h"
-#include "platform/backend/headless/headless_app.h"
-#include "platform/render/render_system.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
 #include "play/level_bot.h"
 #include "play/player_bubbles.h"
-#include "ui/animated_button.h"
-#include "app/game_scene.h"
+#include "support/screenshot_session.h"
 #include "ui/game_screen.h"
 
 namespace bg {
 namespace {
 
-GameObject* FindActive(GameObject& o, const std::string& name) {
-  if (o.name() == name && o.activeInHierarchy()) return &o;
-  for (GameObject* c : o.children()) {
-    if (GameObject* f = FindActive(*c, name)) return f;
-  }
-  return nullptr;
-}
-
-bool Click(World& w, const std::string& name) {
-  for (GameObject* root : w.roots()) {
-    if (GameObject* o = FindActive(*root, name)) {
-      if (auto* b = o->GetComponent<AnimatedButton>()) {
-        b->OnPointerClick(0);
-        return true;
-      }
-    }
-  }
-  return false;
-}
+using test::Click;
 
 // The same-colour group a shot of `colour` would make at (row, column).
 int GroupAt(const Level& level, int row, int column, ColorBubbleType colour) {
@@ -98,39 +75,20 @@ void Fire(HeadlessApp& app, const PlayScene& scene, float angle, bool hold = fal
   app.Step();
 }
 
-struct Session {
-  MemoryPreferences prefs;
-  HeadlessApp app{1.0 / 60.0};
-  GameScene scene;
-  RenderSystem* render = nullptr;
-
+struct Session : test::GameSceneSession {
   // A damaged record (with level 1's stars stored) instead of a healthy one when given.
   explicit Session(int nextLevel, const std::string& damagedRecord = "") {
-    Preferences::SetStore(&prefs);
     if (!damagedRecord.empty()) {
       Preferences::SetInt("level_stars_1", 3);
       Preferences::SetString("PlayerData", damagedRecord);
     } else if (nextLevel > 1) {
-      Preferences::SetString("PlayerData", "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
-                                              ",\"boosterList\":[3,3,3,3,3]}");
+      test::StorePlayer(nextLevel);
     }
-    World& w = app.world();
-    render = &w.GetSubsystem<RenderSystem>();
-    render->SetScreenSize(540, 960);
-    render->SetDrawingEnabled(true);
-    RegisterGameScene(w);
-    SetGameSceneOpensNextLevel(true);
-    scene = BuildGameSceneParts(w);
+    BuildGame();
   }
-  ~Session() { Preferences::SetStore(nullptr); }
   GameScreen& screen() { return *scene.screen; }
   PlayField& field() { return *scene.play.field; }
   bool WaitShoot(double s) { return app.RunUntil([&] { return screen().CanPlayerShoot() || scene.play.logic->GameWon || scene.play.logic->GameLost; }, s); }
-  void Shot(const std::string& file) {
-    render->DrawNow();
-    render->SavePng(file);
-    std::printf("wrote %s\n", file.c_str());
-  }
 };
 
 }  // namespace
@@ -138,8 +96,7 @@ struct Session {
 
 int main(int argc, char** argv) {
   using namespace bg;
-  const std::string out = argc > 1 ? argv[1] : ".";
-  std::filesystem::create_directories(out);
+  const std::string out = test::OutputFolder(argc, argv);
   {
     Session s(1);
     s.app.RunFor(2.5);  // goals popup gone, tutorial open

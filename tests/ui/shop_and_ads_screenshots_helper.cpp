@@ -4,80 +4,42 @@
 // daily ad reward popup part-way through a day and at its countdown.
 // Usage: shop_and_ads_screenshots_helper OUTPUT_DIR
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "app/game_scene.h"
 #include "economy/ad_manager.h"
 #include "level/preference_keys.h"
-#include "platform/backend/headless/headless_app.h"
 #include "platform/core/clock.h"
-#include "platform/render/render_system.h"
 #include "platform/services/test_ads.h"
 #include "platform/storage/preferences.h"
-#include "ui/animated_button.h"
+#include "support/screenshot_session.h"
 #include "ui/buy_coins_popup.h"
 #include "ui/game_screen.h"
 
 namespace bg {
 namespace {
 
-GameObject* FindActive(GameObject& o, const std::string& name) {
-  if (o.name() == name && o.activeInHierarchy()) return &o;
-  for (GameObject* c : o.children()) {
-    if (GameObject* f = FindActive(*c, name)) return f;
-  }
-  return nullptr;
-}
-
 bool Click(World& w, const std::string& name) {
-  for (GameObject* root : w.roots()) {
-    if (GameObject* o = FindActive(*root, name)) {
-      if (auto* b = o->GetComponent<AnimatedButton>()) {
-        b->OnPointerClick(0);
-        return true;
-      }
-    }
-  }
+  if (test::Click(w, name)) return true;
   std::printf("no button %s\n", name.c_str());
   return false;
 }
 
-struct Session {
-  MemoryPreferences prefs;
+struct Session : test::GameSceneSession {
   ManualClock clock{*DateTime::FromParts(2024, 3, 5, 17, 24, 10, DateTimeKind::Utc)};
-  HeadlessApp app{1.0 / 60.0};
-  GameScene scene;
-  RenderSystem* render = nullptr;
 
   Session() {
-    Preferences::SetStore(&prefs);
     Clock::SetCurrent(&clock);
-    Preferences::SetString("PlayerData", "{\"coin\":250,\"nextLevel\":3,\"boosterList\":[3,3,3,3,3]}");
-    World& w = app.world();
-    render = &w.GetSubsystem<RenderSystem>();
-    render->SetScreenSize(540, 960);
-    render->SetDrawingEnabled(true);
-    RegisterGameScene(w);
-    SetGameSceneOpensNextLevel(true);
-    scene = BuildGameSceneParts(w);
+    test::StorePlayer(3);
+    BuildGame();
     app.RunFor(2.6);  // the goals popup has gone
     Tick(1);          // the advertisements load
   }
-  ~Session() {
-    Clock::SetCurrent(nullptr);
-    Preferences::SetStore(nullptr);
-  }
+  ~Session() { Clock::SetCurrent(nullptr); }
   TestAdProvider& ads() { return dynamic_cast<TestAdProvider&>(*AdManager::Instance()->Provider); }
   // Wall-clock seconds pass, and a few frames.
   void Tick(double seconds) {
     clock.AdvanceSeconds(seconds);
     app.RunFor(0.1);
-  }
-  void Shot(const std::string& file) {
-    render->DrawNow();
-    render->SavePng(file);
-    std::printf("wrote %s\n", file.c_str());
   }
 };
 
@@ -86,8 +48,7 @@ struct Session {
 
 int main(int argc, char** argv) {
   using namespace bg;
-  const std::string out = argc > 1 ? argv[1] : ".";
-  std::filesystem::create_directories(out);
+  const std::string out = test::OutputFolder(argc, argv);
   {
     Session s;
     s.scene.screen->OpenPopup("Popups/BuyCoinsPopup");
