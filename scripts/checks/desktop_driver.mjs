@@ -76,22 +76,23 @@ const state = async g => (await g.send('state')).state;
   await g.exited;
 }
 
-// --screenshot FILE --after SECONDS, in a wider window: the game area keeps its shape.
+// --screenshot FILE --after SECONDS, in a window wider than 4:3: the game area at 4:3 in the
+// middle, the backdrop around it, the whole window saved.
 {
   const shot = `${shots}/desktop-wide.png`;
   const r = spawnSync(game, ['--demo', '--no-audio', '--size', '800x960', '--screenshot', shot, '--after', '1.5'],
                       { encoding: 'utf8', timeout: 20000 });
   check(r.status === 0 && existsSync(shot), '--screenshot writes a file and quits');
   const size = existsSync(shot) ? pngSize(shot) : null;
-  check(size && size[0] === 540 && size[1] === 960, '--screenshot PNG is the game area, without the bars');
+  check(size && size[0] === 800 && size[1] === 960, '--screenshot PNG is the window, backdrop and all');
 }
 
-// A window wider than the game: bars at the sides, taps still land on the button.
+// A window wider than the game: the backdrop at the sides, taps still land on the button.
 {
   const g = start(['--no-audio', '--size', '800x960']);
   await g.send('wait 60');
   const s = await state(g);
-  check(s.view.x === 130 && s.view.width === 540, `the game area is centred (${s.view.x}, ${s.view.width})`);
+  check(s.view.x === 40 && s.view.width === 720 && s.view.backdrop, `the game area is centred (${s.view.x}, ${s.view.width})`);
   // A real mouse click on the window, through X and SDL's events.
   const b = s.objects.find(o => o.name === 'PopButton');
   const x = Math.round(s.view.x + (b.rect[0] + b.rect[2] / 2) * s.view.width / s.screen.width);
@@ -100,7 +101,7 @@ const state = async g => (await g.send('state')).state;
   const click = spawnSync('xdotool', ['mousemove', '--window', wid, String(x), String(y), 'click', '1'], { encoding: 'utf8' });
   check(click.status === 0, 'xdotool clicks the window');
   await g.send('wait 10');
-  check((await state(g)).demo.presses === 2, 'a mouse click in the letterboxed window presses the button');
+  check((await state(g)).demo.presses === 2, 'a mouse click in the window with a backdrop presses the button');
   await g.send(`windowshot ${shots}/desktop-letterbox.png`);
   await g.send('quit');
   await g.exited;

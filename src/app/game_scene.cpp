@@ -56,6 +56,36 @@ namespace {
 
 namespace PK = PreferenceKeys;
 
+// A screen that changes shape mid-level (a phone turned, a window resized): the camera keeps the
+// field's width and the shooter's pivots follow the screen; the two bubbles waiting at them
+// are put back on them (at rest only: a shot is launched from the pivot anyway).
+class WaitingBubblesFollowScreen final : public Component {
+ public:
+  Ref<PlayerBubbles> bubbles;
+  Ref<PlayField> field;
+
+ protected:
+  void LateUpdate() override {
+    const int generation = world().GetSubsystem<RenderSystem>().screenGeneration();
+    if (seen_ < 0) seen_ = generation;  // the shape the level was built for
+    if (generation != seen_) {
+      seen_ = generation;
+      pending_ = 2;  // this frame and the next, after the pivots have moved
+    }
+    if (pending_ == 0) return;
+    PlayerBubbles* pb = bubbles.get();
+    PlayField* f = field.get();
+    if (!pb || !f || f->IsInputLocked || pb->IsSwapping() || pb->IsSpawning()) return;
+    if (Bubble* b = pb->PrimaryBubble()) b->transform().SetPosition(pb->PrimaryPivotPosition());
+    if (Bubble* b = pb->SecondaryBubble()) b->transform().SetPosition(pb->SecondaryPivotPosition());
+    --pending_;
+  }
+
+ private:
+  int seen_ = -1;
+  int pending_ = 0;
+};
+
 // Canvas point (canvas units from the lower left) of a world point.
 Vec2 CanvasPointOf(const Canvas& canvas, Vec3 world) {
   Camera* camera = Camera::main(canvas.world());
@@ -511,6 +541,9 @@ GameScene BuildGameSceneParts(World& world) {
   auto& lives = livesObject.AddComponent<CheckForFreeLives>();
   lives.GameConfig = config;
   services.AddComponent<PlaySounds>();
+  auto& waiting = services.AddComponent<WaitingBubblesFollowScreen>();
+  waiting.bubbles = Ref<PlayerBubbles>(play.bubbles);
+  waiting.field = Ref<PlayField>(&field);
 
   // The background behind the field, among the world's pictures.
   GameObject& backCanvas = world.CreateObject("BackgroundCanvas");
@@ -520,6 +553,7 @@ GameScene BuildGameSceneParts(World& world) {
   bc.order = -1000;
   RectTransform::Of(backCanvas);
   GameObject& background = ui::Fill(world, "Background", &backCanvas.transform());
+  RectTransform::Of(background).envelopeAspect = 540.f / 960.f;  // covers a screen of any shape
   Image& backImage = ui::AddImage(background, SceneArt::Background("meadow"));
   screen.BackgroundImage = Ref<Image>(backImage);
   screen.BackgroundSprites = [](const std::string& name) { return SceneArt::Background(name); };
@@ -615,8 +649,12 @@ GameScene BuildGameSceneParts(World& world) {
     play.bubbles->numBubblesText = ObjRef(shots.gameObject());
   }
 
-  Hud hud = BuildHud(world, screen, c);
-  if (Transform* boosterBar = c->Find("BoosterBar")) {
+  // The bars keep clear of a notch and a home bar.
+  GameObject& safe = ui::Fill(world, "SafeArea", c);
+  RectTransform::Of(safe).insideSafeArea = true;
+  Transform* hudRoot = &safe.transform();
+  Hud hud = BuildHud(world, screen, hudRoot);
+  if (Transform* boosterBar = hudRoot->Find("BoosterBar")) {
     auto& lift = boosterBar->gameObject().AddComponent<ShooterAboveBoosterBar>();
     lift.bar = ObjRef(boosterBar->gameObject());
     lift.clearance = kShotsBadgeOffset + kShotsBadgeHeight / 2 + 4;
@@ -626,7 +664,7 @@ GameScene BuildGameSceneParts(World& world) {
     lift.Apply();
   }
   // The field's view ends at the top bar; the top row rests below it, low enough for its leaves.
-  if (Transform* bar = c->Find("TopBar")) {
+  if (Transform* bar = hudRoot->Find("TopBar")) {
     auto barBottom = [bar = ObjRef(bar->gameObject()), camera = Ref<Camera>(play.camera)]() -> float {
       GameObject* b = bar.get();
       if (!b || !camera) return 0;
@@ -702,7 +740,7 @@ GameScene BuildGameSceneParts(World& world) {
     if (GameUi* g = uiRef.get()) g->UpdateScore(score);
   };
   // The HUD names the level in play.
-  if (Transform* label = canvasObject.transform().Find("TopBar/LevelLabel")) {
+  if (Transform* label = hudRoot->Find("TopBar/LevelLabel")) {
     auto& name = label->gameObject().AddComponent<LevelLabel>();
     name.screen = Ref<GameScreen>(screen);
   }
@@ -773,9 +811,11 @@ HudLayout MeasureHud(const GameScene& scene) {
   l.screen = {static_cast<float>(camera->pixelWidth()), static_cast<float>(camera->pixelHeight())};
   if (GameObject* canvas = scene.screen->Canvas.get()) {
     Transform& c = canvas->transform();
-    if (Transform* t = c.Find("TopBar")) l.topBar = ScreenRectOf(&t->gameObject());
-    if (Transform* t = c.Find("TopBar/PauseButton")) l.pause = ScreenRectOf(&t->gameObject());
-    if (Transform* t = c.Find("BoosterBar")) l.boosterBar = ScreenRectOf(&t->gameObject());
+    Transform* hud = c.Find("SafeArea");  // the bars, clear of a notch
+    if (!hud) hud = &c;
+    if (Transform* t = hud->Find("TopBar")) l.topBar = ScreenRectOf(&t->gameObject());
+    if (Transform* t = hud->Find("TopBar/PauseButton")) l.pause = ScreenRectOf(&t->gameObject());
+    if (Transform* t = hud->Find("BoosterBar")) l.boosterBar = ScreenRectOf(&t->gameObject());
     if (Transform* t = c.Find("ShotsBadge")) l.shotsBadge = ScreenRectOf(&t->gameObject());
   }
   if (scene.goals) {

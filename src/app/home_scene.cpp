@@ -1,5 +1,6 @@
 #include "app/home_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/game_services.h"
@@ -45,7 +46,7 @@ class Drift final : public Component {
   Vec2 velocity;        // canvas units a second
   float sway = 0;       // canvas units to each side
   float swayPeriod = 3;
-  Vec2 wrapMin, wrapMax;  // the area it moves through
+  Vec2 wrapMin, wrapMax;  // the area it moves through on a canvas of the reference size
 
  protected:
   void Start() override { base_ = RectTransform::Of(gameObject()).anchoredPosition; }
@@ -53,10 +54,18 @@ class Drift final : public Component {
     const float dt = world().time.deltaTime;
     time_ += dt;
     base_ += velocity * dt;
-    if (base_.y > wrapMax.y) base_.y = wrapMin.y;
-    if (base_.y < wrapMin.y) base_.y = wrapMax.y;
-    if (base_.x > wrapMax.x) base_.x = wrapMin.x;
-    if (base_.x < wrapMin.x) base_.x = wrapMax.x;
+    // A screen of another shape has more canvas above and below (or at the sides): the area
+    // grows with it, so the bubbles rise to the top of a tall phone.
+    Vec2 grow;
+    if (Canvas* c = RectTransform::Of(gameObject()).canvas()) {
+      const Vec2 extra = (c->canvasSize() - c->referenceResolution) * 0.5f;
+      grow = {std::max(0.f, extra.x), std::max(0.f, extra.y)};
+    }
+    const Vec2 lo = wrapMin - grow, hi = wrapMax + grow;
+    if (base_.y > hi.y) base_.y = lo.y;
+    if (base_.y < lo.y) base_.y = hi.y;
+    if (base_.x > hi.x) base_.x = lo.x;
+    if (base_.x < lo.x) base_.x = hi.x;
     const float swing = sway * std::sin(time_ * 6.2831853f / swayPeriod + phase());
     RectTransform::Of(gameObject()).anchoredPosition = base_ + Vec2{swing, 0};
   }
@@ -69,6 +78,7 @@ class Drift final : public Component {
 
 void Backdrop(World& world, Transform* canvas) {
   GameObject& back = ui::Fill(world, "Background", canvas);
+  RectTransform::Of(back).envelopeAspect = 540.f / 960.f;  // covers a screen of any shape
   ui::AddImage(back, SceneArt::Background("meadow"));
   // Clouds passing slowly.
   const Vec2 clouds[] = {{-160, 390}, {150, 300}, {40, 440}};
@@ -236,10 +246,13 @@ HomeScreen& BuildHomeScene(World& world) {
   screen.Canvas = ObjRef(canvasObject);
 
   Backdrop(world, c);
-  Title(world, c);
+  // The sign and the buttons at the edges keep clear of a notch and a home bar.
+  GameObject& safe = ui::Fill(world, "SafeArea", c);
+  RectTransform::Of(safe).insideSafeArea = true;
+  Title(world, &safe.transform());
   Fox(world, c);
-  Buttons(world, c, screen);
-  Labels(world, c);
+  Buttons(world, &safe.transform(), screen);
+  Labels(world, &safe.transform());
   FpsCounter(world);
   return screen;
 }

@@ -3,8 +3,8 @@
 //
 //   bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]
 //               [--screenshot FILE [--after SECONDS]] [--automation]
-//               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
-//               [--record-test-results]
+//               [--quit-after SECONDS] [--size WxH] [--safe-area TOP,BOTTOM] [--no-audio]
+//               [--present auto|gpu|software] [--record-test-results]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
 //               [--record-replay DIR]
@@ -73,8 +73,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]\n"
                "                   [--screenshot FILE [--after SECONDS]] [--automation]\n"
-               "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
-               "                   [--record-test-results]\n"
+               "                   [--quit-after SECONDS] [--size WxH] [--safe-area TOP,BOTTOM] [--no-audio]\n"
+               "                   [--present auto|gpu|software] [--record-test-results]\n"
                "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
                "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n"
                "                   [--record-replay DIR]\n");
@@ -162,6 +162,12 @@ int main(int argc, char** argv) {
       }
       options.width = w;
       options.height = h;
+    } else if (a == "--safe-area") {
+      // A phone's notch and home bar on the desktop: the points they take at the top and bottom.
+      if (!bg::ParseSafeInsets(next(), options.safeArea)) {
+        std::fprintf(stderr, "--safe-area wants TOP,BOTTOM in points, for example 47,34\n");
+        return 2;
+      }
 #endif
     } else if (a == "--help" || a == "-h") {
       Usage();

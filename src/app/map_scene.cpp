@@ -171,58 +171,63 @@ MapScene BuildMapSceneParts(World& world) {
                              }});
   }
 
+  // The bars and buttons at the edges keep clear of a notch and a home bar.
+  GameObject& safe = ui::Fill(world, "SafeArea", c);
+  RectTransform::Of(safe).insideSafeArea = true;
+  Transform* bars = &safe.transform();
+
   // The header: coins and lives over a soft shade.
   GameObject& shade = ui::Node(world, "HeaderShade", c, {0.5f, 1}, {0, 110}, {0, -55});
   RectTransform::Of(shade).anchorMin = {0, 1};
   RectTransform::Of(shade).anchorMax = {1, 1};
   ui::AddImage(shade, UiArt::DarkPill(), Color{1, 1, 1, 0.35f}, true);
-  BuyCoinsWidget& coinsWidget = BuildCoinsWidget(world, c, {0, 1}, {105, -44});
+  BuyCoinsWidget& coinsWidget = BuildCoinsWidget(world, bars, {0, 1}, {105, -44});
   coinsWidget.GameConfig = config.get();
   auto& flights = screenObject.AddComponent<MapRewardFlights>();
   flights.from = ObjRef(canvasObject);
   flights.coinCounter = ObjRef(coinsWidget.gameObject());
   flights.screen = Ref<LevelScreen>(screen);
-  BuyLivesWidget& livesWidget = BuildLivesWidget(world, c, {1, 1}, {-105, -44});
+  BuyLivesWidget& livesWidget = BuildLivesWidget(world, bars, {1, 1}, {-105, -44});
   livesWidget.GameConfig = config.get();
   livesWidget.freeLivesChecker = Ref<CheckForFreeLives>(lives);
 
   // The feature buttons down both sides.
   auto soon = [](const char* path) { return !Resources::HasTemplate(path); };
-  AnimatedButton& rate = FeatureButton(world, c, "RateUsButton", MapIcon::RateUs, ButtonStyle::Orange, "Rate us", {0, 1},
+  AnimatedButton& rate = FeatureButton(world, bars, "RateUsButton", MapIcon::RateUs, ButtonStyle::Orange, "Rate us", {0, 1},
                                        {54, -142}, false);
   OnClick(rate, screen, [](LevelScreen& s) { s.OnRateUsButtonClicked(); });
   screen.rateUsButton = ObjRef(rate.gameObject());
-  AnimatedButton& offer = FeatureButton(world, c, "OfferButton", MapIcon::Offer, ButtonStyle::Red, "Offer", {0, 1},
+  AnimatedButton& offer = FeatureButton(world, bars, "OfferButton", MapIcon::Offer, ButtonStyle::Red, "Offer", {0, 1},
                                         {54, -252}, false);
   OnClick(offer, screen, [](LevelScreen& s) { s.OpenOfferPopup(); });
   OpensAtLevel(offer, 8);
-  AnimatedButton& ads = FeatureButton(world, c, "DailyAdsButton", MapIcon::DailyAds, ButtonStyle::Purple, "Free coins",
+  AnimatedButton& ads = FeatureButton(world, bars, "DailyAdsButton", MapIcon::DailyAds, ButtonStyle::Purple, "Free coins",
                                       {0, 1}, {54, -362}, soon("Popups/AdsPopup"));
   OnClick(ads, screen, [](LevelScreen& s) { s.OpenAdPopUp(); });
   OpensAtLevel(ads, 6);
   // A rewarded video for coins, between the coin counter and the lives.
-  RewardedAdButton& coinAd = BuildRewardedAdButton(world, c, {0.5f, 1}, {0, -44});
+  RewardedAdButton& coinAd = BuildRewardedAdButton(world, bars, {0.5f, 1}, {0, -44});
   screen.getCoinButton = Ref<RewardedAdButton>(coinAd);
   OpensAtLevel(*coinAd.gameObject().GetComponent<AnimatedButton>(), 3);
-  AnimatedButton& wheel = FeatureButton(world, c, "SpinWheelButton", MapIcon::SpinWheel, ButtonStyle::Blue, "Spin",
+  AnimatedButton& wheel = FeatureButton(world, bars, "SpinWheelButton", MapIcon::SpinWheel, ButtonStyle::Blue, "Spin",
                                         {1, 1}, {-54, -142}, soon("Popups/SpinWheelPopup"));
   OnClick(wheel, screen, [](LevelScreen& s) { s.OnSpinWheelButtonClicked(); });
   OpensAtLevel(wheel, 2);
   AttachSpinWheelHandler(world, wheel.gameObject());
-  AnimatedButton& chest = FeatureButton(world, c, "ChestButton", MapIcon::Chest, ButtonStyle::Green, "Chest", {1, 1},
+  AnimatedButton& chest = FeatureButton(world, bars, "ChestButton", MapIcon::Chest, ButtonStyle::Green, "Chest", {1, 1},
                                         {-54, -252}, soon("Popups/ChestPopup"));
   ChestHandler& chestHandler = AttachChestHandler(world, chest.gameObject(), screen);
   OnClick(chest, chestHandler, [](ChestHandler& h) { h.CheckRewardIsAwailableOrNot(); });
   OpensAtLevel(chest, 4);
-  AnimatedButton& chapters = FeatureButton(world, c, "ChaptersButton", MapIcon::Chapters, ButtonStyle::Orange,
+  AnimatedButton& chapters = FeatureButton(world, bars, "ChaptersButton", MapIcon::Chapters, ButtonStyle::Orange,
                                            "Chapters", {1, 1}, {-54, -362}, false);
   OnClick(chapters, screen, [](LevelScreen& s) { s.OnChapterPopupOpen(); });
 
   // Paging by hand: down to the previous page, up to the next.
-  AnimatedButton& previous = FeatureButton(world, c, "PreviousPageButton", MapIcon::PageDown, ButtonStyle::Blue,
+  AnimatedButton& previous = FeatureButton(world, bars, "PreviousPageButton", MapIcon::PageDown, ButtonStyle::Blue,
                                            "Back", {0, 0}, {54, 70}, false);
   OnClick(previous, handler, [](LevelManpHandler& h) { h.OnPreviousMapButtonClicked(); });
-  AnimatedButton& next = FeatureButton(world, c, "NextPageButton", MapIcon::PageUp, ButtonStyle::Blue, "More", {1, 0},
+  AnimatedButton& next = FeatureButton(world, bars, "NextPageButton", MapIcon::PageUp, ButtonStyle::Blue, "More", {1, 0},
                                        {-54, 70}, false);
   OnClick(next, handler, [](LevelManpHandler& h) { h.OnNextMapButtonClicked(); });
   handler.previousButton = ObjRef(previous.gameObject());

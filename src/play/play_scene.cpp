@@ -10,6 +10,7 @@
 #include "platform/physics/collider_2d.h"
 #include "platform/physics/layers.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_system.h"
 #include "play/bubble_destroy_animation.h"
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
@@ -55,8 +56,10 @@ void ScreenAnchor::LateUpdate() {
       (world().time.frameCount & 31) != 0) {
     return;  // the screen size is checked every 32 frames
   }
+  const auto& rs = world().GetSubsystem<RenderSystem>();
   if (camera->orthographicSize == lastSize_ && camera->transform().position() == lastCamera_ &&
-      camera->pixelWidth() == lastWidth_ && camera->pixelHeight() == lastHeight_) {
+      camera->pixelWidth() == lastWidth_ && camera->pixelHeight() == lastHeight_ &&
+      rs.safeInsetTop() == lastInsetTop_ && rs.safeInsetBottom() == lastInsetBottom_) {
     return;
   }
   Apply();
@@ -70,8 +73,13 @@ void ScreenAnchor::Apply() {
   lastCamera_ = camera->transform().position();
   lastWidth_ = camera->pixelWidth();
   lastHeight_ = camera->pixelHeight();
+  // Heights are fractions of the safe area: a phone's home bar lifts the shooter with the bars.
+  const auto& rs = world().GetSubsystem<RenderSystem>();
+  lastInsetTop_ = rs.safeInsetTop();
+  lastInsetBottom_ = rs.safeInsetBottom();
+  const float safeHeight = static_cast<float>(camera->pixelHeight()) - lastInsetTop_ - lastInsetBottom_;
   Vec3 p = camera->ScreenToWorldPoint(Vec3(ScreenFraction.x * static_cast<float>(camera->pixelWidth()),
-                                           ScreenFraction.y * static_cast<float>(camera->pixelHeight()), 0));
+                                           lastInsetBottom_ + ScreenFraction.y * safeHeight, 0));
   Vec3 now = transform().position();
   Vec3 want(p.x + WorldOffset.x, p.y + WorldOffset.y, now.z);
   if (!(now == want)) transform().SetPosition(want);

@@ -47,6 +47,7 @@ class ScreenAnchor final : public Component {
   float lastSize_ = -1;
   Vec3 lastCamera_;
   int lastWidth_ = 0, lastHeight_ = 0;
+  float lastInsetTop_ = 0, lastInsetBottom_ = 0;
 };
 
 struct PlayScene {

@@ -94,6 +94,67 @@ TexturePtr ProceduralArt::GlossyCircle(int diameter, Color base) {
       });
 }
 
+TexturePtr ProceduralArt::Backdrop(int width, int height, float unit) {
+  auto tex = std::make_shared<Texture>(std::max(1, width), std::max(1, height));
+  unit = std::max(0.25f, unit);
+  const Color top{0.16f, 0.42f, 0.37f, 1}, bottom{0.05f, 0.17f, 0.16f, 1};
+  const Color ring{0.72f, 0.95f, 0.86f, 1}, leaf{0.30f, 0.62f, 0.33f, 1};
+  // The pattern repeats in cells of this many pixels; each cell holds one bubble or one leaf
+  // placed by a hash of the cell, so the picture is the same each time it is painted.
+  const float cell = 120 * unit;
+  auto hash = [](int x, int y, int salt) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffff) / 65535.f;
+  };
+  for (int y = 0; y < tex->height(); ++y) {
+    const float fy = static_cast<float>(y) + 0.5f;
+    const Color base = Mix(top, bottom, fy / static_cast<float>(tex->height()));
+    uint32_t* row = tex->Row(y);
+    for (int x = 0; x < tex->width(); ++x) {
+      const float fx = static_cast<float>(x) + 0.5f;
+      Color c = base;
+      const int cx = static_cast<int>(std::floor(fx / cell)), cy = static_cast<int>(std::floor(fy / cell));
+      // The cell and its neighbours: a shape may lean over a cell's edge.
+      for (int ny = cy - 1; ny <= cy + 1; ++ny) {
+        for (int nx = cx - 1; nx <= cx + 1; ++nx) {
+          const float px = (static_cast<float>(nx) + 0.2f + 0.6f * hash(nx, ny, 1)) * cell;
+          const float py = (static_cast<float>(ny) + 0.2f + 0.6f * hash(nx, ny, 2)) * cell;
+          const float size = (0.12f + 0.16f * hash(nx, ny, 3)) * cell;
+          const V2 d{fx - px, fy - py};
+          if (std::fabs(d.x) > size * 1.6f || std::fabs(d.y) > size * 1.6f) continue;
+          if (hash(nx, ny, 4) < 0.7f) {
+            // A bubble: a thin bright ring with a faint fill and a highlight.
+            const float r = Len(d);
+            const float edge = std::max(1.f, 2.2f * unit);
+            float a = 0.10f * (1 - Smooth(size - 1, size, r));
+            a += 0.35f * (1 - Smooth(0, edge, std::fabs(r - size + edge)));
+            const V2 spot = d - V2{-size * 0.4f, -size * 0.4f};
+            a += 0.30f * (1 - Smooth(0, size * 0.22f, Len(spot)));
+            c = Mix(c, ring, a * 0.6f);
+          } else {
+            // A leaf: two arcs meeting at the tips, turned by the cell's hash.
+            const float turn = hash(nx, ny, 5) * 6.2832f;
+            const float cs = std::cos(turn), sn = std::sin(turn);
+            const V2 q{(d.x * cs - d.y * sn) / size, (d.x * sn + d.y * cs) / size};
+            const float w = 0.45f * (1 - q.x * q.x);
+            const float inside = std::fabs(q.x) < 1 ? w - std::fabs(q.y) : -1.f;
+            const float a = Smooth(-0.04f, 0.04f, inside);
+            const float vein = 1 - Smooth(0.01f, 0.05f, std::fabs(q.y));
+            c = Mix(c, Mix(leaf, Lighten(leaf, 0.3f), vein * (std::fabs(q.x) < 0.85f ? 1.f : 0.f)), a * 0.55f);
+          }
+        }
+      }
+      c.a = 1;
+      row[x] = PremultipliedPixel(c);
+    }
+  }
+  return tex;
+}
+
 TexturePtr ProceduralArt::Disc(int diameter, Color color, float softness) {
   const float R = static_cast<float>(diameter) * 0.5f;
   return Paint(diameter, diameter,

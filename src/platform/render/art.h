@@ -26,6 +26,11 @@ class ProceduralArt {
   // A horizontal bar of rounded ends, for the top line of the field and sliders.
   static TexturePtr Capsule(int width, int height, Color color);
 
+  // The grove at dusk around the game when the screen is wider or taller than the game: a deep
+  // green fading down, with soft bubbles and leaves drifting in it. `unit` is the size of a
+  // game point in pixels, so the bubbles keep the game's scale. Opaque.
+  static TexturePtr Backdrop(int width, int height, float unit);
+
   // Makes a sprite whose pixels map one to one to screen pixels at pixelsPerUnit.
   static Sprite MakeSprite(TexturePtr texture, float pixelsPerUnit, Vec2 pivot = {0.5f, 0.5f});
   // A rounded panel sprite with nine-slice borders, so one picture serves panels of any size.

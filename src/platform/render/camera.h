@@ -13,6 +13,9 @@ class RenderSystem;
 class Camera : public Component {
  public:
   float orthographicSize = 5;  // half the visible height, world units
+  // When the screen changes shape (a window resized, a phone turned) the camera keeps the width
+  // it shows and orthographicSize follows, so a field made to fit the width still fits.
+  bool keepsWidth = true;
   Color backgroundColor{0.12f, 0.35f, 0.32f, 1};
 
   // The first enabled camera of the world, or null.

@@ -15,9 +15,24 @@ void RenderSystem::SetScreenSize(int width, int height) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (width == width_ && height == height_) return;
+  // Half the visible height is the width shown over the aspect ratio, times a half.
+  const float wider = (static_cast<float>(width_) / static_cast<float>(height_)) /
+                      (static_cast<float>(width) / static_cast<float>(height));
+  for (Camera* cam : cameras_) {
+    if (cam->keepsWidth && cam->orthographicSize > 0) cam->orthographicSize *= wider;
+  }
   width_ = width;
   height_ = height;
   ++screenGeneration_;
+  invalidated_ = true;
+}
+
+void RenderSystem::SetSafeInsets(float top, float bottom) {
+  top = std::clamp(top, 0.f, static_cast<float>(height_) * 0.25f);
+  bottom = std::clamp(bottom, 0.f, static_cast<float>(height_) * 0.25f);
+  if (top == safeTop_ && bottom == safeBottom_) return;
+  safeTop_ = top;
+  safeBottom_ = bottom;
   invalidated_ = true;
 }
 

@@ -27,6 +27,11 @@ class RenderSystem : public Subsystem {
   int screenHeight() const { return height_; }
   // Bumps whenever the screen size changes, so pictures made for a size can be redrawn.
   int screenGeneration() const { return screenGeneration_; }
+  // How far a notch or a home bar reaches into the top and the bottom of the game area, in
+  // pixels: the game draws there, but keeps its bars and buttons clear of it.
+  void SetSafeInsets(float top, float bottom);
+  float safeInsetTop() const { return safeTop_; }
+  float safeInsetBottom() const { return safeBottom_; }
 
   // Headless runs skip drawing pixels unless asked; windows and screenshots turn it on.
   void SetDrawingEnabled(bool enabled);
@@ -91,6 +96,7 @@ class RenderSystem : public Subsystem {
 
   World& world_;
   int width_ = 540, height_ = 960;
+  float safeTop_ = 0, safeBottom_ = 0;
   int screenGeneration_ = 0;
   bool drawing_ = false;
   bool partial_ = true;

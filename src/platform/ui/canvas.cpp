@@ -20,6 +20,7 @@ Vec2 Canvas::screenSize() const {
 float Canvas::scaleFactor() const {
   Vec2 s = screenSize();
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  if (scaleMode == ScaleMode::Expand) return std::min(s.x / referenceResolution.x, s.y / referenceResolution.y);
   float lw = std::log2(s.x / referenceResolution.x), lh = std::log2(s.y / referenceResolution.y);
   return std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)));
 }

@@ -22,7 +22,12 @@ class Canvas : public Component, public Renderable {
   Ref<Camera> worldCamera;  // ScreenSpaceCamera: the camera whose world the corners are in
   int order = 0;            // sorting order among canvases (and sprites for camera canvases)
   Vec2 referenceResolution{540, 960};
-  float matchWidthOrHeight = 0.5f;  // 0: scale with the width, 1: with the height
+  // Expand: the canvas is never smaller than the reference in either direction, so a layout
+  // made for it fits any screen shape (a tablet gets more room at the sides, a tall phone
+  // above and below). Match: scales between the width (0) and the height (1) by
+  // matchWidthOrHeight.
+  enum class ScaleMode { Expand, Match } scaleMode = ScaleMode::Expand;
+  float matchWidthOrHeight = 0.5f;
 
   float scaleFactor() const;  // screen pixels per canvas unit
   Vec2 canvasSize() const;    // the screen in canvas units

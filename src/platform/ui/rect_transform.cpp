@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/game_object.h"
+#include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/canvas.h"
 
 namespace bg {
@@ -18,14 +20,42 @@ bool IsRootCanvas(const GameObject& o) {
   return true;
 }
 
+// The part of the parent's box the child is laid out in.
+Rect LayoutParent(const RectTransform& rt, Rect parent) {
+  if (!rt.insideSafeArea) return parent;
+  Canvas* c = rt.canvas();
+  if (!c) return parent;
+  const auto& rs = rt.world().GetSubsystem<RenderSystem>();
+  const float unit = c->scaleFactor() > 0 ? c->scaleFactor() : 1;
+  const float top = rs.safeInsetTop() / unit, bottom = rs.safeInsetBottom() / unit;
+  return {parent.x, parent.y + bottom, parent.width, std::max(0.f, parent.height - top - bottom)};
+}
+
+// The size of the child's box and where its pivot sits in the parent's units (before the
+// transform's own offset).
+void Layout(const RectTransform& rt, Rect parent, Vec2& size, Vec2& at) {
+  parent = LayoutParent(rt, parent);
+  if (rt.envelopeAspect > 0) {
+    size = {parent.width, parent.width / rt.envelopeAspect};
+    if (size.y < parent.height) size = {parent.height * rt.envelopeAspect, parent.height};
+    at = Vec2{parent.x + parent.width * 0.5f, parent.y + parent.height * 0.5f} +
+         Vec2{(rt.pivot.x - 0.5f) * size.x, (rt.pivot.y - 0.5f) * size.y};
+    return;
+  }
+  size = {(rt.anchorMax.x - rt.anchorMin.x) * parent.width + rt.sizeDelta.x,
+          (rt.anchorMax.y - rt.anchorMin.y) * parent.height + rt.sizeDelta.y};
+  Vec2 amin{parent.x + rt.anchorMin.x * parent.width, parent.y + rt.anchorMin.y * parent.height};
+  Vec2 amax{parent.x + rt.anchorMax.x * parent.width, parent.y + rt.anchorMax.y * parent.height};
+  at = Vec2{Lerp(amin.x, amax.x, rt.pivot.x), Lerp(amin.y, amax.y, rt.pivot.y)} + rt.anchoredPosition;
+}
+
 // The placement of a child's pivot inside its parent's box, with the transform's offset,
 // rotation and scale.
 Affine2D Placement(const RectTransform& rt, Rect parent) {
-  Vec2 amin{parent.x + rt.anchorMin.x * parent.width, parent.y + rt.anchorMin.y * parent.height};
-  Vec2 amax{parent.x + rt.anchorMax.x * parent.width, parent.y + rt.anchorMax.y * parent.height};
-  Vec2 p{Lerp(amin.x, amax.x, rt.pivot.x), Lerp(amin.y, amax.y, rt.pivot.y)};
+  Vec2 size, p;
+  Layout(rt, parent, size, p);
   const Transform& t = rt.gameObject().transform();
-  p += rt.anchoredPosition + t.localPosition.xy();
+  p += t.localPosition.xy();
   return Affine2D::Translate(p.x, p.y) * Affine2D::Rotate(t.localRotation * kDeg2Rad) *
          Affine2D::Scale(t.localScale.x, t.localScale.y);
 }
@@ -139,8 +169,8 @@ bool RectTransform::ContainsScreenPoint(Vec2 screen) const {
 }
 
 Rect RectTransform::RectIn(Rect parent) const {
-  Vec2 size{(anchorMax.x - anchorMin.x) * parent.width + sizeDelta.x,
-            (anchorMax.y - anchorMin.y) * parent.height + sizeDelta.y};
+  Vec2 size, at;
+  Layout(*this, parent, size, at);
   return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 

@@ -20,6 +20,13 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 sizeDelta{100, 100};
   Vec2 anchoredPosition;
+  // The parent's box less the screen's safe-area insets (a notch, a home bar) at its top and
+  // bottom, for the boxes that hold a screen's bars and buttons. Meant for a child of a canvas.
+  bool insideSafeArea = false;
+  // Above 0: the box covers its parent whole at this width over height, centred (cropped on
+  // the long side, never stretched), as a backdrop picture does on a screen of any shape. The
+  // anchors and size are not used then.
+  float envelopeAspect = 0;
 
   // The RectTransform of an object, added when it has none.
   static RectTransform& Of(GameObject& object);

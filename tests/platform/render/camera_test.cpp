@@ -54,5 +54,23 @@ TEST(CameraTest, MainCameraIsTheFirstEnabledOne) {
   EXPECT_NEAR(b.pixelsPerUnit(), 96, 1e-4f);
 }
 
+TEST(CameraTest, AScreenOfAnotherShapeKeepsTheWidthTheCameraShows) {
+  World world;
+  auto& rs = world.GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  auto& fits = world.CreateObject("Field").AddComponent<Camera>();
+  fits.orthographicSize = 8;
+  auto& fixed = world.CreateObject("Fixed").AddComponent<Camera>();
+  fixed.orthographicSize = 8;
+  fixed.keepsWidth = false;
+  const float width = fits.WorldRect().width;
+  for (Vec2 size : {Vec2{390, 844}, Vec2{768, 1024}, Vec2{1080, 2520}, Vec2{338, 600}}) {
+    rs.SetScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+    EXPECT_NEAR(fits.WorldRect().width, width, 1e-3f) << size.x << "x" << size.y;
+    EXPECT_NEAR(fits.WorldRect().height, width * size.y / size.x, 1e-3f);
+    EXPECT_EQ(fixed.orthographicSize, 8);
+  }
+}
+
 }  // namespace
 }  // namespace bg

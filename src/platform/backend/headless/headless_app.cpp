@@ -1,10 +1,15 @@
 #include "platform/backend/headless/headless_app.h"
 
+#include "platform/render/render_system.h"
+
 namespace bg {
 
 HeadlessApp::HeadlessApp(double frameSeconds, Vec2 screenSize)
     : frameSeconds_(frameSeconds), screenSize_(screenSize) {
   World::SetCurrent(&world_);
+  if (screenSize != Vec2{540, 960}) {
+    world_.GetSubsystem<RenderSystem>().SetScreenSize(static_cast<int>(screenSize.x), static_cast<int>(screenSize.y));
+  }
 }
 
 void HeadlessApp::RunFor(double seconds) {

@@ -11,7 +11,8 @@ namespace bg {
 
 class HeadlessApp {
  public:
-  // frameSeconds: the length of one virtual frame (60 frames a second by default).
+  // frameSeconds: the length of one virtual frame (60 frames a second by default); screenSize:
+  // the game area in pixels.
   explicit HeadlessApp(double frameSeconds = 1.0 / 60.0, Vec2 screenSize = {540, 960});
 
   World& world() { return world_; }

@@ -17,6 +17,7 @@
 #include "platform/backend/automation/automation.h"
 #include "platform/core/app_services.h"
 #include "platform/core/log.h"
+#include "platform/render/art.h"
 #include "platform/render/render_system.h"
 
 #ifdef __EMSCRIPTEN__
@@ -70,7 +71,6 @@ namespace {
 
 constexpr double kActiveInterval = 1.0 / 60.0;
 constexpr double kInputQuietBeforeIdle = 0.5;
-constexpr uint8_t kBarR = 14, kBarG = 38, kBarB = 36;  // letterbox bars
 
 // Lines from standard input, read on their own thread so the frame never waits for them.
 class LineReader {
@@ -131,15 +131,35 @@ struct SdlApp::Sdl {
   std::vector<SDL_Rect> rects;
   SDL_AudioDeviceID audio = 0;
   SDL_Rect area{0, 0, 540, 960};  // the game area in output pixels
+  GameArea layout;
+  // Around the game area when the window has another shape (ABGR pixels of the output size).
+  Texture backdrop;
+  SDL_Texture* backdropTexture = nullptr;
+  SafeInsets insets;  // window points
   int outW = 540, outH = 960, winW = 540, winH = 960;
   std::map<SDL_FingerID, int> fingers;
   LineReader reader;
   Uint64 startCounter = 0;
 
+  // The whole window as it is on screen (the backdrop included) into a PNG file.
+  bool SaveWindowPng(const std::string& file) const {
+    Texture shot(outW, outH);
+    if (surface) {
+      if (SDL_ConvertPixels(outW, outH, surface->format->format, surface->pixels, surface->pitch,
+                            SDL_PIXELFORMAT_ABGR8888, shot.data(), outW * 4) != 0) {
+        return false;
+      }
+    } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), outW * 4) != 0) {
+      return false;
+    }
+    for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
+    return WritePng(shot, file);
+  }
+
   Vec2 ToGame(float wx, float wy) const {  // window points to game pixels, origin bottom left
     float px = wx * static_cast<float>(outW) / static_cast<float>(std::max(1, winW));
     float py = wy * static_cast<float>(outH) / static_cast<float>(std::max(1, winH));
-    return {px - static_cast<float>(area.x), static_cast<float>(area.h) - (py - static_cast<float>(area.y))};
+    return layout.ToGame({px, py});
   }
 };
 
@@ -161,6 +181,7 @@ SdlApp::~SdlApp() {
     Audio::SetDeviceAttached(false);
   }
   if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
+  if (sdl_->backdropTexture) SDL_DestroyTexture(sdl_->backdropTexture);
   if (sdl_->renderer) SDL_DestroyRenderer(sdl_->renderer);
   if (sdl_->window) SDL_DestroyWindow(sdl_->window);
   SDL_Quit();
@@ -218,6 +239,13 @@ bool SdlApp::Init() {
   }
   sdl_->startCounter = SDL_GetPerformanceCounter();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#ifdef __EMSCRIPTEN__
+  // In the browser SDL's framebuffer is the window's size in CSS pixels while a high-density
+  // canvas has the device's pixels: on a phone (two or three device pixels a CSS pixel) the
+  // game would fill only a corner of the screen. The framebuffer gets the CSS size and the
+  // browser scales it up (drawing every device pixel in software would cost several times more).
+  if (!gpu) flags &= ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
+#endif
   sdl_->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options_.width, options_.height, flags);
   if (!sdl_->window) {
@@ -261,31 +289,22 @@ bool SdlApp::Init() {
   }
 
   world_.GetSubsystem<RenderSystem>().SetDrawingEnabled(true);
+  sdl_->insets = options_.safeArea;
   UpdateLayout();
   if (options_.automation) {
     automation_ = std::make_unique<Automation>(world_);
     // Where the game area is in the window (points; CSS pixels on the web), for drivers
     // that click the real window rather than queue taps.
     Sdl* sdl = sdl_.get();
-    automation_->windowShot = [sdl](const std::string& file) {
-      Texture shot(sdl->outW, sdl->outH);
-      if (sdl->surface) {
-        if (SDL_ConvertPixels(sdl->outW, sdl->outH, sdl->surface->format->format, sdl->surface->pixels,
-                              sdl->surface->pitch, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
-          return false;
-        }
-      } else if (SDL_RenderReadPixels(sdl->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shot.data(), sdl->outW * 4) != 0) {
-        return false;
-      }
-      for (int i = 0; i < shot.width() * shot.height(); ++i) shot.data()[i] |= 0xff000000u;
-      return WritePng(shot, file);
-    };
+    automation_->windowShot = [sdl](const std::string& file) { return sdl->SaveWindowPng(file); };
     Automation::AddProvider("view", [sdl, this](World&, nlohmann::json& s) {
       s["paused"] = paused_;
       float kx = static_cast<float>(sdl->winW) / static_cast<float>(std::max(1, sdl->outW));
       float ky = static_cast<float>(sdl->winH) / static_cast<float>(std::max(1, sdl->outH));
       s["view"] = {{"x", sdl->area.x * kx}, {"y", sdl->area.y * ky}, {"width", sdl->area.w * kx},
-                   {"height", sdl->area.h * ky}, {"windowWidth", sdl->winW}, {"windowHeight", sdl->winH}};
+                   {"height", sdl->area.h * ky}, {"windowWidth", sdl->winW}, {"windowHeight", sdl->winH},
+                   {"backdrop", sdl->layout.backdrop}, {"safeTop", sdl->layout.insets.top * ky},
+                   {"safeBottom", sdl->layout.insets.bottom * ky}};
     });
 #ifdef __EMSCRIPTEN__
     WebAutomation() = automation_.get();
@@ -308,18 +327,32 @@ void SdlApp::UpdateLayout() {
     sdl_->outW = sdl_->winW;
     sdl_->outH = sdl_->winH;
   }
-  // The largest area of the game's aspect ratio that fits, centred.
-  const double aspect = static_cast<double>(options_.gameWidth) / options_.gameHeight;
-  int w = sdl_->outW, h = sdl_->outH;
-  if (static_cast<double>(w) / std::max(1, h) > aspect) {
-    w = static_cast<int>(std::lround(h * aspect));
-  } else {
-    h = static_cast<int>(std::lround(w / aspect));
+  // Window points to output pixels: the insets come in points.
+  const float ky = static_cast<float>(sdl_->outH) / static_cast<float>(std::max(1, sdl_->winH));
+  const GameArea layout =
+      GameArea::Choose(sdl_->outW, sdl_->outH, {sdl_->insets.top * ky, sdl_->insets.bottom * ky});
+  const bool newBackdrop = layout.backdrop && (sdl_->backdrop.width() != sdl_->outW ||
+                                               sdl_->backdrop.height() != sdl_->outH || !sdl_->layout.backdrop);
+  sdl_->layout = layout;
+  const int w = layout.area.width, h = layout.area.height;
+  sdl_->area = {layout.area.x, layout.area.y, w, h};
+  if (newBackdrop) {
+    // The bubbles of the backdrop at the size of the game's own.
+    const float unit = std::min(static_cast<float>(w) / 540.f, static_cast<float>(h) / 960.f);
+    TexturePtr picture = ProceduralArt::Backdrop(sdl_->outW, sdl_->outH, unit);
+    sdl_->backdrop = std::move(*picture);
+    if (sdl_->renderer) {
+      if (sdl_->backdropTexture) SDL_DestroyTexture(sdl_->backdropTexture);
+      sdl_->backdropTexture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                                sdl_->outW, sdl_->outH);
+      if (sdl_->backdropTexture) {
+        SDL_UpdateTexture(sdl_->backdropTexture, nullptr, sdl_->backdrop.data(), sdl_->outW * 4);
+      }
+    }
   }
-  w = std::max(1, w);
-  h = std::max(1, h);
-  sdl_->area = {(sdl_->outW - w) / 2, (sdl_->outH - h) / 2, w, h};
-  world_.GetSubsystem<RenderSystem>().SetScreenSize(w, h);
+  auto& rs = world_.GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(w, h);
+  rs.SetSafeInsets(layout.insets.top, layout.insets.bottom);
   if (sdl_->renderer && (sdl_->textureW != w || sdl_->textureH != h)) {
     if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
     sdl_->texture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -342,6 +375,12 @@ void SdlApp::SetPageHidden(bool hidden) {
     world_.GetSubsystem<RenderSystem>().Invalidate();
     sdl_->surfaceStale = true;
   }
+}
+
+void SdlApp::SetSafeArea(SafeInsets insets) {
+  if (insets == sdl_->insets) return;
+  sdl_->insets = insets;
+  UpdateLayout();
 }
 #endif
 
@@ -453,7 +492,10 @@ void SdlApp::Present() {
     if (!fits) return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     const bool all = sdl_->surfaceStale || rs.lastDrawWasFull();
-    if (sdl_->surfaceStale) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, kBarR, kBarG, kBarB));
+    if (sdl_->surfaceStale && sdl_->layout.backdrop && sdl_->backdrop.width() == s->w && sdl_->backdrop.height() == s->h) {
+      SDL_ConvertPixels(s->w, s->h, SDL_PIXELFORMAT_ABGR8888, sdl_->backdrop.data(), s->w * 4, s->format->format,
+                        s->pixels, s->pitch);
+    }
     sdl_->rects.clear();
     for (const IntRect& r : all ? std::vector<IntRect>{whole} : rs.damage()) {
       auto* dst = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(sdl_->area.y + r.y) * s->pitch +
@@ -487,8 +529,9 @@ void SdlApp::Present() {
     }
     sdl_->textureStale = false;
   }
-  SDL_SetRenderDrawColor(sdl_->renderer, kBarR, kBarG, kBarB, 255);
+  SDL_SetRenderDrawColor(sdl_->renderer, 0, 0, 0, 255);
   SDL_RenderClear(sdl_->renderer);
+  if (sdl_->layout.backdrop && sdl_->backdropTexture) SDL_RenderCopy(sdl_->renderer, sdl_->backdropTexture, nullptr, nullptr);
   if (sdl_->texture) SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &sdl_->area);
   SDL_RenderPresent(sdl_->renderer);
 }
@@ -541,7 +584,8 @@ bool SdlApp::Tick() {
     Log::Info("first frame on screen after " + std::to_string(static_cast<int>(std::lround(firstFrameMs_))) + " ms");
   }
   if (!options_.screenshotFile.empty() && world_.time.unscaledTime >= options_.screenshotAfter) {
-    bool ok = rs.SavePng(options_.screenshotFile);
+    // A window of another shape than the game is saved whole, backdrop and all.
+    bool ok = sdl_->layout.backdrop ? sdl_->SaveWindowPng(options_.screenshotFile) : rs.SavePng(options_.screenshotFile);
     Log::Info((ok ? "screenshot written to " : "screenshot failed: ") + options_.screenshotFile);
     exitCode_ = ok ? 0 : 1;
     quit_ = true;
@@ -585,6 +629,12 @@ bool SdlApp::Tick() {
 // Called by the page's visibility handler (web/index.html).
 extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_page_hidden(int hidden) {
   if (webApp) webApp->SetPageHidden(hidden != 0);
+}
+
+// Called by the page with the screen's safe-area insets (CSS pixels) whenever they may change.
+extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_safe_area(double top, double bottom) {
+  if (!webApp || !std::isfinite(top) || !std::isfinite(bottom)) return;
+  webApp->SetSafeArea({static_cast<float>(std::clamp(top, 0.0, 1000.0)), static_cast<float>(std::clamp(bottom, 0.0, 1000.0))});
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // The SDL2 backend: a portrait window (or the page's canvas on the web) that shows the game
-// area at its aspect ratio with bars around it, feeds touches and the mouse into the World's
+// area (GameArea: the whole window from 4:3 to 21:9, the painted backdrop around it beyond
+// that), feeds touches and the mouse into the World's
 // input, plays audio, and runs the frame loop. When nothing moves and no input comes, it
 // drops to a few frames a second and draws nothing, so a still screen costs almost no CPU.
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/backend/game_area.h"
 #include "platform/core/frame_pacer.h"
 #include "platform/core/world.h"
 
@@ -17,8 +19,8 @@ class Automation;
 
 struct SdlOptions {
   int width = 540, height = 960;  // window size in screen points
-  // The game area's shape; a window of another shape shows bars beside or above it.
-  int gameWidth = 540, gameHeight = 960;
+  // The screen's safe-area insets in points (the page passes the phone's own on the web).
+  SafeInsets safeArea;
   std::string title = "Bubble Grove";
   std::string screenshotFile;  // with screenshotAfter: write a PNG and quit
   double screenshotAfter = 1;
@@ -60,6 +62,8 @@ class SdlApp {
   // app sent to the background does. The page calls this from its own handler at once, so the
   // pause is not left waiting for a frame the browser no longer runs for a hidden page.
   void SetPageHidden(bool hidden);
+  // The page's safe-area insets (CSS pixels) changed.
+  void SetSafeArea(SafeInsets insets);
 #endif
 
  private:
