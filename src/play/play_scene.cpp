@@ -17,6 +17,7 @@
 #include "play/particles.h"
 #include "play/play_field.h"
 #include "play/player_bubbles.h"
+#include "play/replay_recorder.h"
 #include "play/score_text.h"
 #include "play/shooter.h"
 #include "play/top_bound.h"
@@ -212,6 +213,12 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
 
   s.top->playField = &screen;
   s.top->GameLogic = s.logic;
+
+  if (!ReplayRecorder::Directory().empty()) {
+    s.recorder = &screen.gameObject().AddComponent<ReplayRecorder>();
+    s.recorder->Folder = ReplayRecorder::Directory();
+    s.recorder->Attach(screen, *s.bubbles, *s.logic);
+  }
   return s;
 }
 
