@@ -85,7 +85,8 @@ measure() {
   exec 7>"$work/in" 8<"$work/out"
   say "wait 30" >/dev/null
   say "state" | grep -q '"scene":"map"' || echo "  (the map did not open)" >&2
-  # A first start offers level 1 at once: closed, the map is left with nothing open.
+  # The map offers the next level in a popup as it opens: closed, the map is left with nothing open.
+  sleep 3
   for _ in $(seq 20); do
     say "state" | grep -q '"popups":\[\]' && break
     say "tapobj CloseButton" >/dev/null

@@ -132,7 +132,9 @@ async function measure(site) {
     await page.waitForFunction(() => {
       try { const s = window.bgAutomation('state'); return s.ok && s.state.scene === 'map'; } catch { return false; }
     }, null, { timeout: 60000 });
-    // A popup the map opens by itself (the next level offered) is closed first.
+    // The map offers the next level in a popup as it opens: closed, the map is left with
+    // nothing open.
+    await sleep(3000);
     for (let i = 0; i < 20; ++i) {
       const s = await state();
       if (!s || s.popups.length === 0) break;

@@ -43,8 +43,10 @@ double FramePacer::Next(const Frame& frame) {
       looked_ = frame.painted;
       return 0;
     }
+    // Something else changed (a clock counting down): the poses still paint where they did,
+    // unless the whole picture is new.
     still_ = 0;
-    poses_ = {};
+    if (frame.painted.Empty()) poses_ = {};
     return 0;
   }
   if (looking) poses_ = Union(poses_, looked_);

@@ -23,8 +23,9 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::infinity();
 constexpr double kCalm = FramePacer::kCalmWait;
 constexpr double kIdle = FramePacer::kIdleWait;
-// Where a breathing fox and a pulsing ring paint.
-constexpr FramePacer::Area kFox{200, 300, 260, 370}, kFoxUp{200, 296, 260, 366}, kRing{40, 80, 90, 130};
+// Where a breathing fox, a pulsing ring and a clock paint.
+constexpr FramePacer::Area kFox{200, 300, 260, 370}, kFoxUp{200, 296, 260, 366}, kRing{40, 80, 90, 130},
+    kClock{400, 20, 480, 50};
 
 FramePacer::Frame F(bool quiet, bool changed, double wakeIn, FramePacer::Area painted = {}) {
   return {quiet, changed, wakeIn, painted};
@@ -71,6 +72,22 @@ TEST(FramePacer, WaitsFollowWhatTheFramesShowed) {
       {"a wake already due: at once", true, {{F(true, false, -0.002), 0}}},
       {"something started moving in the pose's frame: every frame", true,
        {{F(true, false, 0.03), 0.03}, {F(true, true, 0.083, kFox), 0}, {F(true, true, 0.07, kFox), 0}, {F(true, false, 0.05), 0}}},
+      {"a clock ticking elsewhere: every frame for a moment, and the poses seen need no look", true,
+       {{F(true, false, 0.03), 0.03},
+        {F(true, true, 0.083, kFox), 0},
+        {F(true, false, kNone), kIdle},
+        {F(true, true, kNone, kClock), 0},
+        {F(true, false, 0.05), 0},
+        {F(true, false, 0.04), 0.04},
+        {F(true, true, 0.083, kFox), kCalm}}},
+      {"a whole new picture: the poses seen get a look again", true,
+       {{F(true, false, 0.03), 0.03},
+        {F(true, true, 0.083, kFox), 0},
+        {F(true, false, kNone), kIdle},
+        {F(true, true, kNone, {}), 0},
+        {F(true, false, 0.05), 0},
+        {F(true, false, 0.04), 0.04},
+        {F(true, true, 0.083, kFox), 0}}},
       {"after a touch, poses seen before get a look again", true,
        {{F(true, false, 0.03), 0.03},
         {F(true, true, 0.083, kFox), 0},
