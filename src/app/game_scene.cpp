@@ -342,9 +342,6 @@ constexpr int kGoalsShown = 3;       // the goals' room fits this many at full s
 constexpr float kBoosterBarHeight = 76;
 // The shots counter hangs this far below the shooter's centre (to its lower edge), canvas units.
 constexpr float kShotsBadgeOffset = 50, kShotsBadgeHeight = 34;
-// From the top row's centre to the top of the leaves over it, in rows' heights (a leaf sits one
-// row above, and is most of a bubble tall).
-constexpr float kTopRowReach = 1.6f;
 
 Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   Hud hud;
@@ -663,17 +660,12 @@ GameScene BuildGameSceneParts(World& world) {
     }
     lift.Apply();
   }
-  // The field's view ends at the top bar; the top row rests below it, low enough for its leaves.
-  if (Transform* bar = hudRoot->Find("TopBar")) {
-    auto barBottom = [bar = ObjRef(bar->gameObject()), camera = Ref<Camera>(play.camera)]() -> float {
+  // The field's view ends at the top bar.
+  if (Transform* bar = hudRoot->Find("TopBar"); bar && play.camera) {
+    play.scroll->EndViewAtTopBar(*play.camera, [bar = ObjRef(bar->gameObject())]() -> float {
       GameObject* b = bar.get();
-      if (!b || !camera) return 0;
-      return camera->ScreenToWorldPoint({0, RectTransform::Of(*b).ScreenRect().y, 0}).y;
-    };
-    play.scroll->ViewTop = barBottom;
-    play.scroll->TopRowRest = [barBottom, fieldRef = Ref<PlayField>(field)]() -> float {
-      return barBottom() - (fieldRef ? fieldRef->tileHeight() : 0) * kTopRowReach;
-    };
+      return b ? RectTransform::Of(*b).ScreenRect().y : 0;
+    });
   }
 
   // The praise banner.

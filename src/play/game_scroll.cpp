@@ -18,6 +18,25 @@ void GameScroll::Start() {
 
 namespace {
 constexpr const char* ScrolledHeightKey = "scrolled_height";
+// From the top row's centre to the top of the leaves over it, in rows' heights (a leaf sits one
+// row above, and is most of a bubble tall).
+constexpr float kTopRowReach = 1.6f;
+}  // namespace
+
+void GameScroll::EndViewAtTopBar(Camera& camera, std::function<float()> barBottom) {
+  topBarBottom_ = barBottom;
+  ViewTop = [barBottom, camera = Ref<Camera>(&camera)]() -> float {
+    if (!camera) return 0;
+    return camera->ScreenToWorldPoint({0, barBottom(), 0}).y;
+  };
+  TopRowRest = [this, viewTop = ViewTop]() -> float {
+    return viewTop() - (playField ? playField->tileHeight() : 0) * kTopRowReach;
+  };
+}
+
+std::optional<float> GameScroll::TopBarBottom() const {
+  if (!topBarBottom_) return std::nullopt;
+  return topBarBottom_();
 }
 
 void GameScroll::SetGameInfo(std::shared_ptr<Level> level, float tileHeight,

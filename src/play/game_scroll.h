@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "level/game_logic_interface.h"
 #include "platform/core/component.h"
@@ -18,6 +19,7 @@ namespace bg {
 
 class PlayField;
 class Level;
+class Camera;
 
 class GameScroll final : public Component {
  public:
@@ -39,6 +41,12 @@ class GameScroll final : public Component {
   // pins it at its rest instead. Without them the pivot line is the screen point at 83 % of its
   // height and the view ends at the screen's top.
   std::function<float()> ViewTop, TopRowRest;
+  // Sets both for a top bar whose bottom edge stands `barBottom()` screen pixels up (seen
+  // through `camera`): the view ends there and the top row rests below it, low enough for the
+  // leaves over it.
+  void EndViewAtTopBar(Camera& camera, std::function<float()> barBottom);
+  // That bar's bottom edge now, in screen pixels; none without a top bar.
+  std::optional<float> TopBarBottom() const;
   float TopPivotHeight() const;
   // At a level's start, by the same rule: a top row partly in view comes down to the pivot line
   // (a level that nearly fits shows its top, and its leaves, from the start); a taller level, its
@@ -74,6 +82,7 @@ class GameScroll final : public Component {
   std::shared_ptr<TilePositions> tilePositions_;
   ObjRef topLine_;
   std::shared_ptr<LeafList> leaves_;
+  std::function<float()> topBarBottom_;
 };
 
 }  // namespace bg

@@ -230,6 +230,18 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
   return s;
 }
 
+void PlayScene::PlaceUnderBars(float shooterHeight, float topBarBottom) {
+  if (!bubbles || !scroll || !camera) return;
+  for (const ObjRef& piece : {bubbles->primaryBubblePivot, bubbles->secondaryBubblePivot, bubbles->SwapBubblesIcon,
+                              bubbles->EnergyOrb}) {
+    if (auto* anchor = piece ? piece->GetComponent<ScreenAnchor>() : nullptr) {
+      anchor->ScreenFraction.y = shooterHeight;
+      anchor->Apply();
+    }
+  }
+  scroll->EndViewAtTopBar(*camera, [topBarBottom] { return topBarBottom; });
+}
+
 bool PlayScene::StartLevel(int levelNumber) {
   if (!field->InitializeLevel(levelNumber)) return false;
   logic->StartGame();

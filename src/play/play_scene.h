@@ -80,6 +80,10 @@ struct PlayScene {
   static PlayScene Build(World& world, std::shared_ptr<GameConfiguration> config = nullptr,
                          bool withDataManager = true);
 
+  // As under the game's bars: the shooter's pieces at `shooterHeight` of the safe area's
+  // height, the field's view ending at `topBarBottom` screen pixels up.
+  void PlaceUnderBars(float shooterHeight, float topBarBottom);
+
   // Builds level n on the screen (measuring and warming the pools the first time) and starts
   // it, as the goals popup does when it closes. False when the level cannot be loaded.
   bool StartLevel(int levelNumber);

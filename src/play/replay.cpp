@@ -52,6 +52,13 @@ bool IsHash(const std::string& s) {
 
 // Reading one object: each getter checks the field's presence, type and range, and the first
 // fault becomes the message (the rest of the file is not looked at).
+std::string Decimal(double v) {
+  std::string s = std::to_string(v);
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
 class Reader {
  public:
   Reader(const Json& object, std::string where) : object_(object), where_(std::move(where)) {}
@@ -92,6 +99,19 @@ class Reader {
       return min;
     }
     return v;
+  }
+
+  // A finite number from `min` to `max` (`min` itself only when `withMin`).
+  float Number(const char* name, double min, double max, bool withMin) {
+    const Json* f = Field(name);
+    if (!f) return 0;
+    const double v = f->is_number() ? f->get<double>() : std::nan("");
+    if (!std::isfinite(v) || v < min || (v == min && !withMin) || v > max) {
+      Fail("\"" + std::string(name) + "\" is " + f->dump() + ", not a number " + (withMin ? "from " : "above ") +
+           Decimal(min) + " to " + Decimal(max));
+      return 0;
+    }
+    return static_cast<float>(v);
   }
 
   uint64_t Unsigned(const char* name) {
@@ -228,6 +248,10 @@ std::string WriteReplay(const Replay& replay) {
     inputs.push_back(std::move(e));
   }
   j["inputs"] = std::move(inputs);
+  if (replay.hud) {
+    j["hud"] = {{"shooter_height", static_cast<double>(replay.hud->shooterHeight)},
+                {"top_bar_bottom", static_cast<double>(replay.hud->topBarBottom)}};
+  }
   if (replay.result) {
     j["result"] = {{"verdict", std::string(ToString(replay.result->verdict))},
                    {"score", replay.result->score},
@@ -246,6 +270,7 @@ std::string WriteReplay(const Replay& replay) {
   out += ",\n  \"inputs\": [";
   for (size_t i = 0; i < j["inputs"].size(); ++i) out += (i ? ",\n    " : "\n    ") + j["inputs"][i].dump();
   out += j["inputs"].empty() ? "]" : "\n  ]";
+  if (replay.hud) out += ",\n  \"hud\": " + j["hud"].dump();
   out += ",\n  \"result\": " + j["result"].dump() + "\n}\n";
   return out;
 }
@@ -305,6 +330,20 @@ std::optional<Replay> ParseReplay(std::string_view text, std::string_view fileNa
       }
       previous = in.step;
       replay.inputs.push_back(in);
+    }
+  }
+  if (const Json* hud = r.Field("hud", false); hud && !hud->is_null()) {
+    if (!hud->is_object()) {
+      r.Fail("\"hud\" is neither null nor an object");
+    } else {
+      Reader rh(*hud, "hud: ");
+      ReplayHud h;
+      // Both on the attempt's screen: the shooter above its bottom and below its top, the bar's
+      // edge within it.
+      h.shooterHeight = rh.Number("shooter_height", 0, 1, false);
+      h.topBarBottom = rh.Number("top_bar_bottom", 0, static_cast<double>(replay.screenHeight), true);
+      if (!rh.ok()) r.Fail(rh.error());
+      replay.hud = h;
     }
   }
   if (const Json* result = r.Field("result"); result && !result->is_null()) {

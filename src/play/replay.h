@@ -11,8 +11,11 @@
 //    "inputs":[{"step":120,"kind":"shot","aim":[0.31,0.95]},{"step":300,"kind":"swap"},
 //              {"step":410,"kind":"orb"},{"step":500,"kind":"booster","booster":"ColorBomb"},
 //              {"step":900,"kind":"continue","shots":5}],
+//    "hud":{"shooter_height":0.17,"top_bar_bottom":842.5},
 //    "result":{"verdict":"won","score":5120,"shots_left":3,"grid":"a1..."}}
-// "result" is null for an attempt left before its verdict.
+// "result" is null for an attempt left before its verdict. "hud" is there only for an attempt
+// played under the game's bars, which move the shooter up and end the field's view at the top
+// bar; without it the attempt was played with no bars over the field.
 //
 // Reading never trusts the file: every count and number is bounded, and a refusal names the
 // file and what is wrong with it.
@@ -53,6 +56,13 @@ struct ReplayResult {
   bool operator==(const ReplayResult&) const = default;
 };
 
+// Where the game's bars put the play loop's pieces, as the screen of the attempt had them.
+struct ReplayHud {
+  float shooterHeight = 0;  // the shooter's pivot, as a fraction of the safe area's height
+  float topBarBottom = 0;   // the top bar's bottom edge, screen pixels up from the bottom
+  bool operator==(const ReplayHud&) const = default;
+};
+
 struct Replay {
   static constexpr int kFormat = 1;
   // Bounds on what a file may hold: far above any real attempt, low enough that a damaged or
@@ -73,6 +83,7 @@ struct Replay {
   int screenWidth = 540, screenHeight = 960;
   std::vector<ColorBubbleType> colours;  // the level's random colour order
   std::vector<ReplayInput> inputs;
+  std::optional<ReplayHud> hud;
   std::optional<ReplayResult> result;
   bool operator==(const Replay&) const = default;
 };

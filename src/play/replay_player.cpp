@@ -11,6 +11,7 @@
 #include "platform/render/render_system.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
+#include "play/game_scroll.h"
 #include "play/play_field.h"
 #include "play/play_scene.h"
 #include "play/player_bubbles.h"
@@ -118,6 +119,7 @@ ReplayOutcome PlayReplay(const Replay& replay, double frameSeconds, std::shared_
     World& world = app.world();
     world.GetSubsystem<RenderSystem>().SetScreenSize(replay.screenWidth, replay.screenHeight);
     PlayScene scene = PlayScene::Build(world, std::move(config));
+    if (replay.hud) scene.PlaceUnderBars(replay.hud->shooterHeight, replay.hud->topBarBottom);
     auto& recorder = scene.field->gameObject().AddComponent<ReplayRecorder>();
     recorder.FixedSeed = replay.seed;
     recorder.Attach(*scene.field, *scene.bubbles, *scene.logic);

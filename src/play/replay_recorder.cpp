@@ -9,7 +9,9 @@
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "play/game_logic.h"
+#include "play/game_scroll.h"
 #include "play/play_field.h"
+#include "play/play_scene.h"
 #include "play/player_bubbles.h"
 
 namespace bg {
@@ -81,6 +83,13 @@ void ReplayRecorder::Begin(int level) {
   }
   if (const bg::BubbleFactory* factory = field_ ? field_->BubbleFactory.get() : nullptr) {
     replay_.colours = factory->RandomizedColors;
+  }
+  // Under the game's bars: where they put the shooter and end the field's view.
+  const GameScroll* scroll = field_ ? field_->GameScroll.get() : nullptr;
+  const GameObject* pivot = bubbles_ ? bubbles_->primaryBubblePivot.get() : nullptr;
+  const ScreenAnchor* anchor = pivot ? pivot->GetComponent<ScreenAnchor>() : nullptr;
+  if (const std::optional<float> bar = scroll ? scroll->TopBarBottom() : std::nullopt; bar && anchor) {
+    replay_.hud = ReplayHud{anchor->ScreenFraction.y, *bar};
   }
   steps_ = 0;
   recording_ = true;

@@ -41,6 +41,7 @@ Replay Sample() {
   swap.step = 90;
   swap.kind = ReplayInputKind::Swap;
   r.inputs = {shot, booster, more, swap};
+  r.hud = ReplayHud{0.1734f, 842.53f};
   r.result = ReplayResult{ReplayVerdict::Won, 5120, 3, "a1b2c3d4e5f60718"};
   return r;
 }
@@ -55,9 +56,11 @@ TEST(ReplayFile, ReadsBackWhatWasWrittenAndRefusesADamagedFileNamingTheFault) {
   EXPECT_EQ(*back, sample) << "the aim comes back to the bit";
   Replay open = sample;
   open.result.reset();
+  open.hud.reset();
   back = ParseReplay(WriteReplay(open), "replay.json", error);
   ASSERT_TRUE(back) << error;
   EXPECT_FALSE(back->result) << "an attempt left before its verdict";
+  EXPECT_FALSE(back->hud) << "an attempt played with no bars over the field";
 
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string t = text;
@@ -105,6 +108,10 @@ TEST(ReplayFile, ReadsBackWhatWasWrittenAndRefusesADamagedFileNamingTheFault) {
       {replaced("\"grid\":\"a1b2c3d4e5f60718\"", "\"grid\":7"), "result: \"grid\" is not a string"},
       {replaced("\"result\": {", "\"result\": [{").replace(text.rfind('}') + 1, 0, "]"), "\"result\" is neither null"},
       {replaced(",\n  \"seed\": 18446744073709551557", ""), "\"seed\" is missing"},
+      {replaced("\"shooter_height\":", "\"shooter_height\":-"), "hud: \"shooter_height\" is -0.17"},
+      {replaced("\"top_bar_bottom\":", "\"top_bar_bottom\":1"), "hud: \"top_bar_bottom\" is 1842.5"},
+      {replaced("\"top_bar_bottom\":", "\"top_bar_bottom\":\"x\",\"y\":"), "hud: \"top_bar_bottom\" is \"x\", not a number"},
+      {replaced("\"hud\": {", "\"hud\": 4, \"x\": {"), "\"hud\" is neither null nor an object"},
   };
   for (const auto& c : cases) {
     error.clear();

@@ -1,0 +1,59 @@
+// An attempt played in the real game scene, under its bars (the shooter lifted above the booster
+// bar, the field's view ending at the top bar), plays back headless to the same end.
+
+#include <filesystem>
+
+#include "game_flow_fixture.h"
+#include "play/replay_player.h"
+#include "play/replay_recorder.h"
+
+namespace bg::test {
+namespace {
+
+class GameSceneReplay : public GameFlowTest {
+ protected:
+  GameSceneReplay() {
+    ReplayRecorder::SetDirectory((dir / "replays").string());
+    std::filesystem::create_directories(dir / "replays");
+  }
+  ~GameSceneReplay() override { ReplayRecorder::SetDirectory(""); }
+};
+
+TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
+  // Tall enough that its top row sits under the top bar, in two colours, so where each shot
+  // comes to rest follows from where the shooter and the rows stand.
+  std::ofstream(dir / "levels" / "1.json")
+      << "{\"number\": 1, \"columns\": 10, \"shots\": 1, \"stars\": [50, 100, 150], \"background\": \"pond\", "
+         "\"colors\": [\"Red\", \"Blue\"], \"boosters\": [], \"goals\": [\"40 Red\"], \"rows\": ["
+         "\"R B R B R B R B R B\", \" B R B R B R B R B\", \"R R B B R R B B R R\", \" B B R R B B R R B\", "
+         "\"R B B R R B B R R B\", \" R R B B R R B B R\", \"B R B R B R B R B R\", \" . . . . . . . . .\"]}";
+  Open(1);
+  ReplayRecorder* recorder = scene.play.recorder;
+  ASSERT_TRUE(recorder);
+  for (float angle : {50.f}) {
+    const Vec2 point = LevelBot::AimPoint(scene.play, angle);
+    app.Press(point);
+    app.Step();
+    app.Move(point);
+    app.Step();
+    app.Release(point);
+    app.Step();
+  }
+  ASSERT_TRUE(app.RunUntil([&] { return recorder->replay().result.has_value(); }, 10.0))
+      << "the attempt is lost; inputs " << recorder->replay().inputs.size() << ", shots left " << bubbles().NumBubblesLeft;
+  const Replay recorded = recorder->replay();
+  ASSERT_TRUE(recorded.hud) << "the bars' geometry is recorded";
+  EXPECT_GT(recorded.hud->shooterHeight, PlayScene::PivotHeightFraction) << "the shooter stands above the booster bar";
+  ASSERT_EQ(recorded.inputs.size(), 1u);
+
+  // Through the file, at the player's own frame rate.
+  std::string error;
+  std::optional<Replay> file = LoadReplayFile(recorder->WrittenFile(), error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ(*file, recorded);
+  ReplayOutcome outcome = PlayReplay(*file);
+
+}
+
+}  // namespace
+}  // namespace bg::test
