@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# What a level costs when nobody touches it, on the desktop under Xvfb: the CPU of the game
-# process over 20 s with level 1 on screen (tutorial closed, no input), then over 20 s with
-# the pause popup open, and the time from start to the first frame of the game scene (the
-# game's own log line; median of 5 starts, data folder already made).
+# What a still screen costs when nobody touches it, on the desktop under Xvfb: the CPU of the
+# game process and the frames it ran a second, over 20 s with level 1 on screen (tutorial
+# closed, no input), then over 20 s with the pause popup open, then over 20 s on the map; and
+# the time from start to the first frame of the game scene (the game's own log line; median of
+# 5 starts, data folder already made). The frames are the game's own count (its "state"
+# answer) read before and after each span.
 # Several builds are measured in one run, taking turns, so their figures compare on a busy
 # machine. CPU is read from /proc (user + system time of the process).
 # Usage: bench/idle_figures.sh [GAME_BINARY...]   (default build/check/bubblegrove)
@@ -27,11 +29,16 @@ export SDL_AUDIODRIVER=dummy
 hz=$(getconf CLK_TCK)
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# Percent of one core the process used over the next $span seconds.
+frame_of() { sed -n 's/.*"frame":\([0-9]*\).*/\1/p' <<<"$1"; }
+# Percent of one core the process used over the next $span seconds, and the frames a second
+# it ran (needs the say function of the game being measured).
 cpu_over() {
-  local t0 t1
+  local t0 t1 f0 f1
+  f0=$(frame_of "$(say state)"); sleep 1
   t0=$(ticks "$1"); sleep "$span"; t1=$(ticks "$1")
-  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / hz / s * 100 }'
+  f1=$(frame_of "$(say state)")
+  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$span" -v f0="${f0:-0}" -v f1="${f1:-0}" \
+    'BEGIN { printf "%.1f/%.1f", (b - a) / hz / s * 100, (f1 - f0) / (s + 1) }'
 }
 median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -40,7 +47,7 @@ measure() {
   local game="$1" data="$2"
   rm -f "$work/in" "$work/out"
   mkfifo "$work/in" "$work/out"
-  BUBBLEGROVE_DATA_DIR="$data" "$game" --automation <"$work/in" >"$work/out" 2>"$work/log" &
+  BUBBLEGROVE_DATA_DIR="$data" "$game" --automation --scene game <"$work/in" >"$work/out" 2>"$work/log" &
   local pid=$!
   exec 7>"$work/in" 8<"$work/out"
   say() { echo "$1" >&7; local r=""; IFS= read -r -t 30 r <&8 || true; echo "$r"; }
@@ -60,7 +67,7 @@ measure() {
     say "wait 30" >/dev/null
   done
   sleep 3  # the popup's closing and the level's opening animations end
-  local level pause
+  local level pause map
   level=$(cpu_over "$pid")
   say "tapobj PauseButton" >/dev/null
   say "wait 60" >/dev/null
@@ -70,27 +77,53 @@ measure() {
   say "quit" >/dev/null
   exec 7>&- 8<&-
   wait "$pid" 2>/dev/null || true
-  echo "$level $pause"
+  # The map, opened by name and left alone once it has settled.
+  rm -f "$work/in" "$work/out"
+  mkfifo "$work/in" "$work/out"
+  BUBBLEGROVE_DATA_DIR="$data" "$game" --automation --scene map <"$work/in" >"$work/out" 2>"$work/log" &
+  pid=$!
+  exec 7>"$work/in" 8<"$work/out"
+  say "wait 30" >/dev/null
+  say "state" | grep -q '"scene":"map"' || echo "  (the map did not open)" >&2
+  # A first start offers level 1 at once: closed, the map is left with nothing open.
+  for _ in $(seq 20); do
+    say "state" | grep -q '"popups":\[\]' && break
+    say "tapobj CloseButton" >/dev/null
+    say "wait 30" >/dev/null
+  done
+  say "state" | grep -q '"popups":\[\]' || echo "  (a popup stays open on the map)" >&2
+  sleep 4
+  map=$(cpu_over "$pid")
+  say "quit" >/dev/null
+  exec 7>&- 8<&-
+  wait "$pid" 2>/dev/null || true
+  echo "$level $pause $map"
 }
 
-declare -A levelv pausev firstv
+declare -A levelv pausev mapv firstv
 for ((round = 1; round <= rounds; round++)); do
   for i in "${!games[@]}"; do
     data="$work/data$i"
-    read -r l p < <(measure "${games[$i]}" "$data")
+    read -r l p m < <(measure "${games[$i]}" "$data")
     levelv[$i]="${levelv[$i]:-} $l"
     pausev[$i]="${pausev[$i]:-} $p"
+    mapv[$i]="${mapv[$i]:-} $m"
   done
 done
 for _ in 1 2 3 4 5; do
   for i in "${!games[@]}"; do
-    BUBBLEGROVE_DATA_DIR="$work/data$i" "${games[$i]}" --quit-after 0.3 2>"$work/log" >/dev/null || true
+    BUBBLEGROVE_DATA_DIR="$work/data$i" "${games[$i]}" --scene game --quit-after 0.3 2>"$work/log" >/dev/null || true
     firstv[$i]="${firstv[$i]:-} $(sed -n 's/.*first frame on screen after \([0-9]*\) ms.*/\1/p' "$work/log")"
   done
 done
 for i in "${!games[@]}"; do
   echo "${games[$i]}"
-  echo "  level on screen, no input: $(echo ${levelv[$i]} | median) % of a core over ${span} s (runs:${levelv[$i]})"
-  echo "  pause popup open:          $(echo ${pausev[$i]} | median) % of a core over ${span} s (runs:${pausev[$i]})"
+  for figure in "level on screen, no input:levelv" "pause popup open:pausev" "map on screen, no input:mapv"; do
+    declare -n runs="${figure##*:}"
+    printf '  %-27s %s %% of a core, %s frames a second over %s s (runs, %% of a core/frames a second:%s)\n' \
+      "${figure%%:*}:" "$(echo ${runs[$i]} | tr ' ' '\n' | cut -d/ -f1 | median)" \
+      "$(echo ${runs[$i]} | tr ' ' '\n' | cut -d/ -f2 | median)" "$span" "${runs[$i]}"
+    unset -n runs
+  done
   echo "  start to first frame:      $(echo ${firstv[$i]} | median) ms (median; runs:${firstv[$i]})"
 done

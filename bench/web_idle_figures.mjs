@@ -48,14 +48,20 @@ const ticksOf = (procs, pids) => pids.reduce((sum, p) => sum + (procs.parent.get
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-async function cpuOver(root) {
+// The game's own frame count (its automation "state"), or null.
+const frameOf = page => page.evaluate(() => { try { return window.bgAutomation('state').state.frame; } catch { return null; } });
+
+async function cpuOver(root, page) {
+  const f0 = await frameOf(page);
   const before = processes(root);
   const renderers = before.of('renderer'), gpu = before.of('gpu-process');
   const r0 = ticksOf(before, renderers), g0 = ticksOf(before, gpu);
   await sleep(span * 1000);
   const after = processes(root);
+  const f1 = await frameOf(page);
   const pct = (a, b) => ((b - a) / hz / span * 100).toFixed(1);
-  return { renderer: pct(r0, ticksOf(after, renderers)), gpu: pct(g0, ticksOf(after, gpu)) };
+  const fps = f0 === null || f1 === null ? '?' : ((f1 - f0) / span).toFixed(1);
+  return { renderer: pct(r0, ticksOf(after, renderers)), gpu: pct(g0, ticksOf(after, gpu)), fps };
 }
 
 async function measure(site) {
@@ -116,20 +122,28 @@ async function measure(site) {
       await sleep(500);
     }
     await sleep(3000);
-    const level = await cpuOver(root);
+    const level = await cpuOver(root, page);
     await page.evaluate(() => window.bgAutomation('tapobj PauseButton'));
     await sleep(2000);
     const paused = (await state())?.popups.includes('Popups/PausePopup');
-    const pause = await cpuOver(root);
+    const pause = await cpuOver(root, page);
     // The map, left alone once it has settled.
     await page.goto(`${base}&scene=map`);
     await page.waitForFunction(() => {
       try { const s = window.bgAutomation('state'); return s.ok && s.state.scene === 'map'; } catch { return false; }
     }, null, { timeout: 60000 });
+    // A popup the map opens by itself (the next level offered) is closed first.
+    for (let i = 0; i < 20; ++i) {
+      const s = await state();
+      if (!s || s.popups.length === 0) break;
+      await page.evaluate(() => window.bgAutomation('tapobj CloseButton'));
+      await sleep(500);
+    }
     await sleep(5000);
-    const onMap = (await state())?.scene === 'map';
-    const map = await cpuOver(root);
-    return { starts, offline, level, pause, paused, map, onMap };
+    const settled = await state();
+    const onMap = settled?.scene === 'map' && settled.popups.length === 0;
+    const map = await cpuOver(root, page);
+    return { starts, offline, level, pause, paused, map, onMap, mapPopups: settled?.popups ?? [] };
   } finally {
     await browser.close();
     server.closeAllConnections();
@@ -141,9 +155,9 @@ const median = v => { const s = [...v].sort((a, b) => a - b); const n = s.length
 for (const site of sites) {
   const r = await measure(site);
   console.log(site);
-  console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core over ${span} s`);
-  console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
-  console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core over ${span} s${r.onMap ? '' : ' (the map did not open)'}`);
+  console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core, ${r.level.fps} frames a second over ${span} s`);
+  console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core, ${r.pause.fps} frames a second over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
+  console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core, ${r.map.fps} frames a second over ${span} s${r.onMap ? '' : ` (the map did not open, or a popup stayed open: ${r.mapPopups.join(', ')})`}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
   if (r.offline.length) {
     console.log(`  offline open, first frame: ${median(r.offline.map(s => s.wall))} ms (median of ${r.offline.length}, files from the service worker, no network; the game's own count: ${median(r.offline.map(s => s.own))} ms)`);

@@ -4,7 +4,7 @@
 # seeds in tests/fuzz/seeds. Findings go to build/fuzz/findings/<target>/; the corpus grows in
 # build/fuzz/corpus/<target>/ from run to run.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-#     targets: level player_record booster_list stored_date_time store_file
+#     targets: level player_record booster_list stored_date_time store_file reward_content replay
 # FUZZ_FORKS=N runs N processes per target (long runs on a big machine).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,7 +19,7 @@ cmake --build "$build" --parallel "${FUZZ_BUILD_JOBS:-8}" >"$build/build.log" 2>
   tail -30 "$build/build.log" >&2; echo "fuzz: the build failed" >&2; exit 1; }
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(level player_record booster_list stored_date_time store_file reward_content)
+[ ${#targets[@]} -gt 0 ] || targets=(level player_record booster_list stored_date_time store_file reward_content replay)
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"

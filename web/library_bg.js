@@ -3,4 +3,19 @@
 mergeInto(LibraryManager.library, {
   bg_web_library_deps__deps: ['$autoResumeAudioContext', '$dynCall'],
   bg_web_library_deps: function() {},
+  // Between frames of a still screen the game sleeps on a timer. A touch, a press or a key
+  // wakes it at the next display frame rather than when the timer ends: the old timer's turn
+  // is dropped (as the browser loop's own pause and resume drop it) and display frames run.
+  bg_web_wake_on_input__deps: ['$Browser', 'emscripten_set_main_loop_timing'],
+  bg_web_wake_on_input: function() {
+    const wake = e => {
+      if ((e.type === 'pointermove' || e.type === 'mousemove') && !e.buttons) return;
+      if (!Browser.mainLoop.func || Browser.mainLoop.method !== 'timeout') return;
+      _emscripten_set_main_loop_timing(1, 1);
+      Browser.mainLoop.resume();
+    };
+    for (const type of ['pointerdown', 'pointermove', 'mousedown', 'mousemove', 'touchstart', 'touchmove', 'keydown', 'wheel']) {
+      document.addEventListener(type, wake, { capture: true, passive: true });
+    }
+  },
 });

@@ -12,8 +12,11 @@ start_local_service() {
   export BG_GAMEANALYTICS_GAME_KEY="${BG_GAMEANALYTICS_GAME_KEY:-local-game-key}"
   export BG_GAMEANALYTICS_SECRET_KEY="${BG_GAMEANALYTICS_SECRET_KEY:-local-secret-key}"
   export BG_REMOTE_CONFIG_URL="${BG_REMOTE_CONFIG_URL:-$base}"
+  export BG_FIREBASE_INSTALLATIONS_URL="${BG_FIREBASE_INSTALLATIONS_URL:-$base}"
   export BG_FIREBASE_PROJECT_ID="${BG_FIREBASE_PROJECT_ID:-bubblegrove-local}"
   export BG_FIREBASE_API_KEY="${BG_FIREBASE_API_KEY:-local-api-key}"
+  # Crash reports of earlier runs go to its crash collector (the page /_crash lists them).
+  export BG_CRASH_DSN="${BG_CRASH_DSN:-http://local-crash-key@127.0.0.1:$port/1}"
   if curl -s -o /dev/null "http://127.0.0.1:$port/device" 2>/dev/null; then
     echo "local account service already on 127.0.0.1:$port"
     return 0

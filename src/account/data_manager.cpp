@@ -79,6 +79,10 @@ PlayerData DataManager::RecoverRecord(const std::string& text) const {
 }
 
 DataManager::ProgressNotice DataManager::TakeProgressNotice() {
+  if (notice_ == ProgressNotice::None && !toldNotSaved_ && Preferences::RefusedWrites() > 0) {
+    notice_ = ProgressNotice::NotSaved;
+  }
+  if (notice_ == ProgressNotice::NotSaved) toldNotSaved_ = true;
   return std::exchange(notice_, ProgressNotice::None);
 }
 

@@ -34,7 +34,10 @@ class DataManager : public Component {
   void LoadPlayerData();
   // What the player is to be told about their saved progress, once: the store or the record
   // was damaged and what could be read was recovered, or progress cannot be saved this session
-  // (the store is read-only or kept in memory). Taking it clears it.
+  // (the store is read-only or kept in memory, or a write was refused during the session: the
+  // disk or the browser's storage filled up). Taking it clears it; that progress cannot be
+  // saved is told once a session, however many writes fail. Each write of the record holds
+  // the whole record, so the first one the store takes again saves all of it.
   enum class ProgressNotice { None, Damaged, NotSaved };
   ProgressNotice TakeProgressNotice();
   // Other saved records the game recovered from (a damaged purchase journal kept aside) are told
@@ -84,6 +87,7 @@ class DataManager : public Component {
   GameConfiguration gameConfiguration_;
   PlayerData playerData_;
   ProgressNotice notice_ = ProgressNotice::None;
+  bool toldNotSaved_ = false;
 };
 
 }  // namespace bg

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "economy/ad_manager.h"
-#include "economy/purchase_manager.h"
 #include "economy/reward_system.h"
 #include "map/analytics_hook.h"
 #include "platform/core/component.h"
@@ -58,15 +57,6 @@ class AnalyticsHooks final : public Component {
       connections_.push_back(ads->ContinueRewarded.Connect([](int) {
         if (auto* a = AnalyticsManager::Instance) a->Event_Purchase_Bubble_Via_Ad();
       }));
-    }
-    if (PurchaseManager* store = PurchaseManager::Instance) {
-      connections_.push_back(store->StepReached.Connect(
-          [](PurchaseManager::Step step, const StorePurchase& purchase) {
-            if (step != PurchaseManager::Step::Credited) return;
-            if (auto* a = AnalyticsManager::Instance) {
-              a->Event_Success_IAP_Purchase("USD", 0, "coins", purchase.productId, "Shop");
-            }
-          }));
     }
   }
 

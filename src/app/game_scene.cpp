@@ -1,6 +1,8 @@
 #include "app/game_scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -25,6 +27,7 @@
 #include "platform/ui/canvas.h"
 #include "play/bubble_destroy_animation.h"
 #include "play/game_logic.h"
+#include "play/game_scroll.h"
 #include "play/input_detector.h"
 #include "play/play_field.h"
 #include "play/play_fx.h"
@@ -163,6 +166,43 @@ class OrbPulse final : public Component {
   bool pulsing_ = false;
 };
 
+// Keeps the shooter, the pieces around it and the fox high enough that the booster bar never
+// covers the shots counter under the shooter: at 13 % of the screen's height where that leaves
+// room (a tall screen), higher on a short one.
+class ShooterAboveBoosterBar final : public Component {
+ public:
+  std::vector<Ref<ScreenAnchor>> anchors;
+  ObjRef bar;
+  float clearance = 0;  // canvas units from the shooter's centre down to the bar's top
+
+  void Apply() {
+    GameObject* b = bar.get();
+    Canvas* canvas = b ? RectTransform::Of(*b).canvas() : nullptr;
+    const float height = canvas ? canvas->screenSize().y : 0;
+    if (!canvas || height <= 0) return;
+    const Rect r = RectTransform::Of(*b).ScreenRect();
+    const float needed = (r.y + r.height + clearance * canvas->scaleFactor()) / height;
+    const float fraction = std::max(PlayScene::PivotHeightFraction, needed);
+    height_ = height;
+    for (Ref<ScreenAnchor>& a : anchors) {
+      if (ScreenAnchor* anchor = a.get(); anchor && anchor->ScreenFraction.y != fraction) {
+        anchor->ScreenFraction.y = fraction;
+        anchor->Apply();
+      }
+    }
+  }
+
+ protected:
+  void LateUpdate() override {
+    GameObject* b = bar.get();
+    Canvas* canvas = b ? RectTransform::Of(*b).canvas() : nullptr;
+    if (canvas && canvas->screenSize().y != height_) Apply();
+  }
+
+ private:
+  float height_ = 0;
+};
+
 std::shared_ptr<AnimatorController> FoxController() {
   auto c = std::make_shared<AnimatorController>();
   auto idle = std::make_shared<AnimationClip>();
@@ -243,57 +283,81 @@ struct Hud {
 };
 
 GameObject& GoalCounter(World& world, Transform* parent, int kind) {
-  GameObject& o = ui::Node(world, "GoalCounter", parent, {0.5f, 0.5f}, {72, 86}, {});
+  GameObject& o = ui::Node(world, "GoalCounter", parent, {0.5f, 0.5f}, {60, 86}, {});
   LevelGoalWidget* widget = nullptr;
   if (kind == 0) widget = &o.AddComponent<CollectBubblesGoalWidget>();
   if (kind == 1) widget = &o.AddComponent<CollectCollectablesGoalWidget>();
   if (kind == 2) widget = &o.AddComponent<CollectLeavesGoalWidget>();
-  GameObject& icon = ui::Node(world, "Icon", &o.transform(), {0.5f, 0.5f}, {54, 54}, {0, 12});
+  GameObject& icon = ui::Node(world, "Icon", &o.transform(), {0.5f, 0.5f}, {48, 48}, {0, 12});
   widget->Image = Ref<Image>(ui::AddImage(icon, UiArt::Bubble(ColorBubbleType::Blue)));
-  ui::LabelStyle style = ui::TitleText(26);
+  ui::LabelStyle style = ui::TitleText(24);
   style.outline = {0.1f, 0.05f, 0.2f, 1};
-  widget->Text = Ref<Text>(ui::Label(world, "Amount", &o.transform(), "0", {72, 32}, {0, -28}, style));
-  GameObject& tick = ui::Node(world, "Tick", &o.transform(), {0.5f, 0.5f}, {34, 34}, {22, -4});
+  widget->Text = Ref<Text>(ui::Label(world, "Amount", &o.transform(), "0", {60, 30}, {0, -26}, style));
+  GameObject& tick = ui::Node(world, "Tick", &o.transform(), {0.5f, 0.5f}, {30, 30}, {19, -2});
   ui::AddImage(tick, UiArt::Tick());
   tick.SetActive(false);
   widget->TickImage = ObjRef(tick);
   return o;
 }
 
+// The top bar, in canvas units: it spans the screen's width at its top edge, so whatever the
+// screen's shape the score sits at its left, the pause button at its right and the goals just
+// left of the pause button. The field comes down below it.
+constexpr float kTopBarHeight = 112;
+constexpr float kEdge = 12;          // from the bar's sides
+constexpr float kScoreWidth = 184;   // the level label, the score and the score bar
+constexpr float kPauseSize = 58;
+constexpr float kGoalSpacing = 62;   // one goal counter
+constexpr int kGoalsShown = 3;       // the goals' room fits this many at full size
+constexpr float kBoosterBarHeight = 76;
+// The shots counter hangs this far below the shooter's centre (to its lower edge), canvas units.
+constexpr float kShotsBadgeOffset = 50, kShotsBadgeHeight = 34;
+// From the top row's centre to the top of the leaves over it, in rows' heights (a leaf sits one
+// row above, and is most of a bubble tall).
+constexpr float kTopRowReach = 1.6f;
+
 Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   Hud hud;
-  // The top bar: score and stars on the left, goals on the right, pause in the corner.
-  GameObject& top = ui::Node(world, "TopBar", canvas, {0.5f, 1}, {530, 132}, {0, -70});
-  ui::AddImage(top, UiArt::DarkPill(), Color{1, 1, 1, 0.95f}, true).raycastTarget = true;
+  GameObject& top = ui::Node(world, "TopBar", canvas);
+  auto& topRect = RectTransform::Of(top);
+  topRect.anchorMin = {0, 1};
+  topRect.anchorMax = {1, 1};
+  topRect.pivot = {0.5f, 1};
+  topRect.sizeDelta = {0, kTopBarHeight};
+  topRect.anchoredPosition = {};
+  // Opaque, and it takes the touches that land on it: nothing behind it is seen or aimed at.
+  ui::AddImage(top, SceneArt::TopBar(), Color::White(), true).raycastTarget = true;
   Transform* t = &top.transform();
+  const Vec2 left{0, 0.5f}, right{1, 0.5f};
+  const float scoreCentre = kEdge + kScoreWidth / 2;
 
   ui::LabelStyle small = ui::TitleText(20);
   small.outline = {0, 0, 0, 0.4f};
   small.alignment = TextAnchor::MiddleLeft;
-  Text& levelLabel = ui::Label(world, "LevelLabel", t, "Level", {160, 30}, {-175, 42}, small);
-  (void)levelLabel;
+  ui::Label(world, "LevelLabel", t, "Level", {kScoreWidth, 28}, {scoreCentre, 34}, small, left);
 
-  GameObject& scoreObject = ui::Node(world, "ScoreWidget", t, {0.5f, 0.5f}, {330, 60}, {-75, -18});
+  GameObject& scoreObject = ui::Node(world, "ScoreWidget", t, left, {kScoreWidth, 40}, {scoreCentre, -26});
   auto& score = scoreObject.AddComponent<ScoreWidget>();
-  ui::LabelStyle scoreStyle = ui::TitleText(30);
+  ui::LabelStyle scoreStyle = ui::TitleText(28);
   scoreStyle.color = {1, 0.9f, 0.35f, 1};
   scoreStyle.outline = {0.3f, 0.12f, 0.02f, 1};
   scoreStyle.alignment = TextAnchor::MiddleLeft;
-  score.scoreText = Ref<Text>(ui::Label(world, "Score", t, "0", {160, 40}, {-175, 12}, scoreStyle));
-  GameObject& bar = ui::Node(world, "Bar", &scoreObject.transform(), {0.5f, 0.5f}, {330, 26}, {0, -8});
+  score.scoreText = Ref<Text>(ui::Label(world, "Score", t, "0", {kScoreWidth, 36}, {scoreCentre, 6}, scoreStyle, left));
+  GameObject& bar = ui::Node(world, "Bar", &scoreObject.transform(), {0.5f, 0.5f}, {kScoreWidth, 22}, {0, -4});
   ui::AddImage(bar, UiArt::BarBack(), Color::White(), true);
-  GameObject& fill = ui::Node(world, "Fill", &bar.transform(), {0.5f, 0.5f}, {318, 16}, {});
+  GameObject& fill = ui::Node(world, "Fill", &bar.transform(), {0.5f, 0.5f}, {kScoreWidth - 10, 12}, {});
   Image& fillImage = ui::AddImage(fill, UiArt::BarFill());
   fillImage.type = ImageType::Filled;
   fillImage.fillMethod = FillMethod::Horizontal;
   fillImage.fillAmount = 0;
   score.progressBarImage = Ref<Image>(fillImage);
-  // The stars sit on the bar (placed along it by the widget); the fill's box is 330 wide.
-  RectTransform::Of(fill).sizeDelta = {330, 16};
+  score.barWidth = kScoreWidth - 10;
+  // The star markers sit on the fill (placed along it by the widget).
   Ref<ScoreStarWidget>* stars[] = {&score.star1Image, &score.star2Image, &score.star3Image};
   ObjRef* sparkles[] = {&score.star1Particles, &score.star2Particles, &score.star3Particles};
   for (int i = 0; i < 3; ++i) {
-    GameObject& s = ui::Node(world, "Star" + std::to_string(i + 1), &fill.transform(), {0.5f, 0.5f}, {42, 42}, {});
+    GameObject& s = ui::Node(world, "Star" + std::to_string(i + 1), &fill.transform(), {0.5f, 0.5f},
+                             {ScoreWidget::kStarWidth, ScoreWidget::kStarWidth}, {});
     Image& image = ui::AddImage(s, UiArt::StarOff());
     auto& anim = s.AddComponent<UiAnimator>();
     anim.States["Achieved"] = [](GameObject& o) {
@@ -311,9 +375,20 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   gameUi.ScoreWidget = Ref<ScoreWidget>(score);
   hud.gameUi = &gameUi;
 
-  GameObject& goalsObject = ui::Node(world, "Goals", t, {0.5f, 0.5f}, {200, 90}, {160, 0});
+  Ref<GameScreen> screenRef(screen);
+  const float pauseCentre = kEdge + kPauseSize / 2;
+  AnimatedButton& pause = ui::RoundButton(world, "PauseButton", t, ButtonStyle::Orange, UiArt::IconPause(),
+                                          {-pauseCentre, 0}, kPauseSize, right);
+  pause.onClick.AddListener([screenRef] {
+    if (GameScreen* s = screenRef.get()) s->OnPauseButtonPressed();
+  });
+
+  const float goalsWidth = kGoalSpacing * kGoalsShown;
+  GameObject& goalsObject = ui::Node(world, "Goals", t, right, {goalsWidth, 90},
+                                     {-(kEdge + kPauseSize + 8 + goalsWidth / 2), 0});
   auto& goals = goalsObject.AddComponent<LevelGoalsWidget>();
-  goals.spacing = 76;
+  goals.spacing = kGoalSpacing;
+  goals.maxWidth = goalsWidth;
   goals.CollectBubblesGoalTemplate = [](World& w, Transform* p) -> GameObject& { return GoalCounter(w, p, 0); };
   goals.CollectCollectablesGoalTemplate = [](World& w, Transform* p) -> GameObject& { return GoalCounter(w, p, 1); };
   goals.CollectLeavesGoalTemplate = [](World& w, Transform* p) -> GameObject& { return GoalCounter(w, p, 2); };
@@ -321,13 +396,6 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   goals.CollectableSprites = {UiArt::Fish()};
   goals.LeafSprite = UiArt::Leaf();
   hud.goals = &goals;
-
-  Ref<GameScreen> screenRef(screen);
-  AnimatedButton& pause = ui::RoundButton(world, "PauseButton", canvas, ButtonStyle::Orange, UiArt::IconPause(), {-42, -44}, 60, {1, 1});
-  pause.onClick.AddListener([screenRef] {
-    if (GameScreen* s = screenRef.get()) s->OnPauseButtonPressed();
-  });
-  (void)levelLabel;
 
   // A star flies up from the field to each star the score reaches.
   GameObject& starFlights = ui::Fill(world, "StarFlight", canvas);
@@ -339,14 +407,22 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   score.moveToTargetAnimation = Ref<MoveToTargetAnimation>(starFlight);
 
   // The booster bar along the bottom.
-  GameObject& barObject = ui::Node(world, "BoosterBar", canvas, {0.5f, 0}, {520, 76}, {0, 38});
+  // It spans the screen's width, the five buttons spread evenly along it.
+  GameObject& barObject = ui::Node(world, "BoosterBar", canvas);
+  auto& barRect = RectTransform::Of(barObject);
+  barRect.anchorMin = {0, 0};
+  barRect.anchorMax = {1, 0};
+  barRect.pivot = {0.5f, 0};
+  barRect.sizeDelta = {-2 * kEdge, kBoosterBarHeight};
+  barRect.anchoredPosition = {};
   auto& boosters = barObject.AddComponent<InGameBoostersWidget>();
   boosters.gameScreen = screenRef;
   for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
     const auto type = static_cast<PurchasableBoosterBubbleType>(i);
     boosters.boosterSprites.push_back(UiArt::Booster(type));
+    const float along = (static_cast<float>(i) + 0.5f) / static_cast<float>(kNumPurchasableBoosterBubbleTypes);
     GameObject& b = ui::Node(world, std::string("Booster") + std::string(ToString(type)), &barObject.transform(),
-                             {0.5f, 0.5f}, {66, 66}, {(static_cast<float>(i) - 2) * 100, 0});
+                             {along, 0.5f}, {66, 66}, {});
     Image& hit = ui::AddImage(b, UiArt::RoundButton(ButtonStyle::Purple));
     hit.raycastTarget = true;
     hit.color = {1, 1, 1, 0};
@@ -458,6 +534,11 @@ GameScene BuildGameSceneParts(World& world) {
   screen.Canvas = ObjRef(canvasObject);
   Transform* c = &canvasObject.transform();
 
+  // The pieces placed on screen around the shooter, before the HUD's pictures take the place of
+  // some of them.
+  std::vector<GameObject*> shooterPieces{play.bubbles->primaryBubblePivot.get(), play.bubbles->secondaryBubblePivot.get(),
+                                         play.bubbles->SwapBubblesIcon.get(), play.bubbles->EnergyOrb.get(),
+                                         field.fox ? &field.fox->gameObject() : nullptr};
   // The shooter's ring, the fox and its paws.
   if (GameObject* pivot = play.bubbles->primaryBubblePivot.get()) {
     GameObject& ring = world.CreateObject("ShooterRing", &pivot->transform());
@@ -525,16 +606,37 @@ GameScene BuildGameSceneParts(World& world) {
 
   // Shots left, under the shooter.
   if (GameObject* pivot = play.bubbles->primaryBubblePivot.get()) {
-    GameObject& badge = ui::Node(world, "ShotsBadge", c, {0, 0}, {64, 34}, {});
+    GameObject& badge = ui::Node(world, "ShotsBadge", c, {0, 0}, {64, kShotsBadgeHeight}, {});
     ui::AddImage(badge, SceneArt::ShotsBadge(), Color::White(), true);
     auto& follow = badge.AddComponent<UiFollow>();
     follow.target = ObjRef(*pivot);
-    follow.offset = {0, -50};
+    follow.offset = {0, -kShotsBadgeOffset};
     Text& shots = ui::Label(world, "NumBubbles", &badge.transform(), "0", {60, 32}, {0, 1}, ui::TitleText(22));
     play.bubbles->numBubblesText = ObjRef(shots.gameObject());
   }
 
   Hud hud = BuildHud(world, screen, c);
+  if (Transform* boosterBar = c->Find("BoosterBar")) {
+    auto& lift = boosterBar->gameObject().AddComponent<ShooterAboveBoosterBar>();
+    lift.bar = ObjRef(boosterBar->gameObject());
+    lift.clearance = kShotsBadgeOffset + kShotsBadgeHeight / 2 + 4;
+    for (GameObject* o : shooterPieces) {
+      if (auto* anchor = o ? o->GetComponent<ScreenAnchor>() : nullptr) lift.anchors.emplace_back(*anchor);
+    }
+    lift.Apply();
+  }
+  // The field's view ends at the top bar; the top row rests below it, low enough for its leaves.
+  if (Transform* bar = c->Find("TopBar")) {
+    auto barBottom = [bar = ObjRef(bar->gameObject()), camera = Ref<Camera>(play.camera)]() -> float {
+      GameObject* b = bar.get();
+      if (!b || !camera) return 0;
+      return camera->ScreenToWorldPoint({0, RectTransform::Of(*b).ScreenRect().y, 0}).y;
+    };
+    play.scroll->ViewTop = barBottom;
+    play.scroll->TopRowRest = [barBottom, fieldRef = Ref<PlayField>(field)]() -> float {
+      return barBottom() - (fieldRef ? fieldRef->tileHeight() : 0) * kTopRowReach;
+    };
+  }
 
   // The praise banner.
   GameObject& praise = ui::Node(world, "PraiseBanner", c, {0.5f, 0.5f}, {500, 110}, {0, 40});
@@ -610,6 +712,144 @@ GameScene BuildGameSceneParts(World& world) {
   scene.boosters = hud.boosters;
   scene.lives = &lives;
   return scene;
+}
+
+namespace {
+
+Rect ScreenRectOf(const GameObject* o) {
+  if (!o || !o->activeInHierarchy()) return {};
+  return RectTransform::Of(const_cast<GameObject&>(*o)).ScreenRect();
+}
+
+// A world box on screen (pixels from the lower left).
+Rect ScreenRectOf(const Camera& camera, Rect world) {
+  const Vec3 a = camera.WorldToScreenPoint({world.x, world.y, 0});
+  const Vec3 b = camera.WorldToScreenPoint({world.x + world.width, world.y + world.height, 0});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+// The box around every sprite drawn by an object and its children.
+Rect SpriteBounds(const GameObject& o) {
+  std::vector<SpriteRenderer*> renderers;
+  o.GetComponentsInChildren<SpriteRenderer>(renderers);
+  bool any = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (const SpriteRenderer* r : renderers) {
+    if (!r->visible()) continue;
+    const Rect b = r->bounds();
+    if (b.width <= 0 || b.height <= 0) continue;
+    x0 = any ? std::min(x0, b.x) : b.x;
+    y0 = any ? std::min(y0, b.y) : b.y;
+    x1 = any ? std::max(x1, b.x + b.width) : b.x + b.width;
+    y1 = any ? std::max(y1, b.y + b.height) : b.y + b.height;
+    any = true;
+  }
+  return any ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
+bool Empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
+
+// Overlap by more than a pixel either way: touching edges are fine.
+bool Overlap(const Rect& a, const Rect& b) {
+  if (Empty(a) || Empty(b)) return false;
+  const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+  const float h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return w > 1 && h > 1;
+}
+
+std::string Describe(const Rect& r) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
+  return text;
+}
+
+}  // namespace
+
+HudLayout MeasureHud(const GameScene& scene) {
+  HudLayout l;
+  World* world = scene.play.world;
+  Camera* camera = scene.play.camera;
+  if (!world || !camera || !scene.screen) return l;
+  l.screen = {static_cast<float>(camera->pixelWidth()), static_cast<float>(camera->pixelHeight())};
+  if (GameObject* canvas = scene.screen->Canvas.get()) {
+    Transform& c = canvas->transform();
+    if (Transform* t = c.Find("TopBar")) l.topBar = ScreenRectOf(&t->gameObject());
+    if (Transform* t = c.Find("TopBar/PauseButton")) l.pause = ScreenRectOf(&t->gameObject());
+    if (Transform* t = c.Find("BoosterBar")) l.boosterBar = ScreenRectOf(&t->gameObject());
+    if (Transform* t = c.Find("ShotsBadge")) l.shotsBadge = ScreenRectOf(&t->gameObject());
+  }
+  if (scene.goals) {
+    for (const ObjRef& r : scene.goals->goalWidgets) {
+      const GameObject* o = r.get();
+      const auto* goal = o ? o->GetComponent<LevelGoalWidget>() : nullptr;
+      if (goal && goal->Image) l.goalIcons.push_back(ScreenRectOf(&goal->Image->gameObject()));
+    }
+  }
+  if (ScoreWidget* score = scene.gameUi ? scene.gameUi->ScoreWidget.get() : nullptr) {
+    for (ScoreStarWidget* s : {score->star1Image.get(), score->star2Image.get(), score->star3Image.get()}) {
+      if (s) l.stars.push_back(ScreenRectOf(&s->gameObject()));
+    }
+  }
+  PlayField* field = scene.play.field;
+  if (Fox* fox = field ? field->fox.get() : nullptr) {
+    if (Transform* body = fox->transform().Find("Body")) l.fox = ScreenRectOf(*camera, SpriteBounds(body->gameObject()));
+  }
+  if (const Bubble* next = scene.play.bubbles ? scene.play.bubbles->SecondaryBubble() : nullptr) {
+    l.nextBubble = ScreenRectOf(*camera, SpriteBounds(next->gameObject()));
+  }
+  if (const Level* level = field ? field->level().get() : nullptr; level && !level->Tiles.empty()) {
+    const float half = field->tileHeight() * 0.5f;
+    for (const Bubble* b : level->Tiles[0]) {
+      if (!b) continue;
+      const Vec3 at = b->transform().position();
+      l.fieldTop = std::max(l.fieldTop, camera->WorldToScreenPoint(at + Vec3(0, half, 0)).y);
+      l.topRowBottom = std::max(l.topRowBottom, camera->WorldToScreenPoint(at - Vec3(0, half, 0)).y);
+    }
+  }
+  if (field && field->leaves()) {
+    for (const ObjRef& r : *field->leaves()) {
+      const GameObject* leaf = r.get();
+      if (!leaf || !leaf->activeInHierarchy()) continue;
+      const Rect b = ScreenRectOf(*camera, SpriteBounds(*leaf));
+      if (!Empty(b)) l.fieldTop = std::max(l.fieldTop, b.y + b.height);
+    }
+  }
+  return l;
+}
+
+std::vector<std::string> LayoutFaults(const HudLayout& l) {
+  std::vector<std::string> faults;
+  if (Empty(l.topBar) || l.topBar.y + l.topBar.height > l.screen.y + 1 || l.topBar.x < -1 ||
+      l.topBar.x + l.topBar.width > l.screen.x + 1) {
+    faults.push_back("the top bar " + Describe(l.topBar) + " is not on the screen");
+  }
+  // Some of the top row (or its leaves) shows below the bar and some is under it.
+  if (l.fieldTop > l.topBar.y + 1 && l.topRowBottom < l.topBar.y - 1) {
+    faults.push_back("the top row reaches " + std::to_string(static_cast<int>(l.fieldTop)) + ", under the top bar " +
+                     Describe(l.topBar));
+  }
+  for (size_t i = 0; i < l.goalIcons.size(); ++i) {
+    if (Overlap(l.pause, l.goalIcons[i])) {
+      faults.push_back("the pause button " + Describe(l.pause) + " covers goal " + std::to_string(i + 1) + " " +
+                       Describe(l.goalIcons[i]));
+    }
+  }
+  if (Overlap(l.fox, l.nextBubble)) {
+    faults.push_back("the fox " + Describe(l.fox) + " covers the next bubble " + Describe(l.nextBubble));
+  }
+  if (Overlap(l.boosterBar, l.shotsBadge)) {
+    faults.push_back("the booster bar " + Describe(l.boosterBar) + " covers the shots counter " + Describe(l.shotsBadge));
+  }
+  for (size_t i = 0; i < l.stars.size(); ++i) {
+    for (size_t j = i + 1; j < l.stars.size(); ++j) {
+      const float apart = std::abs(l.stars[j].Center().x - l.stars[i].Center().x);
+      if (apart + 1 < std::max(l.stars[i].width, l.stars[j].width)) {
+        faults.push_back("stars " + std::to_string(i + 1) + " and " + std::to_string(j + 1) + " overlap " +
+                         Describe(l.stars[i]) + " " + Describe(l.stars[j]));
+      }
+    }
+  }
+  return faults;
 }
 
 namespace {

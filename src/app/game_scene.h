@@ -5,7 +5,9 @@
 // praise banners, the level-complete banner, the popups, sound and music.
 
 #include <string>
+#include <vector>
 
+#include "platform/core/math.h"
 #include "play/play_scene.h"
 
 namespace bg {
@@ -41,5 +43,24 @@ void BuildGameScene(World& world);
 void SetGameSceneOpensNextLevel(bool opensNextLevel);
 // The player's next level, or the last shipped level once every level is won.
 int LevelToOpen();
+
+// Where the level's HUD and the top of its field sit on screen, in pixels from the lower left.
+struct HudLayout {
+  Vec2 screen;                  // the screen's size
+  Rect topBar, pause;
+  std::vector<Rect> goalIcons;  // one per goal counter shown
+  std::vector<Rect> stars;      // the score bar's star markers, star 1 first
+  Rect fox, nextBubble;         // the fox's body; the bubble waiting beside it (empty if none)
+  Rect boosterBar, shotsBadge;  // along the bottom; the shots counter under the shooter
+  // The top edge of the field's highest piece: the top row's bubbles and the leaves above it;
+  // and the lower edge of the top row's bubbles (-1 when the field is empty). A level taller
+  // than the view starts with its top row wholly out of sight, above the screen or under the bar.
+  float fieldTop = -1, topRowBottom = -1;
+};
+HudLayout MeasureHud(const GameScene& scene);
+// What a player could not trust in a layout, one line each; empty when it is sound: the top
+// bar off screen or over a top row on screen (or its leaves), the pause button over a goal, the fox over the next bubble,
+// two star markers closer than a marker's width.
+std::vector<std::string> LayoutFaults(const HudLayout& layout);
 
 }  // namespace bg

@@ -19,6 +19,9 @@
 #include "platform/services/test_store.h"
 #include "platform/services/web_ads.h"
 #include "platform/storage/preferences.h"
+#include "services/crash_reporter.h"
+#include "services/firebase_notification_controller.h"
+#include "services/test_result_data_manager.h"
 #include "ui/facebook_views.h"
 #include "ui/reward_alerts.h"
 #include "ui/test_service_views.h"
@@ -89,6 +92,9 @@ GameObject& EnsureGameServices(World& world) {
   }
   AddAdsAndStore(services, config.get());
   AddAnalytics(services);
+  if (!CrashReporter::Instance) services.AddComponent<CrashReporter>();
+  if (!FirebaseNotificationController::Instance) services.AddComponent<FirebaseNotificationController>();
+  if (!TestResultDataManager::Instance) services.AddComponent<TestResultDataManager>();
   if (!PlayFabManager::Instance) services.AddComponent<PlayFabManager>();
   if (!FacebookManager::Instance) {
     services.AddComponent<FacebookManager>();

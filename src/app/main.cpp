@@ -4,11 +4,18 @@
 //   bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]
 //               [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]
+//               [--record-test-results]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
+//               [--record-replay DIR]
+//
+// A crash writes a report into the data folder's "crash_reports" folder, uploaded at the next
+// start; the hidden --crash-on-purpose crashes the game once its first scene is open, to try it.
 //
 // --fps shows the frame-rate counter; --map-tools the map's level-number tool (a developer's
-// aid, on by itself in a debug build).
+// aid, on by itself in a debug build). --record-test-results appends a line per won level to
+// "Test Result.txt" in the data folder; --record-replay writes every level attempt into DIR as a
+// replay file that `bot --replay FILE` plays back.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,16 +26,21 @@
 #include "app/demo_scene.h"
 #include "app/engine_demo.h"
 #ifdef BG_WITH_GAME
+#include "services/test_result_data_manager.h"
 #include "app/game_scene.h"
 #include "app/map_scene.h"
 #include "app/scenes.h"
 #include "map/scene_utilities.h"
+#include "play/replay_recorder.h"
 #endif
 #include "platform/backend/headless/headless_app.h"
+#include "platform/core/app_services.h"
+#include "platform/core/crash_handler.h"
 #include "platform/core/log.h"
 #include "platform/services/test_ads.h"
 #include "platform/services/test_store.h"
 #include "platform/storage/credentials.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/preferences.h"
 
 #ifdef BG_HAVE_SDL
@@ -62,8 +74,10 @@ void Usage() {
                "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]\n"
                "                   [--screenshot FILE [--after SECONDS]] [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--no-audio] [--present auto|gpu|software]\n"
+               "                   [--record-test-results]\n"
                "                   [--ad-fill on|off] [--ad-load-error] [--ad-load-delay S] [--ad-duration S] [--ad-early-close]\n"
-               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n");
+               "                   [--store-unavailable] [--store-answer declined|canceled|unavailable|pending|unknown]\n"
+               "                   [--record-replay DIR]\n");
 }
 
 }  // namespace
@@ -72,6 +86,7 @@ int main(int argc, char** argv) {
   auto started = std::chrono::steady_clock::now();
   bool headless = false;
   bool demo = false;
+  bool crashOnPurpose = false;
   std::string scene;  // the scene to open instead of the first one (checks, debugging)
 #ifdef BG_HAVE_SDL
   bg::SdlOptions options;
@@ -105,6 +120,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--demo") {
       demo = true;
+    } else if (a == "--crash-on-purpose") {
+      crashOnPurpose = true;
     } else if (a == "--scene") {
       scene = next();
 #ifdef BG_WITH_GAME
@@ -112,6 +129,10 @@ int main(int argc, char** argv) {
       bg::SetFps::ShowCounter(true);
     } else if (a == "--map-tools") {
       bg::SetMapTestToolEnabled(true);
+    } else if (a == "--record-test-results") {
+      bg::TestResultDataManager::SwitchOnForThisRun(true);
+    } else if (a == "--record-replay") {
+      bg::ReplayRecorder::SetDirectory(next());
 #endif
 #ifdef BG_HAVE_SDL
     } else if (a == "--screenshot") {
@@ -153,10 +174,18 @@ int main(int argc, char** argv) {
   }
 #ifndef BG_HAVE_SDL
   headless = true;
+  (void)crashOnPurpose;
 #endif
   if (headless) return RunHeadless();
 
 #ifdef BG_HAVE_SDL
+#ifdef __EMSCRIPTEN__
+  bg::CrashHandler::Install(bg::PersistentDataPath() / std::string(bg::CrashHandler::kFolderName),
+                            bg::AppServices::Version(), "web");
+#else
+  bg::CrashHandler::Install(bg::PersistentDataPath() / std::string(bg::CrashHandler::kFolderName),
+                            bg::AppServices::Version(), "linux");
+#endif
 #ifdef __EMSCRIPTEN__
   static bg::WebPreferences store;
 #else
@@ -186,6 +215,8 @@ int main(int argc, char** argv) {
     bg::RegisterDemoScene(app->world());
     app->world().LoadSceneImmediate("demo");
   }
+  // Once the first scene is open, so that the report has something in its log.
+  if (crashOnPurpose) bg::CrashHandler::CrashOnPurpose();
   int code = app->Run();
   // Close the window and free the world while everything it uses still exists.
   app.reset();

@@ -1,10 +1,12 @@
 #include "economy/purchase_manager.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "account/data_manager.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
+#include "services/analytics_manager.h"
 
 namespace bg {
 
@@ -22,6 +24,92 @@ std::string PurchaseManager::GetPurchaseFailureReasonString(int reason) {
 
 std::string PurchaseManager::GetPurchaseFailureReasonString(PurchaseFailureReason reason) {
   return GetPurchaseFailureReasonString(static_cast<int>(reason));
+}
+
+namespace {
+
+// The reasons by the store's own names: they fit the report's cart type.
+std::string_view ReasonName(PurchaseFailureReason reason) {
+  switch (reason) {
+    case PurchaseFailureReason::PurchasingUnavailable: return "PurchasingUnavailable";
+    case PurchaseFailureReason::ExistingPurchasePending: return "ExistingPurchasePending";
+    case PurchaseFailureReason::ProductUnavailable: return "ProductUnavailable";
+    case PurchaseFailureReason::SignatureInvalid: return "SignatureInvalid";
+    case PurchaseFailureReason::UserCancelled: return "UserCancelled";
+    case PurchaseFailureReason::PaymentDeclined: return "PaymentDeclined";
+    case PurchaseFailureReason::DuplicateTransaction: return "DuplicateTransaction";
+    case PurchaseFailureReason::Unknown: break;
+  }
+  return "Unknown";
+}
+
+}  // namespace
+
+std::optional<PurchaseManager::Price> PurchaseManager::ParsePrice(std::string_view text) {
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  struct Symbol {
+    std::string_view text, code;
+  };
+  static const Symbol kSymbols[] = {{"US$", "USD"}, {"$", "USD"}, {"\xE2\x82\xAC", "EUR"}, {"\xC2\xA3", "GBP"},
+                                    {"\xC2\xA5", "JPY"}, {"\xE2\x82\xB9", "INR"}, {"\xE2\x82\xA9", "KRW"}};
+  std::string currency;
+  // A three-letter code written out ("USD 0.99", "0,99 EUR") comes first.
+  for (size_t i = 0; i + 3 <= text.size() && currency.empty(); ++i) {
+    auto upper = [&](size_t k) { return text[k] >= 'A' && text[k] <= 'Z'; };
+    const bool edgeBefore = i == 0 || !std::isalpha(static_cast<unsigned char>(text[i - 1]));
+    const bool edgeAfter = i + 3 == text.size() || !std::isalpha(static_cast<unsigned char>(text[i + 3]));
+    if (edgeBefore && edgeAfter && upper(i) && upper(i + 1) && upper(i + 2)) currency = text.substr(i, 3);
+  }
+  for (const Symbol& s : kSymbols) {
+    if (currency.empty() && text.find(s.text) != std::string_view::npos) currency = s.code;
+  }
+  if (currency.empty()) return std::nullopt;
+  // The digits; the last separator followed by one or two digits is the decimal point.
+  std::string digits;
+  int fractionDigits = -1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (fractionDigits >= 0) ++fractionDigits;
+      digits += c;
+      if (digits.size() > 9) return std::nullopt;
+    } else if ((c == '.' || c == ',') && !digits.empty()) {
+      size_t n = 0;
+      while (i + 1 + n < text.size() && text[i + 1 + n] >= '0' && text[i + 1 + n] <= '9') ++n;
+      if (n == 1 || n == 2) {
+        if (fractionDigits >= 0) return std::nullopt;
+        fractionDigits = 0;
+      } else if (n != 3 || fractionDigits >= 0 || digits.front() == '0') {
+        return std::nullopt;  // not a grouping of thousands ("0.999", "1.5.000")
+      }
+    } else if (!digits.empty() && c != ' ' && c != '\xC2' && c != '\xA0') {
+      break;  // the number is over
+    }
+  }
+  if (digits.empty()) return std::nullopt;
+  const int minorDigits = currency == "JPY" || currency == "KRW" ? 0 : 2;
+  if (fractionDigits < 0) fractionDigits = 0;
+  if (fractionDigits > minorDigits) return std::nullopt;
+  long long amount = std::stoll(digits);
+  for (int k = fractionDigits; k < minorDigits; ++k) amount *= 10;
+  if (amount > 1'000'000'000) return std::nullopt;
+  return Price{currency, static_cast<int>(amount)};
+}
+
+void PurchaseManager::ReportSale(const std::string& productId, std::string_view failure) const {
+  AnalyticsManager* analytics = AnalyticsManager::Instance;
+  if (!analytics) return;
+  const StoreProduct* product = Controller ? Controller->Product(productId) : nullptr;
+  std::optional<Price> price = product ? ParsePrice(product->localizedPrice) : std::nullopt;
+  if (!price) {
+    Log::Warning("purchases: the price of " + productId.substr(0, 256) + " could not be read; its sale is reported without an amount");
+    price = Price{"USD", 0};
+  }
+  if (failure.empty()) {
+    analytics->Event_Success_IAP_Purchase(price->currency, price->amount, "coins", productId, "Shop");
+  } else {
+    analytics->Event_Fail_IAP_Purchase(price->currency, price->amount, "coins", productId, failure);
+  }
 }
 
 void PurchaseManager::Awake() {
@@ -146,6 +234,7 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
     return;
   }
   StepReached.Emit(Step::Credited, purchase);
+  ReportSale(purchase.productId, "");
   Log::Info("purchases: " + std::to_string(item->NumCoins) + " coins credited for " + purchase.productId);
   ShopMessage.Emit("You purchased " + std::to_string(item->NumCoins) + " coins!");
   Complete(purchase);
@@ -157,6 +246,7 @@ void PurchaseManager::OnPurchaseFailed(const StoreProduct& product, PurchaseFail
   if (title.empty() && Controller) {
     if (const StoreProduct* p = Controller->Product(product.id)) title = p->localizedTitle;
   }
+  ReportSale(product.id, ReasonName(reason));
   ShopMessage.Emit("There was an error when purchasing " + title + ": " + GetPurchaseFailureReasonString(reason));
 }
 

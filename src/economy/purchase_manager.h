@@ -10,6 +10,7 @@
 // complete are reported again.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
   static std::string GetPurchaseFailureReasonString(PurchaseFailureReason reason);
   static std::string GetPurchaseFailureReasonString(int reason);
 
+  // A store's shown price as the sales report takes it: the currency's code and the amount in
+  // its smallest unit ("$0.99" -> USD 99, "1.299,00 €" -> EUR 129900, "¥120" -> JPY 120).
+  struct Price {
+    std::string currency;
+    int amount = 0;
+  };
+  static std::optional<Price> ParsePrice(std::string_view localizedPrice);
+
   // PurchaseService
   bool HasController() const override { return Controller != nullptr; }
   std::optional<std::string> LocalizedPrice(std::string_view storeId) const override;
@@ -62,6 +71,8 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
  private:
   const GameConfiguration& Config() const { return ConfigOrShared(GameConfig); }
   void Complete(const StorePurchase& purchase);
+  // The sales report of a purchase that went through or failed (`failure` names the reason).
+  void ReportSale(const std::string& productId, std::string_view failure) const;
   void NoteCompleted();
   std::vector<StorePurchase> unnoted_;  // reported complete, not yet noted in the journal
 };

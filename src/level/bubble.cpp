@@ -6,6 +6,7 @@
 #include "level/gameplay_constants.h"
 #include "level/level.h"
 #include "level/level_utils.h"
+#include "platform/core/looks_random.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider_2d.h"
 #include "platform/render/camera.h"
@@ -128,7 +129,7 @@ void ColorBubble::Update() {
   accTime_ += world().time.deltaTime;
   if (accTime_ < GameplayConstants::BubbleBlinkRate) return;
   accTime_ = 0;
-  if (world().random.Range(0, 2) == 0 && childTransform_) {
+  if (LooksRandom::Of(world()).Range(0, 2) == 0 && childTransform_) {
     SendAnimatorTrigger(&childTransform_->gameObject(), "Blink");
   }
 }

@@ -312,6 +312,12 @@ T& BubbleObject(World& w, const std::string& name, Sprite sprite, GameObject*& r
 
 bool BubbleTemplates::ColourMarksShown() { return Preferences::GetInt(PreferenceKeys::ColorBlindEnabled, 0) == 1; }
 
+bg::Color BubbleTemplates::BubbleColour(ColorBubbleType type) {
+  const int i = ToIndex(type);
+  if (i < 0 || i >= kNumColorBubbleTypes) return bg::Color::White();
+  return bg::Color::FromRgba(kBubbleColours[static_cast<size_t>(i)]);
+}
+
 bg::Color BubbleTemplates::MarkInk(ColorBubbleType type) {
   switch (type) {
     case ColorBubbleType::Green:

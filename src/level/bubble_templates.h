@@ -56,6 +56,8 @@ class BubbleTemplates {
   static bool ColourMarksShown();
   // Paints the symbol of `type` centred at (cx, cy), `size` pixels across, in `ink`.
   static void PaintColourMark(Texture& t, ColorBubbleType type, float cx, float cy, float size, bg::Color ink);
+  // The body colour of a colour bubble (its pop's sparks take it too).
+  static bg::Color BubbleColour(ColorBubbleType type);
   // The ink that stands out on a bubble of `type`: dark on the light colours, white on the dark.
   static bg::Color MarkInk(ColorBubbleType type);
 };

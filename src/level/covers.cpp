@@ -3,6 +3,7 @@
 #include "level/bubble.h"
 #include "level/bubble_pool.h"
 #include "level/gameplay_constants.h"
+#include "platform/core/looks_random.h"
 #include "level/object_pool.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider_2d.h"
@@ -52,7 +53,7 @@ void Falling::Fall() {
   falling_ = true;
   if (circleCollider_) circleCollider_->SetEnabled(false);
 
-  Random& random = world().random;
+  Random& random = LooksRandom::Of(world());
   int side = random.Range(0, 2);
   float vx = random.Range(GameplayConstants::FallingMinXForce, GameplayConstants::FallingMaxXForce);
   float vy = random.Range(GameplayConstants::FallingMinYForce, GameplayConstants::FallingMaxYForce);

@@ -1,14 +1,13 @@
 #include "level/list_shuffle.h"
 
-#include <random>
-
 #include "platform/core/world.h"
 
 namespace bg {
 
 Random& ListShuffle::Generator() {
   if (World* w = World::Current()) return w->random;
-  static Random fallback{std::random_device{}()};
+  // No world (a tool's shuffle): a fixed seed, so that it repeats too.
+  static Random fallback;
   return fallback;
 }
 

@@ -357,7 +357,9 @@ void LevelAvatar::Update() {
   // (The poses fall on the clock's own beats, like the map's other posed animations, so they
   // change in the same frames.)
   constexpr double kPosesPerSecond = 12;
-  const double elapsed = std::floor(world().time.unscaledTime * kPosesPerSecond) / kPosesPerSecond - floatStart_;
+  const double pose = std::floor(world().time.unscaledTime * kPosesPerSecond);
+  world().WakeAt((pose + 1) / kPosesPerSecond);
+  const double elapsed = pose / kPosesPerSecond - floatStart_;
   runningTime = static_cast<float>(2 * elapsed);
   RectTransform::Of(gameObject()).anchoredPosition.y = restY_ + kBobHeight * (1 - std::cos(runningTime));
 }

@@ -9,6 +9,8 @@
 
 namespace bg {
 
+class ParticleField;
+
 // The praise banner after a big match made bubbles fall: five steps, the first shown once per
 // visit to the game scene (0, 1, 2, 3, 4, 1, 2, 3, 4, 1, ...).
 class BubbleDestroyAnimation final : public Component {
@@ -19,6 +21,9 @@ class BubbleDestroyAnimation final : public Component {
   std::vector<Sprite> spriteList;
   std::vector<ObjRef> textPS;
   std::vector<std::string> sounds;
+  // Showers of sparks around the middle of the screen with every praise (a step with its own
+  // effect in textPS shows that instead).
+  Ref<ParticleField> sparks;
 
   void ApplyFallingEffect();
   // The step shown last (-1 before the first praise).
@@ -26,6 +31,7 @@ class BubbleDestroyAnimation final : public Component {
   int FallingCount() const { return fallingCount_; }
 
  private:
+  void Celebrate();
   int fallingCount_ = -1;
   int lastStep_ = -1;
 };

@@ -25,6 +25,7 @@
 #include "play/score_text.h"
 #include "play/shot_tracer.h"
 #include "play/update_visibility.h"
+#include "services/test_result_data_manager.h"
 
 namespace bg {
 
@@ -575,7 +576,10 @@ void GameLogic::CheckGoals() {
   const int stars = levelInfo_->StarsForWin(score);
   if (DataManager* data = DataManager::Instance) data->RecordLevelWon(levelInfo_->Number, score, stars);
   const bool endSequence = pb && pb->NumBubblesLeft >= 2;
-  if (endSequence) pb->PlayEndOfGameSequence();
+  if (endSequence) {
+    if (auto* results = TestResultDataManager::Instance) results->UsedBubbles(100 - pb->NumBubblesLeft);
+    pb->PlayEndOfGameSequence();
+  }
   if (playField) playField->Won.Emit(LevelWon{levelInfo_->Number, score, stars, endSequence});
 }
 

@@ -37,12 +37,34 @@ void GameScroll::SetGameInfo(std::shared_ptr<Level> level, float tileHeight,
 }
 
 float GameScroll::TopPivotHeight() const {
+  if (TopRowRest) return TopRowRest();
   Camera* camera = Camera::main(world());
   if (!camera) return 0;
   return camera
       ->ScreenToWorldPoint(
           Vec3(0, GameplayConstants::TopPivotHeight * static_cast<float>(camera->pixelHeight()), 0))
       .y;
+}
+
+bool GameScroll::PartlyInView(float y) const {
+  float viewTop = 0;
+  if (ViewTop) {
+    viewTop = ViewTop();
+  } else if (Camera* camera = Camera::main(world())) {
+    viewTop = camera->ScreenToWorldPoint(Vec3(0, static_cast<float>(camera->pixelHeight()), 0)).y;
+  } else {
+    return false;
+  }
+  return y - tileHeight_ * 0.5f < viewTop;
+}
+
+void GameScroll::SettleTopRow() {
+  Camera* camera = Camera::main(world());
+  if (!camera || !level_ || !tilePositions_ || tilePositions_->empty() || (*tilePositions_)[0].empty()) return;
+  const float top = (*tilePositions_)[0][0].y;
+  const float screenTop = camera->ScreenToWorldPoint(Vec3(0, static_cast<float>(camera->pixelHeight()), 0)).y;
+  if (top <= TopPivotHeight() || top - tileHeight_ * 0.5f >= screenTop) return;
+  FixBubblePositions(top);
 }
 
 void GameScroll::PerformScroll() {
@@ -93,7 +115,7 @@ void GameScroll::ScrollLevel(int rows) {
                   ? (*tilePositions_)[0][0].y
                   : 0.f;
   float pivot = TopPivotHeight();
-  if (top <= pivot) {
+  if (top <= pivot || (ViewTop && PartlyInView(top))) {
     FixBubblePositions(top);
     isScrollDisabled_ = true;
     return;

@@ -6,6 +6,7 @@
 // the input lock (the play field refuses while the last shot still has something to do), so
 // a scroll request is also where the player gets the next shot.
 
+#include <functional>
 #include <memory>
 
 #include "level/game_logic_interface.h"
@@ -32,8 +33,17 @@ class GameScroll final : public Component {
   void ScrollLevel(int rows);
   void FixBubblePositions(float tentativeY);
 
-  // World y of the pivot line (the screen point at 83 % of its height).
+  // Set by a screen with a HUD over the field's top: the world y where the field's view ends
+  // (the bottom of its top bar), and where the top row rests below it with room for its leaves.
+  // Then a top row is never left partly in view: a scroll that would bring any of it into view
+  // pins it at its rest instead. Without them the pivot line is the screen point at 83 % of its
+  // height and the view ends at the screen's top.
+  std::function<float()> ViewTop, TopRowRest;
   float TopPivotHeight() const;
+  // At a level's start: a top row on the screen (even if only in part, or under the HUD) comes
+  // down to the pivot line, so a level that nearly fits shows its top from the start. A taller
+  // level, its top row wholly above the screen, stays where it is.
+  void SettleTopRow();
   bool IsScrollDisabled() const { return isScrollDisabled_; }
   bool IsScrollPending() const { return scrollRoutine_ != 0; }
   // A scroll is asked for or its move is still running: the input stays locked until it ends.
@@ -52,6 +62,8 @@ class GameScroll final : public Component {
   Routine ScrollRoutine();
   void Unlock();
   void MoveStoredPositions(float dy);
+  // Some of a top row centred at y shows below the end of the field's view.
+  bool PartlyInView(float y) const;
 
   int prevLevelGround_ = -1;
   bool isScrollDisabled_ = false;

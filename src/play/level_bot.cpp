@@ -29,6 +29,7 @@
 #include "play/shooter.h"
 #include "play/top_bound.h"
 #include "play/play_field.h"
+#include "play/replay_recorder.h"
 
 namespace bg {
 
@@ -626,6 +627,11 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
     static const std::shared_ptr<GameConfiguration> config =
         std::make_shared<GameConfiguration>(LoadGameConfiguration());
     PlayScene scene = PlayScene::Build(world, config);
+    // Every run is recorded (it costs next to nothing), so that a run played with --record-replay
+    // is the very run played without it: the recorder seeds the dealing when the level is built.
+    auto& recorder = scene.field->gameObject().AddComponent<ReplayRecorder>();
+    recorder.FixedSeed = seed;
+    recorder.Attach(*scene.field, *scene.bubbles, *scene.logic);
 
     std::vector<std::string> errors;
     Log::Sink previousSink = Log::SetSink([&errors](LogLevel level, std::string_view line) {
@@ -765,6 +771,7 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
     }
     for (const std::string& e : errors) fail("logged: " + e);
     Log::SetSink(std::move(previousSink));
+    if (options.record) run.replay = recorder.replay();
   }
   Preferences::SetStore(previousStore);
   return run;

@@ -13,6 +13,7 @@
 
 #include "level/bubble_types.h"
 #include "level/level_utils.h"
+#include "play/replay.h"
 #include "play/shot_tracer.h"
 
 namespace bg {
@@ -31,6 +32,7 @@ struct BotRun {
   int swaps = 0;
   int energyShots = 0;
   std::vector<std::string> failures;  // broken invariants, each once with the shot it broke at
+  std::optional<Replay> replay;       // the attempt, when it was recorded
   bool ok() const { return failures.empty(); }
 };
 
@@ -48,6 +50,8 @@ class LevelBot {
     // exactly: swaps only when the bubble on the shooter takes nothing and the other one does;
     // fires the full orb where it takes a fair handful, or when the shooter's bubble takes nothing.
     bool playerHabits = false;
+    // Records the attempt as a replay (BotRun::replay).
+    bool record = false;
 
     // The player levels are tuned for: a hand about 3 degrees off, a player's habits.
     static Options Player(float aimErrorDegrees = 3.f) {

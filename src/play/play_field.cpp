@@ -240,6 +240,7 @@ bool PlayField::InitializeLevel(int levelNum) {
       }
     }
   }
+  AttemptStarting.Emit(levelNum);
   if (Shooter) Shooter->Initialize(tileHeight());
   if (PlayerBubbles) PlayerBubbles->Initialize(*levelInfo_);
   SendGameInfo();
@@ -277,18 +278,21 @@ bool PlayField::CanPlayerShoot() const {
 }
 
 bool PlayField::ApplyBooster(PurchasableBoosterBubbleType type) {
+  bool applied = false;
   switch (type) {
     case PurchasableBoosterBubbleType::SuperAim:
-      if (!Shooter) return false;
-      Shooter->ApplySuperAim();
-      return true;
+      if (Shooter) Shooter->ApplySuperAim();
+      applied = static_cast<bool>(Shooter);
+      break;
     case PurchasableBoosterBubbleType::RainbowBubble:
     case PurchasableBoosterBubbleType::HorizontalBomb:
     case PurchasableBoosterBubbleType::CircleBomb:
     case PurchasableBoosterBubbleType::ColorBomb:
-      return PlayerBubbles && PlayerBubbles->CreatePurchasableBoosterBubble(type);
+      applied = PlayerBubbles && PlayerBubbles->CreatePurchasableBoosterBubble(type);
+      break;
   }
-  return false;
+  if (applied) BoosterApplied.Emit(type);
+  return applied;
 }
 
 // --- shakes

@@ -74,6 +74,12 @@ class PlayField final : public Component {
   Signal<> OutOfShots;
   // A bought booster fired at the top boundary had nothing to act on: it goes back to the stock.
   Signal<PurchasableBoosterBubbleType> BoosterReturned;
+  // A level attempt begins: raised by InitializeLevel once the grid and its colour order are
+  // built, before the first bubble is dealt (a replay recorder seeds the world's random source
+  // here, so the colours dealt follow from its seed).
+  Signal<int> AttemptStarting;
+  // A booster was put to use in the level (a replay records it).
+  Signal<PurchasableBoosterBubbleType> BoosterApplied;
 
   // One bubble's world size, from the sprite of the Black colour bubble.
   void MeasureTileSize();

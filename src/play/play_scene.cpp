@@ -14,8 +14,10 @@
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
 #include "play/input_detector.h"
+#include "play/particles.h"
 #include "play/play_field.h"
 #include "play/player_bubbles.h"
+#include "play/replay_recorder.h"
 #include "play/score_text.h"
 #include "play/shooter.h"
 #include "play/top_bound.h"
@@ -124,6 +126,10 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
   s.shooter = &shooterObject.AddComponent<Shooter>();
   GameObject& praiseObject = world.CreateObject("BubbleDestroyAnimation");
   s.praise = &praiseObject.AddComponent<BubbleDestroyAnimation>();
+  GameObject& sparksObject = world.CreateObject("Particles");
+  auto& sparks = sparksObject.AddComponent<ParticleField>();
+  s.particles = &sparks;
+  auto& trail = sparksObject.AddComponent<ShotTrail>();
   GameObject& foxObject = world.CreateObject("Fox");
   auto& fox = foxObject.AddComponent<Fox>();
 
@@ -164,6 +170,10 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
   screen.fox = &fox;
 
   factory.GameLogic = s.logic;
+  DressPopEffects(*pools.fxPool, sparks, screen);
+  trail.field = &sparks;
+  trail.playerBubbles = s.bubbles;
+  s.praise->sparks = &sparks;
 
   GameLogic& logic = *s.logic;
   logic.gameConfig = s.config.get();
@@ -203,6 +213,12 @@ PlayScene PlayScene::Build(World& world, std::shared_ptr<GameConfiguration> conf
 
   s.top->playField = &screen;
   s.top->GameLogic = s.logic;
+
+  if (!ReplayRecorder::Directory().empty()) {
+    s.recorder = &screen.gameObject().AddComponent<ReplayRecorder>();
+    s.recorder->Folder = ReplayRecorder::Directory();
+    s.recorder->Attach(screen, *s.bubbles, *s.logic);
+  }
   return s;
 }
 

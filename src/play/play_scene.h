@@ -25,6 +25,8 @@ class InputDetector;
 class TopBound;
 class BubbleDestroyAnimation;
 class DataManager;
+class ParticleField;
+class ReplayRecorder;
 
 // Keeps an object at a point of the screen (fractions of its width and height) plus a world
 // offset, whatever the camera's size: the pivots, the orb and the walls follow the camera a
@@ -59,7 +61,9 @@ struct PlayScene {
   InputDetector* input = nullptr;
   TopBound* top = nullptr;
   BubbleDestroyAnimation* praise = nullptr;
+  ParticleField* particles = nullptr;  // pops, blasts and the shot's trail
   DataManager* data = nullptr;
+  ReplayRecorder* recorder = nullptr;  // with a replay folder set (the game's --record-replay)
   std::shared_ptr<GameConfiguration> config;
 
   // Where the pieces sit: the primary pivot at 13 % of the screen height; the others relative

@@ -208,6 +208,7 @@ void PlayerBubbles::ShootBubble(Vec2 shootDir, Vec2 /*hitPoint*/) {
   bubble->Shoot(shootDir);
   LastShotBubble = bubble;
   currentBubble_ = Ref<Bubble>();
+  Fired.Emit(shootDir);
 
   if (IsSpecialBubbleActive) return;  // energy and booster bubbles cost no shot
 
@@ -275,14 +276,18 @@ void PlayerBubbles::CreateNextSecondaryBubble() {
       });
 }
 
+bool PlayerBubbles::CanSwap() const {
+  Bubble* primary = primaryBubble_.get();
+  return !swappingBubbles_ && !spawningNextBubbles_ && secondaryBubble_.get() && primary && !primaryShot_ &&
+         !IsSpecialBubbleActive && !isPlayingEndGameSequence_ && currentBubble_.get() == primary;
+}
+
 void PlayerBubbles::SwapBubbles() {
+  if (!CanSwap()) return;
   Bubble* primary = primaryBubble_.get();
   Bubble* secondary = secondaryBubble_.get();
-  if (swappingBubbles_ || spawningNextBubbles_ || !secondary || !primary || primaryShot_ ||
-      IsSpecialBubbleActive || isPlayingEndGameSequence_ || currentBubble_.get() != primary) {
-    return;
-  }
   swappingBubbles_ = true;
+  Swapped.Emit();
   Vec3 p = primary->Position();
   Vec3 s = secondary->Position();
   Tweens& tweens = Tweens::Of(world());
@@ -330,15 +335,18 @@ void PlayerBubbles::FillEnergyOrb() {
   }
 }
 
-void PlayerBubbles::CreateEnergyBubble() {
+bool PlayerBubbles::CanTakeEnergy() const {
   // Only over a bubble that waits at the shooter: during a flight or a swap there is none, and
   // switching off the primary's trigger then would stop the shot in flight from ever landing.
   Bubble* primary = primaryBubble_.get();
-  if (energySevenths_ < Sevenths || IsSpecialBubbleActive || isPlayingEndGameSequence_ ||
-      swappingBubbles_ || !primary || currentBubble_.get() != primary || !BubblePool ||
-      !BubblePool->EnergyBubblePool) {
-    return;
-  }
+  return energySevenths_ >= Sevenths && !IsSpecialBubbleActive && !isPlayingEndGameSequence_ && !swappingBubbles_ &&
+         primary && currentBubble_.get() == primary && BubblePool && BubblePool->EnergyBubblePool;
+}
+
+void PlayerBubbles::CreateEnergyBubble() {
+  if (!CanTakeEnergy()) return;
+  Bubble* primary = primaryBubble_.get();
+  EnergyTaken.Emit();
   StopEnergyOrbParticles();
   IsSpecialBubbleActive = true;
   energySevenths_ = 0;
@@ -438,6 +446,7 @@ void PlayerBubbles::ChangeSecondaryBubble() {
 void PlayerBubbles::OnGameEnded() { StopEnergyOrbParticles(); }
 
 void PlayerBubbles::OnGameContinued(int adNoOfBubble) {
+  Continued.Emit(adNoOfBubble);
   if (IsEnergyOrbFull()) StartOrbParticles();
   NumBubblesLeft = adNoOfBubble;
   ShowNumBubbles(std::to_string(NumBubblesLeft));

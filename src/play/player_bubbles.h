@@ -46,6 +46,13 @@ class PlayerBubbles final : public Component {
 
   // A tap on the swap icon was taken (whoever draws the icon plays its press animation).
   Signal<> SwapPressed;
+  // The player's inputs as the queue takes them (a replay records these): a bubble left the
+  // shooter along this direction, the two waiting bubbles began to swap, the orb gave its
+  // energy bubble, a continue gave this many shots.
+  Signal<Vec2> Fired;
+  Signal<> Swapped;
+  Signal<> EnergyTaken;
+  Signal<int> Continued;
 
   // --- state others read
   int NumBubblesLeft = 0;
@@ -78,6 +85,9 @@ class PlayerBubbles final : public Component {
   // A tap on the next bubble, the swap icon or the energy orb (true: it was one of them,
   // whether or not its action can happen now).
   bool ProcessInput(GameObject* object);
+  // Whether a swap, or the orb's energy bubble, would be taken now.
+  bool CanSwap() const;
+  bool CanTakeEnergy() const;
   void SwapBubbles();
   void CreateEnergyBubble();
   // False when no booster bubble could be put on the shooter now (nothing waiting there, a

@@ -1,12 +1,15 @@
 #include "services/firebase_manager.h"
 
 #include <cctype>
+#include <optional>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "level/preference_keys.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/services/social_network.h"
+#include "platform/storage/credentials.h"
 #include "platform/storage/json.h"
 #include "platform/storage/preferences.h"
 #include "services/analytics_manager.h"
@@ -78,14 +81,172 @@ void FirebaseManager::Start() {
 void FirebaseManager::InitializeFirebase() { FetchDataAsync(); }
 void FirebaseManager::FatchFireBase() { FetchDataAsync(); }
 
+namespace {
+
+constexpr const char* kSdkVersion = "w:0.1.0";
+constexpr size_t kMaxTokenBytes = 4096;
+
+double UnixNow() { return (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).TotalSeconds(); }
+
+// An installation id of the service's own form: 22 characters of URL-safe base64, the first
+// four bits 0111.
+bool ValidFid(const std::string& fid) {
+  if (fid.size() != 22) return false;
+  for (char c : fid) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+std::string NewFid() {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::random_device random;
+  unsigned char bytes[17];
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(random() & 0xff);
+  bytes[0] = static_cast<unsigned char>(0x70 | (bytes[0] & 0x0f));
+  std::string out;
+  uint32_t bits = 0;
+  int held = 0;
+  for (unsigned char b : bytes) {
+    bits = (bits << 8) | b;
+    held += 8;
+    while (held >= 6 && out.size() < 22) {
+      held -= 6;
+      out += kAlphabet[(bits >> held) & 0x3f];
+    }
+  }
+  return out;
+}
+
+// "604800s" -> 604800; anything else, or more than thirty days, is not taken.
+std::optional<double> ParseLifetime(const nlohmann::json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() < 2 || text.size() > 12 || text.back() != 's') return std::nullopt;
+  double seconds = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    seconds = seconds * 10 + (text[i] - '0');
+  }
+  if (seconds <= 0 || seconds > 30.0 * 24 * 3600) return std::nullopt;
+  return seconds;
+}
+
+std::optional<std::string> TokenText(const nlohmann::json& object, const char* member) {
+  auto found = object.find(member);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  const std::string& text = found->get_ref<const std::string&>();
+  if (text.empty() || text.size() > kMaxTokenBytes) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
 void FirebaseManager::FetchDataAsync() {
   Log::Info("Fetching data...");
-  const AnalyticsSettings& s = Settings();
-  std::string installation = Preferences::GetString(PreferenceKeys::RemoteConfigInstallationId, "");
-  if (installation.empty() || installation.size() > 64) {
-    installation = NewUuid4();
-    Preferences::SetString(PreferenceKeys::RemoteConfigInstallationId, installation);
+  registeredThisRun_ = false;
+  installation_ = {};
+  installation_.fid = Preferences::GetString(PreferenceKeys::RemoteConfigInstallationId, "");
+  if (auto kept = CredentialStore::Current().Get(kInstallationTokensKey)) {
+    auto json = ParseJson(*kept);
+    if (json && json->is_object()) {
+      installation_.refreshToken = TokenText(*json, "refreshToken").value_or("");
+      installation_.authToken = TokenText(*json, "authToken").value_or("");
+      installation_.expiresAt = JsonNumber(*json, "expiresAt").value_or(0);
+    }
   }
+  if (!ValidFid(installation_.fid) || installation_.refreshToken.empty()) return Register();
+  // Renewed a minute early, so that it does not run out on the way.
+  if (installation_.authToken.empty() || installation_.expiresAt < UnixNow() + 60) return RenewToken();
+  SendFetch();
+}
+
+void FirebaseManager::Register() {
+  const AnalyticsSettings& s = Settings();
+  registeredThisRun_ = true;
+  if (!ValidFid(installation_.fid)) installation_.fid = NewFid();
+  HttpRequest request;
+  request.method = "POST";
+  request.url = s.installationsBaseUrl + "/v1/projects/" + UrlEncode(s.firebaseProjectId) + "/installations";
+  request.logUrl = s.installationsBaseUrl + "/v1/projects/***/installations";
+  request.timeoutSeconds = s.requestTimeoutSeconds;
+  request.maxResponseBytes = 64 * 1024;
+  request.Header("Content-Type", "application/json");
+  request.Header("x-goog-api-key", s.firebaseApiKey);
+  request.body = nlohmann::json{{"fid", installation_.fid},
+                                {"authVersion", "FIS_v2"},
+                                {"appId", s.firebaseAppId},
+                                {"sdkVersion", kSdkVersion}}
+                     .dump();
+  fetch_ = HttpClient::Current().Send(std::move(request), [this](const HttpResponse& r) {
+    if (KeepTokens(r, true)) return SendFetch();
+    Log::Warning("remote config: this installation could not be registered");
+    FetchAnswered(r.Answered() ? HttpResponse{HttpResponse::Failure::None, 500, "", "", ""} : r);
+  });
+}
+
+void FirebaseManager::RenewToken() {
+  const AnalyticsSettings& s = Settings();
+  HttpRequest request;
+  request.method = "POST";
+  request.url = s.installationsBaseUrl + "/v1/projects/" + UrlEncode(s.firebaseProjectId) + "/installations/" +
+                installation_.fid + "/authTokens:generate";
+  request.logUrl = s.installationsBaseUrl + "/v1/projects/***/installations/***/authTokens:generate";
+  request.timeoutSeconds = s.requestTimeoutSeconds;
+  request.maxResponseBytes = 64 * 1024;
+  request.Header("Content-Type", "application/json");
+  request.Header("x-goog-api-key", s.firebaseApiKey);
+  request.Header("Authorization", "FIS_v2 " + installation_.refreshToken);
+  request.body = nlohmann::json{{"installation", {{"sdkVersion", kSdkVersion}}}}.dump();
+  fetch_ = HttpClient::Current().Send(std::move(request), [this](const HttpResponse& r) {
+    if (KeepTokens(r, false)) return SendFetch();
+    if (r.Answered() && (r.status == 401 || r.status == 403 || r.status == 404)) {
+      // The service no longer knows this installation: a new one is registered.
+      Log::Info("remote config: the installation is registered anew");
+      installation_ = {};
+      return Register();
+    }
+    FetchAnswered(r.Answered() ? HttpResponse{HttpResponse::Failure::None, 500, "", "", ""} : r);
+  });
+}
+
+bool FirebaseManager::KeepTokens(const HttpResponse& response, bool registration) {
+  if (!response.Answered() || response.status != 200) return false;
+  auto json = ParseJson(response.body);
+  if (!json || !json->is_object()) return false;
+  const nlohmann::json* auth = &*json;
+  Installation next = installation_;
+  if (registration) {
+    auto fid = json->find("fid");
+    auto refresh = TokenText(*json, "refreshToken");
+    auto found = json->find("authToken");
+    if (fid == json->end() || !fid->is_string() || !ValidFid(fid->get<std::string>()) || !refresh ||
+        found == json->end() || !found->is_object()) {
+      return false;
+    }
+    next.fid = fid->get<std::string>();
+    next.refreshToken = *refresh;
+    auth = &*found;
+  }
+  auto token = TokenText(*auth, "token");
+  auto lifetime = auth->contains("expiresIn") ? ParseLifetime((*auth)["expiresIn"]) : std::nullopt;
+  if (!token || !lifetime) return false;
+  next.authToken = *token;
+  next.expiresAt = UnixNow() + *lifetime;
+  installation_ = std::move(next);
+  Preferences::SetString(PreferenceKeys::RemoteConfigInstallationId, installation_.fid);
+  const std::string kept = nlohmann::json{{"refreshToken", installation_.refreshToken},
+                                          {"authToken", installation_.authToken},
+                                          {"expiresAt", installation_.expiresAt}}
+                               .dump();
+  if (!CredentialStore::Current().Set(kInstallationTokensKey, kept)) {
+    Log::Warning("remote config: the installation's tokens could not be kept; it registers again next time");
+  }
+  return true;
+}
+
+void FirebaseManager::SendFetch() {
+  const AnalyticsSettings& s = Settings();
   HttpRequest request;
   request.method = "POST";
   request.url = s.remoteConfigBaseUrl + "/v1/projects/" + UrlEncode(s.firebaseProjectId) +
@@ -94,15 +255,26 @@ void FirebaseManager::FetchDataAsync() {
   request.timeoutSeconds = s.requestTimeoutSeconds;
   request.maxResponseBytes = 256 * 1024;
   request.Header("Content-Type", "application/json");
+  request.Header("X-Goog-Api-Key", s.firebaseApiKey);
+  request.Header("X-Goog-Firebase-Installations-Auth", installation_.authToken);
   // Always fetched anew: nothing cached is offered.
   request.Header("If-None-Match", "*");
-  request.body = nlohmann::json{{"appInstanceId", installation},
+  request.body = nlohmann::json{{"appInstanceId", installation_.fid},
+                                {"appInstanceIdToken", installation_.authToken},
                                 {"appId", s.firebaseAppId},
-                                {"sdkVersion", "rest 1"},
+                                {"sdkVersion", kSdkVersion},
                                 {"languageCode", "en"}}
                      .dump();
-  fetch_ = HttpClient::Current().Send(std::move(request),
-                                      [this](const HttpResponse& r) { FetchAnswered(r); });
+  fetch_ = HttpClient::Current().Send(std::move(request), [this](const HttpResponse& r) {
+    if (r.Answered() && (r.status == 401 || r.status == 403) && !registeredThisRun_) {
+      // A token the service refuses: this installation is registered anew, once.
+      Log::Info("remote config: the installation's token was refused; it is registered anew");
+      installation_.refreshToken.clear();
+      installation_.authToken.clear();
+      return Register();
+    }
+    FetchAnswered(r);
+  });
 }
 
 void FirebaseManager::FetchAnswered(const HttpResponse& response) {

@@ -6,6 +6,11 @@
 // At start the remote values are fetched anew (no cache), activated and copied into the records
 // here and into GameData; until then, and after any failure, the records keep what they held
 // (GameData's defaults from content). Every failure ends in a log line only.
+//
+// The fetch carries this installation's auth token. The installation is registered once (its id
+// kept in the preferences store, its refresh and auth tokens in the protected credential store,
+// never logged), its auth token renewed when it runs out, and registered anew when the service
+// no longer knows it.
 
 #include <map>
 #include <string>
@@ -58,6 +63,10 @@ class FirebaseManager : public Component {
   void FatchFireBase();
   void InitializeFirebase();
 
+  // The credential store's entry of the installation's tokens (JSON: refresh token, auth token
+  // and when that runs out).
+  static constexpr std::string_view kInstallationTokensKey = "remote_config_installation_tokens";
+
   // The activated remote values (key -> JSON text of the record).
   const std::map<std::string, std::string>& ActiveValues() const { return active_; }
 
@@ -68,10 +77,23 @@ class FirebaseManager : public Component {
   void OnDestroy() override;
 
  private:
+  struct Installation {
+    std::string fid;
+    std::string refreshToken;
+    std::string authToken;
+    double expiresAt = 0;  // unix seconds
+  };
+  void Register();
+  void RenewToken();
+  void SendFetch();
+  // Takes a registration's or renewal's answer; false when it is unusable.
+  bool KeepTokens(const HttpResponse& response, bool registration);
   void FetchAnswered(const HttpResponse& response);
   const AnalyticsSettings& Settings() const;
 
   HttpCall fetch_;
+  Installation installation_;
+  bool registeredThisRun_ = false;
   std::map<std::string, std::string> fetched_;
   std::map<std::string, std::string> active_;
   bool applied_ = false;

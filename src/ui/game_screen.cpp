@@ -17,11 +17,13 @@
 #include "platform/core/world.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
+#include "play/game_scroll.h"
 #include "play/play_fx.h"
 #include "play/player_bubbles.h"
 #include "services/analytics_manager.h"
 #include "services/event_constant.h"
 #include "services/firebase_manager.h"
+#include "services/test_result_data_manager.h"
 #include "ui/alert_popup.h"
 #include "ui/bubble_cards.h"
 #include "ui/end_game_popups.h"
@@ -158,7 +160,9 @@ bool GameScreen::PlayLevel(int levelNum, bool introduce) {
     if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) goals->Reset();
   }
   if (!Field->InitializeLevel(levelNum)) return false;
+  if (bg::GameScroll* scroll = Field->GameScroll.get()) scroll->SettleTopRow();
   playedLevel_ = levelNum;
+  if (auto* results = TestResultDataManager::Instance) results->SetLevelNumber(levelNum);
   attempt_ = Attempt::InPlay;
   SetUpLevelWidgets();
   if (introduce) IntroduceLevel();
@@ -264,6 +268,10 @@ void GameScreen::OnWinPopupOpened(WinPopup& popup) {
   const LevelInfo* info = levelInfo().get();
   if (!logic || !info) return;
   const int score = logic->GameState.Score;
+  if (auto* results = TestResultDataManager::Instance) {
+    results->SetScore(score);
+    results->PrintDataInFile();
+  }
   popup.SetStars(info->StarsForWin(score));
   popup.SetScore(score);
   if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) popup.SetGoals(info->Goals, logic->GameState, *goals);

@@ -71,15 +71,31 @@ void ScoreWidget::UpdateProgressBar(int score) {
     if (auto* flight = moveToTargetAnimation.get()) flight->StartAnimation(s.widget->gameObject(), 1);
   }
 
-  // The stars sit along the bar at their share of the third threshold.
+  // The stars sit along the bar at their share of the third threshold, kept apart.
   const float w = progressBarImage ? RectTransform::Of(progressBarImage->gameObject()).size().x : barWidth;
-  const int thresholds[] = {star1, star2, star3};
+  const std::array<float, 3> x = StarOffsets(star1, star2, star3, w);
   ScoreStarWidget* widgets[] = {star1Image.get(), star2Image.get(), star3Image.get()};
   for (int i = 0; i < 3; ++i) {
-    if (!widgets[i]) continue;
-    const float x = i == 2 ? w - 165 : w * static_cast<float>(GetProgressValue(thresholds[i])) / 100.f - 165;
-    RectTransform::Of(widgets[i]->gameObject()).anchoredPosition = {x, 0};
+    if (widgets[i]) RectTransform::Of(widgets[i]->gameObject()).anchoredPosition = {x[static_cast<size_t>(i)], 0};
   }
+}
+
+std::array<float, 3> ScoreWidget::StarOffsets(int score1, int score2, int score3, float width, float starWidth) {
+  const int thresholds[] = {score1, score2, score3};
+  const float half = width / 2;
+  std::array<float, 3> x{};
+  for (size_t i = 0; i < 3; ++i) {
+    const int p = score3 == 0 ? 0 : thresholds[i] * 100 / score3;  // integer percent, as the fill
+    x[i] = i == 2 ? half : width * static_cast<float>(p) / 100.f - half;
+  }
+  // From the right: each lower star at most a marker's width left of the one above it; then from
+  // the left, none past the bar's start (a bar too short for three apart keeps them in order).
+  for (size_t i = 2; i-- > 0;) x[i] = std::min(x[i], x[i + 1] - starWidth);
+  for (size_t i = 0; i < 3; ++i) {
+    const float lowest = -half + starWidth / 2 + static_cast<float>(i) * starWidth;
+    x[i] = std::max(x[i], std::min(lowest, x[2]));
+  }
+  return x;
 }
 
 // --- goal counters
@@ -194,9 +210,10 @@ void LevelGoalsWidget::Initialize(std::vector<std::unique_ptr<LevelGoal>>& goals
   }
   // Side by side, centred.
   const float n = static_cast<float>(goalWidgets.size());
+  const float step = maxWidth > 0 && n * spacing > maxWidth ? maxWidth / n : spacing;
   for (size_t i = 0; i < goalWidgets.size(); ++i) {
     if (GameObject* o = goalWidgets[i].get()) {
-      RectTransform::Of(*o).anchoredPosition = {(static_cast<float>(i) - (n - 1) / 2) * spacing, 0};
+      RectTransform::Of(*o).anchoredPosition = {(static_cast<float>(i) - (n - 1) / 2) * step, 0};
     }
   }
 }

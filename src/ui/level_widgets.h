@@ -3,6 +3,7 @@
 // bar, and two small pieces the popups use (a goal icon with its amount, a goal result with a
 // tick or a cross).
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,13 @@ class ScoreWidget : public Component {
   Ref<MoveToTargetAnimation> moveToTargetAnimation;
   // Width of the bar in canvas units; the stars are placed along it.
   float barWidth = 330;
+  static constexpr float kStarWidth = 34;  // a star marker, canvas units
+
+  // Where the three markers sit along a bar of `width`, from its centre: each at its threshold's
+  // share of the third (star 3 at the bar's right end), but never closer to the next one than a
+  // marker's width (close or equal thresholds push the lower stars left, and they stay on the bar).
+  static std::array<float, 3> StarOffsets(int score1, int score2, int score3, float width,
+                                          float starWidth = kStarWidth);
 
   void Fill(int score1, int score2, int score3);
   void UpdateProgressBar(int score);
@@ -131,8 +139,10 @@ class LevelGoalsWidget : public Component {
   void Initialize(std::vector<std::unique_ptr<LevelGoal>>& goals,
                   const std::vector<Ref<ObjectPool>>& randomizedBubblePools);
   void Reset();
-  // Lays the counters out side by side.
+  // Lays the counters out side by side, centred, `spacing` apart; more counters than fit in
+  // `maxWidth` (when set) are packed closer to stay inside it.
   float spacing = 96;
+  float maxWidth = 0;
 };
 
 class InGameBoosterButton : public Component {

@@ -373,6 +373,26 @@ const Sprite& SceneArt::ShotsBadge() {
   });
 }
 
+const Sprite& SceneArt::TopBar() {
+  return Cached("top_bar", [] {
+    const int w = 64, h = 120;
+    Painter p(w, h);
+    const float H = static_cast<float>(h);
+    // Rows from the top: the body darkens downwards, then a gold rim and a thin shadow line.
+    p.Fill([](float, float) { return -1.f; },
+           [=](float, float y, float) {
+             if (y > H - 5) return Rgb(0x1a1030);
+             if (y > H - 11) return Mix(Rgb(0xffd45c), Rgb(0xc98a1e), (y - (H - 11)) / 6);
+             return Mix(Rgb(0x3a4f9a), Rgb(0x22306a), y / (H - 11));
+           });
+    Sprite sp = Sprite::FromTexture(p.texture(), kUi);
+    sp.borderLeft = sp.borderRight = 8;
+    sp.borderTop = 8;
+    sp.borderBottom = 12;
+    return sp;
+  });
+}
+
 const char* SceneArt::PraiseWord(int step) {
   static const char* kWords[] = {"Good!", "Great!", "Excellent!", "Amazing!", "Unbelievable!"};
   return step >= 0 && step < 5 ? kWords[step] : "";

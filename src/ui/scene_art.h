@@ -30,6 +30,9 @@ class SceneArt {
   static const Sprite& OrbFill();      // UI, 96 units, drawn Filled from the bottom
   static const Sprite& SwapIcon();     // UI, 56 units
   static const Sprite& ShotsBadge();   // UI, the counter of shots under the shooter
+  // UI, the level's top bar: opaque, a deep blue with a gold rim along its lower edge; sliced, so
+  // it stretches across any screen width.
+  static const Sprite& TopBar();
   // The praise words, steps 0 to 4: "Good!", "Great!", "Excellent!", "Amazing!", "Unbelievable!"
   static const Sprite& Praise(int step);
   static const char* PraiseWord(int step);

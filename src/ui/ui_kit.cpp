@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/looks_random.h"
 #include "platform/core/world.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/canvas.h"
@@ -171,15 +172,17 @@ std::string GroupDigits(long long value) {
 void Burst(World& world, Transform* parent, Vec2 position, const Sprite& sprite, int count, float distance,
            float size) {
   Tweens& tw = Tweens::Of(world);
+  // A look only: never the world's own source, which deals the level's colours.
+  Random& random = LooksRandom::Of(world);
   for (int i = 0; i < count; ++i) {
-    const float angle = (static_cast<float>(i) + world.random.Range(0.f, 0.6f)) * 2 * kPi / static_cast<float>(count);
-    const float reach = distance * world.random.Range(0.6f, 1.f);
-    const float s = size * world.random.Range(0.7f, 1.2f);
+    const float angle = (static_cast<float>(i) + random.Range(0.f, 0.6f)) * 2 * kPi / static_cast<float>(count);
+    const float reach = distance * random.Range(0.6f, 1.f);
+    const float s = size * random.Range(0.7f, 1.2f);
     GameObject& o = Node(world, "Sparkle", parent, {0.5f, 0.5f}, {s, s}, position);
     Image& img = AddImage(o, sprite);
     Image* ip = &img;
     const Vec3 end{position.x + std::cos(angle) * reach, position.y + std::sin(angle) * reach, 0};
-    const float life = world.random.Range(0.45f, 0.7f);
+    const float life = random.Range(0.45f, 0.7f);
     auto& rect = RectTransform::Of(o);
     RectTransform* rp = &rect;
     tw.To(o, [rp] { return Vec2(rp->anchoredPosition); }, [rp](Vec2 v) { rp->anchoredPosition = v; },
@@ -192,7 +195,7 @@ void Burst(World& world, Transform* parent, Vec2 position, const Sprite& sprite,
         .OnComplete([&world, ref = ObjRef(o)] {
           if (GameObject* g = ref.get()) world.Destroy(*g);
         });
-    tw.LocalRotate(o, world.random.Range(-180.f, 180.f), life).SetRelative().SetUpdate(true);
+    tw.LocalRotate(o, random.Range(-180.f, 180.f), life).SetRelative().SetUpdate(true);
   }
 }
 
@@ -221,6 +224,7 @@ class PosedPulse final : public Component {
     // a screen changes in the same frames.
     constexpr double kPosesPerSecond = 12;
     const auto pose = static_cast<long long>(std::floor(world().time.unscaledTime * kPosesPerSecond));
+    world().WakeAt(static_cast<double>(pose + 1) / kPosesPerSecond);
     if (pose == pose_) return;
     pose_ = pose;
     const double t = static_cast<double>(pose) / kPosesPerSecond - start_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/log.h"
 #include "platform/storage/preferences.h"
+#include "platform/storage/storage_test_support.h"
 
 namespace bg {
 namespace {
@@ -62,7 +65,7 @@ TEST(PlayerData, AbsurdCountsAreKeptInRangeNeverWrapped) {
   EXPECT_FALSE(PlayerData::FromJson(huge)) << "a list longer than any record's";
 }
 
-class DataManagerTest : public testing::Test {
+class DataManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Preferences::SetStore(&prefs_);
@@ -175,6 +178,63 @@ TEST_F(DataManagerTest, LoginTypeIsAnIntPreference) {
   dm.SetLoginType(LoginType::Facebook);
   EXPECT_EQ(prefs_.GetInt("Login_Type", -1), 1);
   EXPECT_EQ(dm.LoginType(), LoginType::Facebook);
+}
+
+// The disk fills up during a session: the writes that do not fit are refused and kept out
+// (what was stored stays), the game goes on, the player is told once, and the first write that
+// fits again saves the whole record, with what changed while nothing could be written.
+TEST_F(DataManagerTest, StorageThatFillsUpMidSessionIsToldOnceAndLosesNothing) {
+  testing::TempFolder folder;
+  const auto file = folder / "preferences.db";
+  const std::string before = R"({"coin":250,"nextLevel":4,"boosterList":[3,3,3,3,3]})";
+  {
+    SqlitePreferences store(file);
+    ASSERT_TRUE(store.SetString("PlayerData", before));
+    ASSERT_TRUE(store.SetInt("level_stars_3", 2));
+    // Room for what is there and little more: a full disk as SQLite meets it.
+    const auto cap = [&store](int pages) {
+      store.WithConnection([pages](sqlite3* db) {
+        const std::string sql = "PRAGMA max_page_count=" + std::to_string(pages);
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+      });
+    };
+    const int used = store.WithConnection([](sqlite3* db) {
+      sqlite3_stmt* count = nullptr;
+      sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr);
+      const int pages = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+      sqlite3_finalize(count);
+      return pages;
+    });
+    ASSERT_GT(used, 0);
+    Preferences::SetStore(&store);
+    DataManager& dm = Start();
+    EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None);
+    cap(used);
+    ASSERT_FALSE(Preferences::SetString("filler", std::string(64 << 10, 'x'))) << "the cap holds";
+    EXPECT_FALSE(store.HasKey("filler"));
+    EXPECT_EQ(store.GetString("PlayerData", ""), before);
+    EXPECT_EQ(store.GetInt("level_stars_3", 0), 2);
+    EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::NotSaved);
+    // More refusals tell nothing more; a change that fits in place is still written.
+    dm.UpdateBoosterValue(PurchasableBoosterBubbleType::CircleBomb, 1);
+    EXPECT_FALSE(Preferences::Commit(
+        PreferenceBatch().SetInt("level_stars_4", 1).SetString("filler", std::string(64 << 10, 'y'))));
+    EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None);
+    EXPECT_EQ(dm.GetBoosterValue(PurchasableBoosterBubbleType::CircleBomb), 1) << "play goes on";
+    EXPECT_FALSE(store.HasKey("level_stars_4")) << "a refused batch is refused whole";
+    // Room again: the next write that goes through holds the whole record.
+    cap(1 << 20);
+    EXPECT_TRUE(dm.RecordLevelWon(4, 900, 3));
+    EXPECT_EQ(dm.TakeProgressNotice(), DataManager::ProgressNotice::None);
+    app_.world().Destroy(dm.gameObject());
+    app_.Step();
+    Preferences::SetStore(&prefs_);
+  }
+  SqlitePreferences reopened(file);
+  EXPECT_EQ(reopened.GetString("PlayerData", ""), R"({"coin":250,"nextLevel":5,"boosterList":[3,3,3,1,3]})");
+  EXPECT_EQ(reopened.GetInt("level_stars_3", 0), 2);
+  EXPECT_EQ(reopened.GetInt("level_stars_4", 0), 3);
+  EXPECT_FALSE(reopened.HasKey("filler"));
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ class RemoteConfigTest : public AnalyticsTest, public ::testing::WithParamInterf
 
 TEST_P(RemoteConfigTest, AppliesWhatIsValidAndKeepsTheRest) {
   const RemoteCase& c = GetParam();
-  settings.remoteConfigBaseUrl = service.BaseUrl();
+  settings.remoteConfigBaseUrl = settings.installationsBaseUrl = service.BaseUrl();
   settings.firebaseProjectId = "bubble-grove";
   settings.firebaseApiKey = "canary-api-key-55e";
   c.arrange(service, settings);

@@ -182,8 +182,20 @@ void AnalyticsCollectors::Collector(const httplib::Request& req, httplib::Respon
   res.set_content("{}", "application/json");
 }
 
+void AnalyticsCollectors::SetFetchCheck(std::function<bool(const std::string&)> check) {
+  std::lock_guard lock(mutex_);
+  fetchCheck_ = std::move(check);
+}
+
 void AnalyticsCollectors::Fetch(const httplib::Request& req, httplib::Response& res) {
   std::lock_guard lock(mutex_);
+  if (fetchCheck_ && !fetchCheck_(req.get_header_value("X-Goog-Firebase-Installations-Auth"))) {
+    res.status = 401;
+    res.set_content(json{{"error", {{"code", 401}, {"message", "installation auth token not valid"},
+                                    {"status", "UNAUTHENTICATED"}}}}.dump(),
+                    "application/json");
+    return;
+  }
   auto body = json::parse(req.body, nullptr, false);
   if (!body.is_object()) return Refuse(res, 400, "fetch wants a JSON object");
   const bool empty = remote_.empty();

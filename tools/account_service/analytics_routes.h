@@ -49,6 +49,8 @@ class AnalyticsCollectors {
   // The remote configuration's values ("" removes one).
   void SetRemoteValue(const std::string& key, const std::string& value);
   int RefusedSignatures() const;
+  // When set, a fetch whose installation auth token this refuses is answered 401.
+  void SetFetchCheck(std::function<bool(const std::string& authToken)> check);
 
  private:
   void Measurement(const httplib::Request& req, httplib::Response& res);
@@ -62,6 +64,7 @@ class AnalyticsCollectors {
   std::set<std::string> seenIds_;
   nlohmann::json remote_ = nlohmann::json::object();
   int refused_ = 0;
+  std::function<bool(const std::string&)> fetchCheck_;
 };
 
 }  // namespace bg::local_service

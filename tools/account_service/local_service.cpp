@@ -1,5 +1,7 @@
 #include "local_service.h"
 #include "analytics_routes.h"
+#include "crash_routes.h"
+#include "installation_routes.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -164,6 +166,8 @@ struct Service::Impl {
   std::mutex dbMutex;
   httplib::Server server;
   AnalyticsCollectors analytics;
+  CrashCollector crashes;
+  Installations installations;
   std::thread thread;
   int port = 0;
   std::atomic<int> updates{0};
@@ -508,12 +512,16 @@ struct Service::Impl {
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
       // The web build runs on another port of 127.0.0.1 and fetches across origins.
       res.set_header("Access-Control-Allow-Origin", "*");
-      res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Authorization, X-PlayFabSDK, X-ReportErrorAsSuccess");
+      res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Authorization, X-PlayFabSDK, X-ReportErrorAsSuccess, "
+                   "If-None-Match, X-Goog-Api-Key, X-Goog-Firebase-Installations-Auth");
       res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
     });
     server.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 
     analytics.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
+    crashes.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
+    installations.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
+    analytics.SetFetchCheck([this](const std::string& token) { return installations.Accepts(token); });
     server.Post("/Client/LoginWithFacebook", Protocol([this](auto& q, auto& r) { LoginWithFacebook(q, r); }));
     server.Post("/Client/UpdateUserData", Protocol([this](auto& q, auto& r) { UpdateUserData(q, r); }));
     server.Post("/Client/GetUserData", Protocol([this](auto& q, auto& r) { GetUserData(q, r); }));
@@ -677,5 +685,7 @@ void Service::SetPlayerDataOf(const std::string& name, const std::string& value)
 
 int Service::UpdateCount() const { return impl_->updates.load(); }
 AnalyticsCollectors& Service::Analytics() { return impl_->analytics; }
+CrashCollector& Service::Crashes() { return impl_->crashes; }
+Installations& Service::InstallationService() { return impl_->installations; }
 
 }  // namespace bg::local_service

@@ -15,6 +15,8 @@
 namespace bg::local_service {
 
 class AnalyticsCollectors;
+class CrashCollector;
+class Installations;
 
 struct Options {
   std::filesystem::path database;  // ":memory:" keeps nothing
@@ -62,6 +64,10 @@ class Service {
   int UpdateCount() const;
   // The analytics collectors and remote values served beside the accounts.
   AnalyticsCollectors& Analytics();
+  // The crash collector's envelope endpoint and the reports it took.
+  CrashCollector& Crashes();
+  // The installations the remote configuration's fetch needs.
+  Installations& InstallationService();
 
  private:
   struct Impl;

@@ -1,5 +1,7 @@
 #include "platform/core/log.h"
 
+#include "platform/core/log_ring.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -31,6 +33,7 @@ const char* LevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view message) {
   std::lock_guard lock(LogMutex());
   if (level < MinimumLevel()) return;
+  LogRing::Add(LevelName(level), message);
   if (CurrentSink()) {
     CurrentSink()(level, message);
     return;

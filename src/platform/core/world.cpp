@@ -383,6 +383,7 @@ void World::Frame(double unscaledDeltaSeconds) {
   time.deltaTime = static_cast<float>(dt * time.timeScale);
   time.unscaledTime += dt;
   time.time += dt * time.timeScale;
+  nextWake_ = std::numeric_limits<double>::infinity();
 
   if (orderDirty_) {
     std::stable_sort(orderedSubsystems_.begin(), orderedSubsystems_.end(),

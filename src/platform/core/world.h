@@ -12,7 +12,9 @@
 //   9. end-of-frame routines
 //  10. deferred destroys, then a requested scene load
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +106,12 @@ class World {
   void Frame(double unscaledDeltaSeconds);
   void SendApplicationPause(bool paused);
   void SendApplicationQuit();
+  // Slow loops that change on their own beats (a dozen poses a second) say during a frame when
+  // their next change is due, in unscaled time: the loop of a still screen sleeps until the
+  // earliest of them instead of drawing frames that show nothing new. Asked anew each frame.
+  void WakeAt(double unscaledTime) { nextWake_ = std::min(nextWake_, unscaledTime); }
+  // The earliest time asked during the last frame; infinity when nothing asked.
+  double nextWake() const { return nextWake_; }
 
   Time time;
   Random random;
@@ -177,6 +185,7 @@ class World {
   bool orderDirty_ = false;
 
   RoutineScheduler routines_;
+  double nextWake_ = std::numeric_limits<double>::infinity();
   double fixedAccumulator_ = 0;
 };
 

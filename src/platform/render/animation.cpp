@@ -141,6 +141,12 @@ void Animator::Step(float dt) {
     time_ = std::fmod(time_, len);
     float posed = clip->sampleRate > 0 ? std::floor(time_ * clip->sampleRate) / clip->sampleRate : time_;
     Apply(*state_, posed);
+    // The next pose is due when this clip's time reaches it, at the rate its time runs.
+    const float rate = speed * state_->speed * (useUnscaledTime ? 1 : world().time.timeScale);
+    if (clip->sampleRate > 0 && rate > 0) {
+      const double next = (std::floor(time_ * clip->sampleRate) + 1) / clip->sampleRate;
+      world().WakeAt(world().time.unscaledTime + (next - time_) / rate);
+    }
     return;
   }
   Apply(*state_, std::min(time_, len));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/game_object.h"
+#include "platform/core/looks_random.h"
 #include "platform/core/world.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
@@ -11,7 +12,7 @@
 namespace bg {
 
 void ParticleSystem::Emit(int count) {
-  Random& rnd = world().random;
+  Random& rnd = LooksRandom::Of(world());
   Vec2 origin = transform().position().xy();
   const ParticleSettings& s = settings;
   for (int i = 0; i < count; ++i) {

@@ -39,6 +39,7 @@ AnalyticsSettings AnalyticsSettings::Load() {
       take("gameAnalyticsGameKey", s.gameAnalyticsGameKey);
       take("gameAnalyticsSecretKey", s.gameAnalyticsSecretKey);
       take("remoteConfigBaseUrl", s.remoteConfigBaseUrl);
+      take("installationsBaseUrl", s.installationsBaseUrl);
       take("firebaseProjectId", s.firebaseProjectId);
       take("firebaseApiKey", s.firebaseApiKey);
       take("firebaseAppId", s.firebaseAppId);
@@ -54,10 +55,12 @@ AnalyticsSettings AnalyticsSettings::Load() {
   FromEnvironment("BG_GAMEANALYTICS_GAME_KEY", s.gameAnalyticsGameKey);
   FromEnvironment("BG_GAMEANALYTICS_SECRET_KEY", s.gameAnalyticsSecretKey);
   FromEnvironment("BG_REMOTE_CONFIG_URL", s.remoteConfigBaseUrl);
+  FromEnvironment("BG_FIREBASE_INSTALLATIONS_URL", s.installationsBaseUrl);
   FromEnvironment("BG_FIREBASE_PROJECT_ID", s.firebaseProjectId);
   FromEnvironment("BG_FIREBASE_API_KEY", s.firebaseApiKey);
   FromEnvironment("BG_FIREBASE_APP_ID", s.firebaseAppId);
   TrimSlash(s.remoteConfigBaseUrl);
+  TrimSlash(s.installationsBaseUrl);
   TrimSlash(s.measurementBaseUrl);
   TrimSlash(s.gameAnalyticsBaseUrl);
   return s;

@@ -18,8 +18,10 @@ struct AnalyticsSettings {
   std::string gameAnalyticsGameKey;
   std::string gameAnalyticsSecretKey;
   // The remote configuration's fetch (BG_REMOTE_CONFIG_URL, BG_FIREBASE_PROJECT_ID,
-  // BG_FIREBASE_API_KEY, BG_FIREBASE_APP_ID).
+  // BG_FIREBASE_API_KEY, BG_FIREBASE_APP_ID) and the registration of this installation it needs
+  // first (BG_FIREBASE_INSTALLATIONS_URL).
   std::string remoteConfigBaseUrl = "https://firebaseremoteconfig.googleapis.com";
+  std::string installationsBaseUrl = "https://firebaseinstallations.googleapis.com";
   std::string firebaseProjectId;
   std::string firebaseApiKey;
   std::string firebaseAppId;

@@ -1000,10 +1000,23 @@ std::atomic<PreferencesStore*>& CurrentStore() {
   return store;
 }
 
+std::atomic<long long>& RefusedCount() {
+  static std::atomic<long long> refused{0};
+  return refused;
+}
+
 }  // namespace
 
 void Preferences::SetStore(PreferencesStore* store) {
   CurrentStore().store(store, std::memory_order_release);
+  RefusedCount().store(0, std::memory_order_relaxed);
+}
+
+long long Preferences::RefusedWrites() { return RefusedCount().load(std::memory_order_relaxed); }
+
+bool Preferences::Counted(bool written) {
+  if (!written) RefusedCount().fetch_add(1, std::memory_order_relaxed);
+  return written;
 }
 
 PreferencesStore& Preferences::Store() {

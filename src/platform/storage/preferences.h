@@ -249,20 +249,29 @@ class Preferences {
   static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
     return Store().GetString(key, defaultValue);
   }
-  static bool SetInt(std::string_view key, int value) { return Store().SetInt(key, value); }
-  static bool SetFloat(std::string_view key, float value) { return Store().SetFloat(key, value); }
+  static bool SetInt(std::string_view key, int value) { return Counted(Store().SetInt(key, value)); }
+  static bool SetFloat(std::string_view key, float value) { return Counted(Store().SetFloat(key, value)); }
   static bool SetString(std::string_view key, std::string_view value) {
-    return Store().SetString(key, value);
+    return Counted(Store().SetString(key, value));
   }
   static bool HasKey(std::string_view key) { return Store().HasKey(key); }
-  static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
-  static bool DeleteAll() { return Store().DeleteAll(); }
-  static bool Commit(const PreferenceBatch& batch) { return Store().Commit(batch); }
+  static bool DeleteKey(std::string_view key) { return Counted(Store().DeleteKey(key)); }
+  static bool DeleteAll() { return Counted(Store().DeleteAll()); }
+  static bool Commit(const PreferenceBatch& batch) { return Counted(Store().Commit(batch)); }
 
   // Not owned. nullptr goes back to a process-wide MemoryPreferences (logged once when used, as
   // nothing written there survives the session).
   static void SetStore(PreferencesStore* store);
   static PreferencesStore& Store();
+
+  // The writes through this facade the store refused since it was set: the disk or the
+  // browser's storage is full, or the storage was taken away during the session. What those
+  // writes held is not kept (the values stored before stay as they were); a later write that
+  // goes through is kept as usual.
+  static long long RefusedWrites();
+
+ private:
+  static bool Counted(bool written);
 };
 
 }  // namespace bg

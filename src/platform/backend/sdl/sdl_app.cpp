@@ -60,6 +60,7 @@ namespace bg {
 #ifdef __EMSCRIPTEN__
 Automation*& WebAutomation();  // web_automation.cpp
 extern "C" void bg_web_library_deps();  // web/library_bg.js
+extern "C" void bg_web_wake_on_input();  // web/library_bg.js
 namespace {
 SdlApp* webApp = nullptr;  // the app the page's visibility handler talks to
 }  // namespace
@@ -67,16 +68,7 @@ SdlApp* webApp = nullptr;  // the app the page's visibility handler talks to
 
 namespace {
 
-constexpr double kIdleInterval = 0.1;    // seconds between frames on a still screen
-// Between the poses of slow decorations (the fox breathing a dozen times a second) the screen
-// is still for a few frames at a time: after two still frames the loop runs this often, which
-// still shows every pose of such a loop, and it is back at the full rate on the next frame
-// that changes or the first input.
-constexpr double kCalmInterval = 0.05;
-constexpr int kStillFramesBeforeCalm = 2;
-[[maybe_unused]] constexpr int kCalmChangesBeforeActive = 3;  // the browser's, see Tick
 constexpr double kActiveInterval = 1.0 / 60.0;
-constexpr int kStillFramesBeforeIdle = 20;
 constexpr double kInputQuietBeforeIdle = 0.5;
 constexpr uint8_t kBarR = 14, kBarG = 38, kBarB = 36;  // letterbox bars
 
@@ -508,7 +500,7 @@ bool SdlApp::Tick() {
   };
   clock_ = now();
   [[maybe_unused]] double tickStart = clock_;
-  HandleEvents(paused_ ? kIdleInterval : interval_);
+  HandleEvents(paused_ ? FramePacer::kIdleWait : interval_);
   clock_ = now();
   if (automation_) {
     std::string line;
@@ -530,8 +522,13 @@ bool SdlApp::Tick() {
   if (paused_) return true;
 
 #ifdef __EMSCRIPTEN__
-  // On a still screen the browser calls us often anyway; run the world at the slower rate only.
-  if (interval_ > 0 && clock_ - lastFrameAt_ < interval_) return true;
+  // The browser's timer may call a little early: wait out the rest, then draw. Input (which
+  // wakes the page at once) is drawn at once.
+  if (interval_ > 0 && clock_ - lastFrameAt_ < interval_ && !world_.input.HasQueuedEvents()) {
+    const double rest = interval_ - (clock_ - lastFrameAt_);
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(std::ceil(rest * 1000))));
+    return true;
+  }
 #endif
   double dt = lastFrameAt_ > 0 ? clock_ - lastFrameAt_ : kActiveInterval;
   lastFrameAt_ = clock_;
@@ -552,22 +549,23 @@ bool SdlApp::Tick() {
   if (options_.quitAfter > 0 && world_.time.unscaledTime >= options_.quitAfter) quit_ = true;
 
   const double wasInterval = interval_;
-  const bool quiet = clock_ - lastInputAt_ > kInputQuietBeforeIdle && !world_.input.HasQueuedEvents() &&
-                     world_.input.touchCount() == 0 && !(automation_ && automation_->busy()) &&
-                     options_.screenshotFile.empty();
-  interval_ = !quiet ? 0
-              : rs.stillFrames() >= kStillFramesBeforeIdle ? kIdleInterval
-              : rs.stillFrames() >= kStillFramesBeforeCalm ? kCalmInterval
-                                                           : 0;
+  FramePacer::Frame pace;
+  pace.quiet = clock_ - lastInputAt_ > kInputQuietBeforeIdle && !world_.input.HasQueuedEvents() &&
+               world_.input.touchCount() == 0 && !(automation_ && automation_->busy()) &&
+               options_.screenshotFile.empty();
+  pace.changed = rs.frameChanged();
+  pace.wakeIn = world_.nextWake() - world_.time.unscaledTime;
+  if (rs.frameChanged() && !rs.lastDrawWasFull()) {
+    for (const IntRect& r : rs.damage()) pace.painted.Add(r.x, r.y, r.width, r.height);
+  }
+  interval_ = pacer_.Next(pace);
 #ifdef __EMSCRIPTEN__
-  // In the browser, with nobody touching, a change after a slower spell keeps the calm rate: a
-  // slow pose (the fox breathing) then costs one calm frame, not a burst at the full rate. A
-  // change on several calm frames in a row is an animation and gets the full rate.
-  calmChanges_ = wasInterval > 0 && rs.stillFrames() == 0 ? calmChanges_ + 1 : 0;
-  if (quiet && interval_ == 0 && wasInterval > 0 && calmChanges_ < kCalmChangesBeforeActive) interval_ = kCalmInterval;
-  if (interval_ != wasInterval) {
-    if (interval_ > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, static_cast<int>(interval_ * 1000));
-    else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+  // Between frames the page sleeps on a timer; every display frame is asked for only while
+  // something moves.
+  if (interval_ > 0) {
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, static_cast<int>(std::ceil(interval_ * 1000))));
+  } else if (wasInterval > 0) {
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
   }
 #else
   (void)wasInterval;
@@ -598,6 +596,7 @@ void WebTick(void* app) {
 
 int SdlApp::Run() {
 #ifdef __EMSCRIPTEN__
+  bg_web_wake_on_input();
   emscripten_set_main_loop_arg(WebTick, this, 0, 1);
   return 0;
 #else

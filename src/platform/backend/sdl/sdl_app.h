@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/frame_pacer.h"
 #include "platform/core/world.h"
 
 namespace bg {
@@ -76,14 +77,14 @@ class SdlApp {
   std::unique_ptr<Automation> automation_;
   bool quit_ = false;
   bool paused_ = false;
-  double interval_ = 0;       // seconds between frames while the screen is still; 0: every frame
+  double interval_ = 0;       // seconds from the last frame to the next; 0: every display frame
+  FramePacer pacer_;
   int exitCode_ = 0;
   double firstFrameMs_ = -1;
   double clock_ = 0;           // seconds since start
   double lastFrameAt_ = 0;     // when the world last ran a frame
   double lastInputAt_ = 0;
   bool mouseDown_ = false;
-  int calmChanges_ = 0;        // frames in a row that changed at the calm rate (web)
 };
 
 }  // namespace bg

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The real game under Xvfb with every key, secret and token set to one unique marker, against
+# the local account service: after a login, a level and an advertisement, the marker and the
+# issued login ticket are nowhere but on the wire (logs, stored events, crash reports, data
+# files, texts on screen). Usage: canary.sh BUILD_DIR
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+[ -x "${1:?build dir}/tools/account_service" ] || { echo "canary: $1/tools/account_service is missing" >&2; exit 1; }
+command -v sqlite3 >/dev/null || { echo "canary: sqlite3 is not installed (scripts/deps.sh)" >&2; exit 1; }
+exec bash "$root/scripts/lib/xvfb_game.sh" canary "$1" "$root/scripts/checks/canary.mjs"
