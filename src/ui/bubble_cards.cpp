@@ -88,24 +88,15 @@ bool MarkBubbleCardsSeen(int bits) {
   return Preferences::SetInt(PreferenceKeys::BubbleCardsSeen, (SeenBubbleCards() | bits) & kAllCardBits);
 }
 
-Routine ShowBubbleCards(BaseScreen& screen, std::shared_ptr<const LevelInfo> level) {
-  if (!level) co_return;
-  const std::vector<BubbleCard> cards = NewBubbleCards(*level, SeenBubbleCards());
-  if (cards.empty()) co_return;
-  BaseScreen* s = &screen;  // the routine's owner: it ends with the screen
-  auto nothingOpen = [s] { return s->popupCount() == 0 && s->loadingCount() == 0; };
-  for (size_t i = 0; i < cards.size(); ++i) {
-    co_await WaitUntil(nothingOpen);
-    if (i == 0) {
-      int bits = 0;
-      for (BubbleCard c : cards) bits |= BubbleCardBit(c);
-      MarkBubbleCardsSeen(bits);
-    }
-    const BubbleCard card = cards[i];
-    s->OpenPopup<BubbleCardPopup>(std::string(BubbleCardPopup::kPath),
-                                  [card](BubbleCardPopup& popup) { popup.Initialize(card); });
-  }
-  co_await WaitUntil(nothingOpen);
+bool MarkBubbleCardsSeen(const std::vector<BubbleCard>& cards) {
+  int bits = 0;
+  for (BubbleCard c : cards) bits |= BubbleCardBit(c);
+  return MarkBubbleCardsSeen(bits);
+}
+
+void OpenBubbleCard(BaseScreen& screen, BubbleCard card) {
+  screen.OpenPopup<BubbleCardPopup>(std::string(BubbleCardPopup::kPath),
+                                    [card](BubbleCardPopup& popup) { popup.Initialize(card); });
 }
 
 // --- the card

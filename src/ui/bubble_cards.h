@@ -5,11 +5,9 @@
 // seen are kept as one number in the preferences store ("bubble_cards_seen", a bit per card),
 // written once, when a level's first card opens.
 
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "platform/core/routine.h"
 #include "platform/ui/graphic.h"
 #include "ui/popup.h"
 
@@ -54,9 +52,10 @@ std::vector<BubbleCard> NewBubbleCards(const LevelInfo& level, int seenBits);
 int SeenBubbleCards();
 bool MarkBubbleCardsSeen(int bits);
 
-// Shows the level's new cards on `screen`, each once no popup is open, marking them all seen
-// as the first one opens; returns when the last one has closed.
-Routine ShowBubbleCards(BaseScreen& screen, std::shared_ptr<const LevelInfo> level);
+// The one write that adds every card of `cards`; the level's start makes it as the first of
+// them opens, and shows them one after the other, each once no other popup is open.
+bool MarkBubbleCardsSeen(const std::vector<BubbleCard>& cards);
+void OpenBubbleCard(BaseScreen& screen, BubbleCard card);
 
 // One card: the bubble drawn as on the field (with its cover, or with a leaf above it), its
 // name and what it does.

@@ -128,8 +128,15 @@ Routine GameScreen::TutorialRoutine(int level) {
     OpenPopup<TutorialPopup>("Popups/TutorialPopup", [](TutorialPopup& p) { p.StartTutorial(0); });
     co_return;
   }
-  // First what is new on the field, one card each, then the booster that becomes available.
-  co_await ShowBubbleCards(*this, levelInfo());
+  // First what is new on the field, one card at a time, then the booster that becomes available.
+  const std::vector<BubbleCard> cards = levelInfo() ? NewBubbleCards(*levelInfo(), SeenBubbleCards()) : std::vector<BubbleCard>{};
+  const auto nothingOpen = [this] { return popupCount() == 0 && loadingCount() == 0; };
+  for (size_t i = 0; i < cards.size(); ++i) {
+    co_await WaitUntil(nothingOpen);
+    if (i == 0) MarkBubbleCardsSeen(cards);
+    OpenBubbleCard(*this, cards[i]);
+  }
+  if (!cards.empty()) co_await WaitUntil(nothingOpen);
   tutorial_ = 0;
   for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
     if (level == BoosterIntroductionLevel(static_cast<PurchasableBoosterBubbleType>(i))) {
