@@ -12,11 +12,15 @@ namespace {
 
 class GameSceneReplay : public GameFlowTest {
  protected:
-  GameSceneReplay() {
+  void SetUp() override {
+    GameFlowTest::SetUp();
     ReplayRecorder::SetDirectory((dir / "replays").string());
     std::filesystem::create_directories(dir / "replays");
   }
-  ~GameSceneReplay() override { ReplayRecorder::SetDirectory(""); }
+  void TearDown() override {
+    ReplayRecorder::SetDirectory("");
+    GameFlowTest::TearDown();
+  }
 };
 
 TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
@@ -46,7 +50,8 @@ TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
   EXPECT_GT(recorded.hud->shooterHeight, PlayScene::PivotHeightFraction) << "the shooter stands above the booster bar";
   ASSERT_EQ(recorded.inputs.size(), 1u);
 
-  // Through the file, at the player's own frame rate.
+  // Through the file, at the player's own frame rate, as the bot plays it (recording nothing).
+  ReplayRecorder::SetDirectory("");
   std::string error;
   std::optional<Replay> file = LoadReplayFile(recorder->WrittenFile(), error);
   ASSERT_TRUE(file) << error;
