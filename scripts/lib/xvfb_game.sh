@@ -6,7 +6,7 @@ set -euo pipefail
 name="$1"
 build="$(cd "${2:?build dir}" && pwd)"
 driver="$3"
-game="$build/bubblegrove"
+game="${BUBBLEGROVE_GAME:-$build/bubblegrove}"  # BUBBLEGROVE_GAME: the game started another way (a wrapper)
 [ -x "$game" ] || { echo "$name: $game is missing" >&2; exit 1; }
 # shellcheck source=scripts/lib/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"

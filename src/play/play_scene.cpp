@@ -244,6 +244,8 @@ void PlayScene::PlaceUnderBars(float shooterHeight, float topBarBottom) {
 
 bool PlayScene::StartLevel(int levelNumber) {
   if (!field->InitializeLevel(levelNumber)) return false;
+  // Under the game's bars the top row comes down below the top bar, as the game screen has it.
+  if (scroll && scroll->TopBarBottom()) scroll->SettleTopRow();
   logic->StartGame();
   return true;
 }

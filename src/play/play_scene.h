@@ -84,7 +84,8 @@ struct PlayScene {
   // height, the field's view ending at `topBarBottom` screen pixels up.
   void PlaceUnderBars(float shooterHeight, float topBarBottom);
 
-  // Builds level n on the screen (measuring and warming the pools the first time) and starts
+  // Builds level n on the screen (measuring and warming the pools the first time; under the
+  // bars its top row settles below the top bar, as the game screen does) and starts
   // it, as the goals popup does when it closes. False when the level cannot be loaded.
   bool StartLevel(int levelNumber);
 };
