@@ -24,25 +24,24 @@ class GameSceneReplay : public GameFlowTest {
 };
 
 TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
-  // Tall enough that its top row sits under the top bar, in two colours, so where each shot
-  // comes to rest follows from where the shooter and the rows stand.
+  // Two colours, many rows, one shot off the wall: the attempt is lost at its only shot.
   std::ofstream(dir / "levels" / "1.json")
       << "{\"number\": 1, \"columns\": 10, \"shots\": 1, \"stars\": [50, 100, 150], \"background\": \"pond\", "
          "\"colors\": [\"Red\", \"Blue\"], \"boosters\": [], \"goals\": [\"40 Red\"], \"rows\": ["
          "\"R B R B R B R B R B\", \" B R B R B R B R B\", \"R R B B R R B B R R\", \" B B R R B B R R B\", "
-         "\"R B B R R B B R R B\", \" R R B B R R B B R\", \"B R B R B R B R B R\", \" . . . . . . . . .\"]}";
+         "\"R B B R R B B R R B\", \" R R B B R R B B R\", \"B R B R B R B R B R\", \" B R B R B R B R B\", "
+         "\"R R B B R R B B R R\", \" B B R R B B R R B\", \"R B B R R B B R R B\", \" R R B B R R B B R\", "
+         "\"B R B R B R B R B R\", \" . . . . . . . . .\"]}";
   Open(1);
   ReplayRecorder* recorder = scene.play.recorder;
   ASSERT_TRUE(recorder);
-  for (float angle : {50.f}) {
-    const Vec2 point = LevelBot::AimPoint(scene.play, angle);
-    app.Press(point);
-    app.Step();
-    app.Move(point);
-    app.Step();
-    app.Release(point);
-    app.Step();
-  }
+  const Vec2 point = LevelBot::AimPoint(scene.play, 50);
+  app.Press(point);
+  app.Step();
+  app.Move(point);
+  app.Step();
+  app.Release(point);
+  app.Step();
   ASSERT_TRUE(app.RunUntil([&] { return recorder->replay().result.has_value(); }, 10.0))
       << "the attempt is lost; inputs " << recorder->replay().inputs.size() << ", shots left " << bubbles().NumBubblesLeft;
   const Replay recorded = recorder->replay();
@@ -57,7 +56,8 @@ TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
   ASSERT_TRUE(file) << error;
   EXPECT_EQ(*file, recorded);
   ReplayOutcome outcome = PlayReplay(*file);
-
+  EXPECT_TRUE(outcome.ok()) << outcome.error << (outcome.mismatches.empty() ? "" : outcome.mismatches[0]);
+  EXPECT_EQ(outcome.recorded.hud, recorded.hud) << "played back under the same bars";
 }
 
 }  // namespace
