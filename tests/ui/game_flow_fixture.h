@@ -76,10 +76,10 @@ class GameFlowTest : public ContentFixture {
     return app.RunUntil([&] { auto p = Popups(); return !p.empty() && p.back() == path; }, seconds);
   }
 
-  // Fires (nearly straight up: straight up passes between two bubbles of the row) through the
-  // real shooter, with a scripted finger.
-  void ShootUp() {
-    Vec2 point = LevelBot::AimPoint(scene.play, 85);
+  // Fires (by default nearly straight up: straight up passes between two bubbles of the row)
+  // through the real shooter, with a scripted finger.
+  void ShootUp(float angleDegrees = 85) {
+    Vec2 point = LevelBot::AimPoint(scene.play, angleDegrees);
     app.Press(point);
     app.Step();
     app.Move(point);

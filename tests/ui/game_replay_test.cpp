@@ -35,13 +35,7 @@ TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
   Open(1);
   ReplayRecorder* recorder = scene.play.recorder;
   ASSERT_TRUE(recorder);
-  const Vec2 point = LevelBot::AimPoint(scene.play, 50);
-  app.Press(point);
-  app.Step();
-  app.Move(point);
-  app.Step();
-  app.Release(point);
-  app.Step();
+  ShootUp(50);
   ASSERT_TRUE(app.RunUntil([&] { return recorder->replay().result.has_value(); }, 10.0))
       << "the attempt is lost; inputs " << recorder->replay().inputs.size() << ", shots left " << bubbles().NumBubblesLeft;
   const Replay recorded = recorder->replay();
