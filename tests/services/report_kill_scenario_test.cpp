@@ -1,16 +1,16 @@
 // Reports survive the game being killed while it sends them. A child process queues reports in a
 // real preferences file and starts sending; the local collectors on loopback take their time to
-// answer, and the child is SIGKILLed with both batches on the wire. The collectors then take the
+// answer, and the child is SIGKILLed once both batches have reached them. The collectors then take the
 // batches whose answer nobody reads; the next start sends what is still queued. Every report
 // arrives, and the progression collector keeps each one once (by its event id).
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -46,13 +46,13 @@ class ReportKillTest : public ::testing::Test {
     settings.measurementApiSecret = "kill-api-secret";
     settings.gameAnalyticsGameKey = "kill-game-key";
     settings.gameAnalyticsSecretKey = "kill-secret-key";
-    settings.requestTimeoutSeconds = 5;
+    settings.requestTimeoutSeconds = 15;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // One run of the game on the preferences file. With `queue`, it adds the reports, and tells
-  // `ready` once both collectors' first batches are on the wire, then waits to be killed.
-  void Run(bool queue, int ready) {
+  // One run of the game on the preferences file. With `queue`, it adds the reports and keeps
+  // running until it is killed.
+  void Run(bool queue) {
     SqlitePreferences file(dir / "preferences.db");
     Preferences::SetStore(&file);
     HttpClient http{MakePlatformTransport()};
@@ -77,18 +77,7 @@ class ReportKillTest : public ::testing::Test {
                                                            EventConstant::WatchAdRewardNumber, i);
           AnalyticsManager::Instance->Event_Purchase_Life();
         }
-        // The progression collector's init is answered at once, then both batches go out and
-        // wait for their answers: two requests on the wire for a while.
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        auto both = std::chrono::steady_clock::now();
-        bool sent = false;
-        while (!sent && std::chrono::steady_clock::now() < until) {
-          frame();
-          if (http.InFlight() != 2) both = std::chrono::steady_clock::now();
-          sent = std::chrono::steady_clock::now() - both > std::chrono::milliseconds(400);
-        }
-        (void)!::write(ready, sent ? "x" : "n", 1);
-        for (;;) ::pause();
+        for (;;) frame();
       }
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
       while (AnalyticsManager::Instance->Queue()->Size() > 0 && std::chrono::steady_clock::now() < until) frame();
@@ -107,37 +96,56 @@ class ReportKillTest : public ::testing::Test {
 };
 
 TEST_F(ReportKillTest, KilledWithBatchesOnTheWireLosesNoneAndTheCollectorKeepsEachOnce) {
-  // The session's start reaches the collector at once; the batches wait three seconds.
-  service.InjectFault(Fault::Slow, 1, 3, "/mp/collect");
-  service.InjectFault(Fault::Slow, 1, 3, "/v2/kill-game-key/events");
-  int pipe[2];
-  ASSERT_EQ(::pipe(pipe), 0);
+  if (const char* child = std::getenv("BG_REPORT_KILL_CHILD")) {
+    // The game's side: the parent's collectors and preferences folder, until it is killed.
+    const std::string given = child;
+    const size_t space = given.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    settings.measurementBaseUrl = settings.gameAnalyticsBaseUrl = given.substr(0, space);
+    std::filesystem::remove_all(dir);
+    dir = given.substr(space + 1);
+    Run(/*queue=*/true);
+    ::_exit(3);
+  }
+  // The session's start reaches the collector at once; the batches are held eight seconds, so
+  // the game dies with both unanswered.
+  service.InjectFault(Fault::Slow, 1, 8, "/mp/collect");
+  service.InjectFault(Fault::Slow, 1, 8, "/v2/kill-game-key/events");
+  // The game is a fresh process (this test binary again, run as the child below): forking this
+  // one, whose collectors already run threads, could leave the child stuck on a lock held by one.
+  const std::string childEnv = "BG_REPORT_KILL_CHILD=" + service.BaseUrl() + " " + dir.string();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::close(pipe[0]);
-    Run(/*queue=*/true, pipe[1]);
-    ::_exit(3);
+    std::string filter = "--gtest_filter=ReportKillTest.*";
+    char* args[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+    ::putenv(const_cast<char*>(childEnv.c_str()));
+    ::execv("/proc/self/exe", args);
+    ::_exit(4);
   }
-  ::close(pipe[1]);
-  pollfd ready{pipe[0], POLLIN, 0};
-  char sent = 0;
-  const bool told = ::poll(&ready, 1, 15000) == 1 && ::read(pipe[0], &sent, 1) == 1;
+  // The game dies once both batches have reached the collectors, which are still holding them.
+  auto onTheWire = [&] {
+    return service.ArrivedCount("/mp/collect") >= 1 && service.ArrivedCount("/v2/kill-game-key/events") >= 1;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!onTheWire() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const bool bothSent = onTheWire();
   ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(pipe[0]);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  ASSERT_TRUE(told && sent == 'x') << "both batches were not on the wire when the game died";
+  ASSERT_TRUE(bothSent) << "both batches were not on the wire when the game died";
   // The collectors take the batches of the dead game (the session's start and the first 25 and
   // 30 reports).
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (service.Analytics().Events().size() < 1 + 25 + kReports && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_EQ(service.Analytics().Events().size(), 1u + 25 + kReports);
 
-  Run(/*queue=*/false, -1);
+  Run(/*queue=*/false);
   EXPECT_EQ(left, 0u) << "the next start sent everything";
 
   std::map<int, int> named;  // reward number -> times received

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -179,6 +180,7 @@ struct Service::Impl {
   };
   std::mutex faultMutex;
   std::deque<PendingFault> faults;
+  std::map<std::string, int> arrived;  // protocol requests received, by path (under faultMutex)
 
   explicit Impl(Options o) : options(std::move(o)), db(options.database) {}
 
@@ -252,6 +254,10 @@ struct Service::Impl {
   // Runs a protocol handler under the next injected fault, if any.
   httplib::Server::Handler Protocol(std::function<void(const httplib::Request&, httplib::Response&)> body) {
     return [this, body](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(faultMutex);
+        ++arrived[req.path];
+      }
       if (auto f = TakeFault(req.path)) {
         switch (f->fault) {
           case Fault::Slow: {
@@ -684,6 +690,11 @@ void Service::SetPlayerDataOf(const std::string& name, const std::string& value)
 }
 
 int Service::UpdateCount() const { return impl_->updates.load(); }
+int Service::ArrivedCount(const std::string& path) const {
+  std::lock_guard lock(impl_->faultMutex);
+  auto it = impl_->arrived.find(path);
+  return it == impl_->arrived.end() ? 0 : it->second;
+}
 AnalyticsCollectors& Service::Analytics() { return impl_->analytics; }
 CrashCollector& Service::Crashes() { return impl_->crashes; }
 Installations& Service::InstallationService() { return impl_->installations; }

@@ -62,6 +62,9 @@ class Service {
   void SetPlayerDataOf(const std::string& name, const std::string& value);
   // Requests answered so far by the protocol endpoints (for tests that count uploads).
   int UpdateCount() const;
+  // Protocol requests received at exactly `path` so far (counted as they arrive, before any
+  // injected fault holds them).
+  int ArrivedCount(const std::string& path) const;
   // The analytics collectors and remote values served beside the accounts.
   AnalyticsCollectors& Analytics();
   // The crash collector's envelope endpoint and the reports it took.
