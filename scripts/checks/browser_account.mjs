@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { openPhone } from '../../tests/web/browser.mjs';
 import { gameDriver } from './browser_game.mjs';
 import { playToVerdict } from './level1_player.mjs';
+import { serviceAddress } from './local_service.mjs';
 
 const [site, shots, serviceBinary] = process.argv.slice(2);
 let passed = 0, failed = 0;
@@ -23,10 +24,7 @@ const data = mkdtempSync(join(tmpdir(), 'bg-account-'));
 const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0', '--poll-interval', '1',
   '--title-id', 'BGLOCAL', '--app-id', 'bubblegrove-local', '--client-token', 'local-client-token'],
   { stdio: ['ignore', 'pipe', 'inherit'] });
-const base = await new Promise((resolve, reject) => {
-  service.stdout.once('data', d => resolve(/http:\/\/127\.0\.0\.1:\d+/.exec(String(d))[0]));
-  service.once('exit', code => reject(new Error(`the account service ended (${code})`)));
-});
+const base = await serviceAddress(service);
 
 const phone = await openPhone(site);
 const { page, logs } = phone;

@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { openPhone } from '../../tests/web/browser.mjs';
+import { serviceAddress } from './local_service.mjs';
 
 const [site, , serviceBinary] = process.argv.slice(2);
 let passed = 0, failed = 0;
@@ -17,10 +18,7 @@ function check(ok, what) {
 const data = mkdtempSync(join(tmpdir(), 'bg-crash-'));
 const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0'],
   { stdio: ['ignore', 'pipe', 'inherit'] });
-const base = await new Promise((resolve, reject) => {
-  service.stdout.once('data', d => resolve(/http:\/\/127\.0\.0\.1:\d+/.exec(String(d))[0]));
-  service.once('exit', code => reject(new Error(`the account service ended (${code})`)));
-});
+const base = await serviceAddress(service);
 
 const phone = await openPhone(site);
 const { page, logs } = phone;

@@ -15,6 +15,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { startGameSession } from './game_channel.mjs';
 import { playToVerdict } from './level1_player.mjs';
+import { serviceAddress } from './local_service.mjs';
 
 const [game, shots] = process.argv.slice(2);
 const serviceBinary = join(dirname(game), 'tools', 'account_service');
@@ -42,10 +43,7 @@ const service = spawn(serviceBinary, ['--db', join(work, 'service.db'), '--port'
   '--title-id', 'BGCANARY', '--app-id', 'bubblegrove-canary', '--client-token', marker],
   { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...secretEnv, BG_MEASUREMENT_ID: 'G-CANARY' } });
 service.stderr.on('data', d => serviceLog.push(String(d)));
-const base = await new Promise((resolve, reject) => {
-  service.stdout.once('data', d => resolve(/http:\/\/127\.0\.0\.1:\d+/.exec(String(d))[0]));
-  service.once('exit', code => reject(new Error(`the account service ended (${code})`)));
-});
+const base = await serviceAddress(service);
 Object.assign(process.env, secretEnv, {
   BG_BACKEND_URL: base, BG_GRAPH_URL: base, BG_BACKEND_TITLE_ID: 'BGCANARY', BG_FACEBOOK_APP_ID: 'bubblegrove-canary',
   BG_MEASUREMENT_URL: base, BG_MEASUREMENT_ID: 'G-CANARY', BG_GAMEANALYTICS_URL: base,
