@@ -136,6 +136,7 @@ void CheckForFreeLives::Update() {
   } else {
     Show(now, false);
   }
+  if (isRunningCountdown_) WakeForNextWallSecond(world());
 }
 
 bool CheckForFreeLives::StoreLives(int lives, const std::function<bool(PreferenceBatch)>& commit) {

@@ -13,10 +13,12 @@
 #include "platform/core/log.h"
 #include "platform/core/wiring.h"
 #include "platform/core/world.h"
+#include "platform/render/animation.h"
 #include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
 #include "ui/alert_popup.h"
 #include "ui/level_popups.h"
+#include "ui/ui_kit.h"
 #include "map/analytics_hook.h"
 #include "services/event_constant.h"
 
@@ -345,22 +347,19 @@ void LevelButton::OnButtonPressed() {
 
 void LevelAvatar::StartFloatingAnimation() {
   floating = true;
-  floatStart_ = world().time.unscaledTime;
   restY_ = RectTransform::Of(gameObject()).anchoredPosition.y;
   runningTime = 0;
 }
 
 void LevelAvatar::Update() {
   if (!floating) return;
-  // A slow bob above its resting place, from the clock (not from summed frame times), in a
-  // dozen poses a second: as smooth to the eye, and a still map is not redrawn every frame.
-  // (The poses fall on the clock's own beats, like the map's other posed animations, so they
-  // change in the same frames.)
-  constexpr double kPosesPerSecond = 12;
-  const double pose = std::floor(world().time.unscaledTime * kPosesPerSecond);
-  world().WakeAt((pose + 1) / kPosesPerSecond);
-  const double elapsed = pose / kPosesPerSecond - floatStart_;
-  runningTime = static_cast<float>(2 * elapsed);
+  // A hop above its resting place on the still screen's beat, with the current level's glow,
+  // from the clock (not from summed frame times), in a dozen poses a second: as smooth to the
+  // eye, and a still map is not redrawn every frame. (The poses fall on the clock's own beats,
+  // like the map's other posed animations, so they change in the same frames.)
+  constexpr double kHop = 1.2;  // seconds: up and down once
+  const double t = PosedLoopTime(world(), 0, 12, kHop, ui::kStillScreenBeat - kHop);
+  runningTime = static_cast<float>(2 * 3.14159265358979 * t / kHop);
   RectTransform::Of(gameObject()).anchoredPosition.y = restY_ + kBobHeight * (1 - std::cos(runningTime));
 }
 

@@ -171,7 +171,6 @@ class LevelAvatar : public Component {
   void Update() override;
 
  private:
-  double floatStart_ = 0;
   float restY_ = 0;
 };
 

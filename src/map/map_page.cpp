@@ -51,7 +51,7 @@ LevelButton& BuildButton(World& world, Transform* content, int level, Vec2 at) {
   ui::AddImage(shadow, MapArt::Shadow());
   GameObject& ring = ui::Node(world, "Ring", t, {0.5f, 0.5f}, {150, 150}, {});
   ui::AddImage(ring, UiArt::Glow(), Color{1, 0.85f, 0.4f, 1});
-  ui::PulseInPoses(ring, 1.12f, 1.1f);
+  ui::PulseInPoses(ring, 1.12f, 1.1f, ui::kStillScreenBeat - 1.1f);
   button.ring = ObjRef(ring);
   GameObject& face = ui::Node(world, "Face", t, {0.5f, 0.5f}, {92, 92}, {});
   Image& image = ui::AddImage(face, button.lockedButtonSprite);

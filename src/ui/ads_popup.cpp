@@ -148,7 +148,9 @@ void AdsPopup::StartCountdown() {
 }
 
 void AdsPopup::Update() {
-  if (countdown_) RefreshTimer();
+  if (!countdown_) return;
+  RefreshTimer();
+  if (countdown_) WakeForNextWallSecond(world());
 }
 
 void AdsPopup::RefreshTimer() {

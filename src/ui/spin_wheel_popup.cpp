@@ -112,7 +112,9 @@ void SpinWheelPopup::StartHandler() {
 }
 
 void SpinWheelPopup::Update() {
-  if (countdown_) RefreshTimer();
+  if (!countdown_) return;
+  RefreshTimer();
+  if (countdown_) WakeForNextWallSecond(world());
 }
 
 void SpinWheelPopup::RefreshTimer() {
@@ -352,7 +354,7 @@ GameObject& BuildReadyMarker(World& world, GameObject& button) {
   GameObject& marker = ui::Node(world, "Indicator", &button.transform(), {0.5f, 0.5f}, {30, 30}, {30, 30});
   ui::AddImage(marker, UiArt::Badge(ButtonStyle::Red), Color::White(), true);
   ui::Label(world, "Mark", &marker.transform(), "!", {26, 26}, {0, 1}, ui::TitleText(20));
-  ui::PulseInPoses(marker, 1.15f, 0.8f);
+  ui::PulseInPoses(marker, 1.15f, 0.8f, ui::kStillScreenBeat - 0.8f);
   marker.SetActive(false);
   return marker;
 }

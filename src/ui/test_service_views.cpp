@@ -146,6 +146,7 @@ void TestServiceViews::ShowAd(TestAdShowing& showing) {
 
 void TestServiceViews::Update() {
   if (!showing_ || !countdown_) return;
+  world().WakeAt(world().time.unscaledTime + showing_->SecondsToNextCount());
   const int left = showing_->SecondsLeft();
   const bool reward = showing_->rewardEarned();
   if (left == shownSeconds_ && reward == shownReward_) return;

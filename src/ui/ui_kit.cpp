@@ -5,6 +5,7 @@
 
 #include "platform/core/looks_random.h"
 #include "platform/core/world.h"
+#include "platform/render/animation.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/canvas.h"
 #include "ui/animated_button.h"
@@ -213,38 +214,32 @@ class PosedPulse final : public Component {
  public:
   float scale = 1.06f;
   float period = 0.9f;
+  float rest = 0;
 
  protected:
-  void OnEnable() override {
-    start_ = world().time.unscaledTime;
-    pose_ = -1;
-  }
+  void OnEnable() override { start_ = rest > 0 ? 0 : world().time.unscaledTime; }
   void Update() override {
     // The poses fall on the clock's own dozen-a-second beats, so that every posed animation of
     // a screen changes in the same frames.
-    constexpr double kPosesPerSecond = 12;
-    const auto pose = static_cast<long long>(std::floor(world().time.unscaledTime * kPosesPerSecond));
-    world().WakeAt(static_cast<double>(pose + 1) / kPosesPerSecond);
-    if (pose == pose_) return;
-    pose_ = pose;
-    const double t = static_cast<double>(pose) / kPosesPerSecond - start_;
-    const double phase = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * t / std::max(0.05f, period));
+    const double length = std::max(0.05f, period);
+    const double t = PosedLoopTime(world(), start_, 12, length, rest);
+    const double phase = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * t / length);
     const float s = 1 + (scale - 1) * static_cast<float>(phase);
     transform().localScale = Vec3{s, s, 1};
   }
 
  private:
   double start_ = 0;
-  long long pose_ = -1;
 };
 
 }  // namespace
 
-void PulseInPoses(GameObject& object, float scale, float period) {
+void PulseInPoses(GameObject& object, float scale, float period, float rest) {
   auto* pulse = object.GetComponent<PosedPulse>();
   if (!pulse) pulse = &object.AddComponent<PosedPulse>();
   pulse->scale = scale;
   pulse->period = period;
+  pulse->rest = rest;
 }
 
 void Spin(GameObject& object, float degreesPerSecond) {

@@ -10,7 +10,17 @@ namespace {
 constexpr float kTau = 6.28318530718f;
 }
 
-AudioMixer::AudioMixer(int sampleRate) : sampleRate_(sampleRate) {}
+namespace {
+// Seconds of the music's loop: four bars of four beats at 104 beats a minute.
+constexpr double kMusicBeat = 60.0 / 104.0;
+constexpr double kMusicLoop = kMusicBeat * 16;
+}  // namespace
+
+// The loop's samples are kept as they are first made, so the music costs a copy from its
+// second time round on (a still screen's music is then almost free).
+AudioMixer::AudioMixer(int sampleRate)
+    : sampleRate_(sampleRate),
+      musicLoop_(static_cast<size_t>(std::llround(kMusicLoop * std::clamp(sampleRate, 8000, 192000)))) {}
 
 bool AudioMixer::Post(const Command& c) {
   size_t tail = tail_.load(std::memory_order_relaxed);
@@ -95,14 +105,20 @@ void AudioMixer::Drain() {
 // The music: a gentle four-bar loop (C, Am, F, G) at 104 beats a minute: a marimba-like
 // melody over soft bass notes and a light shaker, made sample by sample.
 float AudioMixer::MusicSample() {
+  const size_t at = static_cast<size_t>(musicSample_ % musicLoop_.size());
+  if (at < musicMade_) return musicLoop_[at];
+  const float v = MakeMusicSample(static_cast<double>(at) / sampleRate_);
+  if (at == musicMade_) musicLoop_[musicMade_++] = v;
+  return v;
+}
+
+float AudioMixer::MakeMusicSample(double t) {
   static const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
   static const int melody[32] = {72, -1, 76, 79, 76, -1, 74, 72, 69, -1, 72, 76, 74, -1, 72, 69,
                                  65, -1, 69, 72, 74, 72, 69, -1, 67, -1, 71, 74, 79, 77, 74, 71};
-  const double sr = sampleRate_;
-  const double beat = 60.0 / 104.0;
+  const double beat = kMusicBeat;
   const double eighth = beat / 2;
-  const double loopLen = beat * 16;
-  double t = std::fmod(static_cast<double>(musicSample_) / sr, loopLen);
+  const double loopLen = kMusicLoop;
   static const auto table = [] {
     std::array<double, 128> f{};
     for (int i = 0; i < 128; ++i) f[static_cast<size_t>(i)] = 440.0 * std::pow(2.0, (i - 69) / 12.0);

@@ -54,6 +54,7 @@ class AudioMixer {
   bool Post(const Command& c);
   void Drain();
   float MusicSample();
+  float MakeMusicSample(double t);  // t: seconds into the loop
   static float Clamp(float v);
 
   int sampleRate_;
@@ -67,6 +68,8 @@ class AudioMixer {
   bool musicOn_ = false, musicMuted_ = false, effectsMuted_ = false;
   float musicGain_ = 0;  // fades in and out instead of clicking
   uint64_t musicSample_ = 0;
+  std::vector<float> musicLoop_;  // the loop's samples, made the first time round
+  size_t musicMade_ = 0;          // how many of them are made
   uint32_t noise_ = 0x1234567u;
 };
 

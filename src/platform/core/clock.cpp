@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/core/world.h"
+
 namespace bg {
 namespace {
 
@@ -74,6 +76,12 @@ std::string ToStoredForm(DateTime local) {
 
 std::optional<DateTime> FromStoredForm(std::string_view text) {
   return FromStoredForm(text, Clock::Current().UtcOffset());
+}
+
+void WakeForNextWallSecond(World& world) {
+  const int64_t intoSecond = Clock::Current().UtcNow().Ticks() % TimeSpan::TicksPerSecond;
+  const double rest = static_cast<double>(TimeSpan::TicksPerSecond - intoSecond) / static_cast<double>(TimeSpan::TicksPerSecond);
+  world.WakeAt(world.time.unscaledTime + rest);
 }
 
 }  // namespace bg

@@ -11,6 +11,8 @@
 
 namespace bg {
 
+class World;
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -54,6 +56,10 @@ class ManualClock final : public Clock {
   DateTime utcNow_;
   TimeSpan utcOffset_;
 };
+
+// A clock on screen that counts whole seconds of the wall clock: the loop of a still screen
+// wakes when the next one begins, so the count changes on time.
+void WakeForNextWallSecond(World& world);
 
 // The stored date-time form (see date_time.h) with the current clock's offset.
 std::string ToStoredForm(DateTime local);

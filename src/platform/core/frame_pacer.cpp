@@ -55,7 +55,10 @@ double FramePacer::Next(const Frame& frame) {
 }
 
 double FramePacer::Sleep(double wakeIn) {
-  const double slow = still_ >= kStillFramesBeforeIdle ? kIdleWait : still_ >= kStillFramesBeforeCalm ? kCalmWait : 0;
+  const double slow = still_ >= kStillFramesBeforeRest   ? kRestWait
+                      : still_ >= kStillFramesBeforeIdle ? kIdleWait
+                      : still_ >= kStillFramesBeforeCalm ? kCalmWait
+                                                         : 0;
   if (slow == 0) return 0;
   if (wakeIn <= slow) {
     wokenForWake_ = true;

@@ -1,11 +1,12 @@
 #pragma once
 // When the main loop draws its next frame. While someone plays, or something moves, every
 // display frame is drawn. On a still screen the loop slows down step by step (a few frames a
-// second are enough for a clock that counts down), and the slow loops that change on their own
-// beats (the fox breathing, a glow pulsing: a dozen poses a second) are drawn at their beats and
-// no more. A pose that changes the screen somewhere new gets one more frame at once, to see
-// whether anything else started to move with it; a change nobody asked for brings back every
-// frame.
+// second, then two once it has stayed still for a few seconds: clocks, timers and poses say
+// when they next change, so nothing waits on that pace but changes nobody announced), and the
+// slow loops that change on their own beats (the fox breathing, a glow pulsing) are drawn at
+// their beats and no more. A pose that changes the screen somewhere new gets one more frame at
+// once, to see whether anything else started to move with it; a change nobody asked for brings
+// back every frame.
 
 #include <limits>
 
@@ -39,8 +40,10 @@ class FramePacer {
 
   static constexpr int kStillFramesBeforeCalm = 2;
   static constexpr int kStillFramesBeforeIdle = 20;
+  static constexpr int kStillFramesBeforeRest = 40;
   static constexpr double kCalmWait = 0.05;
   static constexpr double kIdleWait = 0.1;
+  static constexpr double kRestWait = 0.5;
 
  private:
   double Sleep(double wakeIn);

@@ -1,6 +1,7 @@
 #include "platform/core/routine_scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -185,6 +186,25 @@ void RoutineScheduler::ResumeTimed() {
     if (Ready(*e)) Run(*e);
   }
   Compact();
+}
+
+double RoutineScheduler::NextTimedWake() const {
+  double earliest = std::numeric_limits<double>::infinity();
+  if (liveCount_ == 0) return earliest;
+  for (const auto& owned : entries_) {
+    const Entry& e = *owned;
+    if (e.dead || e.running || e.child || !e.handle) continue;
+    switch (e.handle.promise().wait.kind) {
+      case WaitRequest::Kind::Realtime: earliest = std::min(earliest, e.wakeAt); break;
+      case WaitRequest::Kind::Seconds:
+        if (time_.timeScale > 0) {
+          earliest = std::min(earliest, time_.unscaledTime + (e.wakeAt - time_.time) / time_.timeScale);
+        }
+        break;
+      default: break;
+    }
+  }
+  return earliest;
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {

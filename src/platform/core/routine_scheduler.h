@@ -32,6 +32,9 @@ class RoutineScheduler {
 
   void ResumeTimed();       // time, frame and condition waits
   void ResumeEndOfFrame();  // end-of-frame waits
+  // The earliest unscaled time a routine waiting for seconds is due; infinity when none waits
+  // (or only on game time that stands still).
+  double NextTimedWake() const;
 
  private:
   struct Entry {

@@ -376,8 +376,9 @@ void World::AddSubsystem(std::type_index type, std::unique_ptr<Subsystem> subsys
 
 // ---------------------------------------------------------------- frame loop
 
-void World::Frame(double unscaledDeltaSeconds) {
-  double dt = std::clamp(unscaledDeltaSeconds, 0.0, static_cast<double>(time.maximumDeltaTime));
+void World::Frame(double unscaledDeltaSeconds, double sleptFor) {
+  const double longest = static_cast<double>(time.maximumDeltaTime) + std::max(0.0, sleptFor);
+  double dt = std::clamp(unscaledDeltaSeconds, 0.0, longest);
   ++time.frameCount;
   time.unscaledDeltaTime = static_cast<float>(dt);
   time.deltaTime = static_cast<float>(dt * time.timeScale);
@@ -432,6 +433,9 @@ void World::Frame(double unscaledDeltaSeconds) {
   }
   CompactComponents();
   CompactHookLists();
+  // A routine waiting out its seconds changes something when it goes on: the loop of a still
+  // screen wakes for it then, not at its slow pace.
+  WakeAt(routines_.NextTimedWake());
 }
 
 void World::SendApplicationPause(bool paused) {

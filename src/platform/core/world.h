@@ -103,7 +103,9 @@ class World {
   const std::string& sceneName() const { return sceneName_; }
 
   // --- frame loop
-  void Frame(double unscaledDeltaSeconds);
+  // A frame longer than time.maximumDeltaTime is cut to it (a hitch), unless the loop chose to
+  // sleep that long on a still screen (`sleptFor`): the clock then moves on by all of it.
+  void Frame(double unscaledDeltaSeconds, double sleptFor = 0);
   void SendApplicationPause(bool paused);
   void SendApplicationQuit();
   // Slow loops that change on their own beats (a dozen poses a second) say during a frame when

@@ -156,11 +156,16 @@ class HttpClient {
 };
 
 // Delivers HTTP answers once a frame (with the other subsystems). Asked for by whatever
-// component sends requests (world.GetSubsystem<HttpPump>()).
+// component sends requests (world.GetSubsystem<HttpPump>()). While answers are awaited, a
+// still screen's loop looks for them every tenth of a second.
 class HttpPump final : public Subsystem {
  public:
   explicit HttpPump(World&) {}
-  void Update(World&) override { HttpClient::Current().Poll(); }
+  void Update(World& world) override {
+    HttpClient& client = HttpClient::Current();
+    client.Poll();
+    if (client.InFlight() > 0) world.WakeAt(world.time.unscaledTime + 0.1);
+  }
   int Order() const override { return -100; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
@@ -49,6 +50,51 @@ float AnimationCurve::Evaluate(float t) const {
   float s2 = s * s, s3 = s2 * s;
   float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
   return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+}
+
+namespace {
+// Two values of a track that put the same picture on screen.
+bool SameLook(const AnimationTrack& track, float a, float b) {
+  if (track.property == AnimatedProperty::SpriteFrame) return std::floor(a + 1e-4f) == std::floor(b + 1e-4f);
+  return std::fabs(a - b) <= 1e-5f * std::max(1.f, std::fabs(a));
+}
+}  // namespace
+
+float AnimationClip::NextDifferentPose(float poseTime) const {
+  const float inf = std::numeric_limits<float>::infinity();
+  if (sampleRate <= 0 || length <= 0) return inf;
+  const double step = 1.0 / sampleRate;
+  const double first = std::floor(static_cast<double>(poseTime) * sampleRate + 1e-4);
+  // One loop's poses at most (and no more than a few thousand, whatever the clip says).
+  const int poses = static_cast<int>(std::min(4096.0, std::ceil(static_cast<double>(length) * sampleRate)));
+  for (int k = 1; k <= poses; ++k) {
+    const double at = (first + k) * step;
+    const double local = loop ? std::fmod(at, static_cast<double>(length)) : std::min(at, static_cast<double>(length));
+    for (const AnimationTrack& track : tracks) {
+      if (!SameLook(track, track.curve.Evaluate(poseTime), track.curve.Evaluate(static_cast<float>(local)))) {
+        return static_cast<float>(at);
+      }
+    }
+  }
+  return inf;
+}
+
+double PosedLoopTime(World& world, double start, double posesPerSecond, double moving, double resting) {
+  const double rate = std::max(posesPerSecond, 0.1);
+  moving = std::max(moving, 1 / rate);
+  resting = std::max(resting, 0.0);
+  const double cycle = moving + resting;
+  const double beat = std::floor(world.time.unscaledTime * rate);
+  const double elapsed = std::max(0.0, beat / rate - start);
+  const double cycles = std::floor(elapsed / cycle);
+  const double inCycle = elapsed - cycles * cycle;
+  if (inCycle < moving) {
+    world.WakeAt((beat + 1) / rate);
+    return inCycle;
+  }
+  // Resting: nothing to draw until the first beat of the next move.
+  world.WakeAt(std::ceil((start + (cycles + 1) * cycle) * rate - 1e-6) / rate);
+  return 0;
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Frames(std::string name, std::vector<Sprite> frames, float fps,
@@ -141,11 +187,12 @@ void Animator::Step(float dt) {
     time_ = std::fmod(time_, len);
     float posed = clip->sampleRate > 0 ? std::floor(time_ * clip->sampleRate) / clip->sampleRate : time_;
     Apply(*state_, posed);
-    // The next pose is due when this clip's time reaches it, at the rate its time runs.
+    // The next pose that looks different is due when this clip's time reaches it, at the
+    // rate its time runs.
     const float rate = speed * state_->speed * (useUnscaledTime ? 1 : world().time.timeScale);
     if (clip->sampleRate > 0 && rate > 0) {
-      const double next = (std::floor(time_ * clip->sampleRate) + 1) / clip->sampleRate;
-      world().WakeAt(world().time.unscaledTime + (next - time_) / rate);
+      const double next = clip->NextDifferentPose(posed);
+      if (std::isfinite(next)) world().WakeAt(world().time.unscaledTime + (next - time_) / rate);
     }
     return;
   }

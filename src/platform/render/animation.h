@@ -53,13 +53,26 @@ struct AnimationClip {
   bool loop = false;
   // Poses a second for a slow decorative loop (breathing, bobbing): between two poses the
   // picture holds, so the screen is painted a few times a second rather than every frame.
-  // 0 poses it every frame.
+  // 0 poses it every frame. A loop may rest between its moves (its curves held for a while):
+  // nothing is posed again until it moves on.
   float sampleRate = 0;
   std::vector<AnimationTrack> tracks;
+
+  // With poses: the time of the first pose after the one at `poseTime` that looks different,
+  // counted on past the end of a loop (so it may be `length` or more); infinity when every
+  // pose looks the same.
+  float NextDifferentPose(float poseTime) const;
 
   // A frame sequence clip: each sprite shown for 1/fps seconds.
   static std::shared_ptr<AnimationClip> Frames(std::string name, std::vector<Sprite> frames, float fps, bool loop);
 };
+
+// A slow decorative loop drawn by code in poses (a glow pulsing, the fox bobbing): `posesPerSecond`
+// poses on the clock's own beats while it moves for `moving` seconds, then held still for
+// `resting` seconds, and again. Returns the loop's time of the pose to show now (0 to `moving`;
+// 0 while resting, as such loops end where they begin) for a loop started at `start` (unscaled
+// seconds), and asks the world to wake for the next pose.
+double PosedLoopTime(World& world, double start, double posesPerSecond, double moving, double resting = 0);
 
 struct AnimatorState {
   std::string name;

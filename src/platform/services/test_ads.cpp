@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -137,6 +138,13 @@ class TestAdObject final : public AdObject {
 int TestAdShowing::SecondsLeft() const {
   const double elapsed = (Now() - started_).TotalSeconds();
   return std::max(0, static_cast<int>(std::ceil(duration_ - elapsed)));
+}
+
+double TestAdShowing::SecondsToNextCount() const {
+  const double left = duration_ - (Now() - started_).TotalSeconds();
+  if (left <= 0) return std::numeric_limits<double>::infinity();
+  const double fraction = left - std::floor(left);
+  return fraction > 0 ? fraction : 1.0;
 }
 
 void TestAdShowing::Close() { closed_ = true; }

@@ -47,6 +47,8 @@ class TestAdShowing {
   double durationSeconds() const { return duration_; }
   // Whole seconds left on the countdown (0 once it has run out).
   int SecondsLeft() const;
+  // Seconds until SecondsLeft() next counts down.
+  double SecondsToNextCount() const;
   // A rewarded advertisement that ran to the end has earned its reward.
   bool rewardEarned() const { return rewarded_; }
   bool closed() const { return closed_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <string>
 
 #include "platform/core/game_object.h"
@@ -169,9 +170,12 @@ class TweenEngine {
     return index;
   }
 
-  void Update(const Time& time) {
+  // Returns the unscaled seconds until the first tween still waiting out its delay starts
+  // (infinity when none waits), so that a still screen's loop wakes for it.
+  double Update(const Time& time) {
     Busy busy(*this);
     if (sweepNeeded_) Sweep();
+    double firstStart = std::numeric_limits<double>::infinity();
     // Tweens started from callbacks during this pass are appended; they begin next frame.
     const size_t count = active_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -181,7 +185,13 @@ class TweenEngine {
       const double dt = t.unscaled ? time.unscaledDeltaTime : time.deltaTime;
       if (dt <= 0 && t.started) continue;
       Goto(a.index, t.position + dt);
+      const Slot& after = slots_[a.index];
+      if (after.alive && after.generation == a.generation && after.position < after.delay) {
+        const double rate = after.unscaled ? 1.0 : static_cast<double>(time.timeScale);
+        if (rate > 0) firstStart = std::min(firstStart, (after.delay - after.position) / rate);
+      }
     }
+    return firstStart;
   }
 
   void ObjectDestroyed() {
@@ -777,7 +787,10 @@ size_t Tweens::KillAll(bool complete) {
 size_t Tweens::ActiveCount() { return engine_->LiveCount(); }
 size_t Tweens::ActiveCount(const GameObject& target) { return engine_->CountFor(target.id()); }
 
-void Tweens::Update(World& world) { engine_->Update(world.time); }
+void Tweens::Update(World& world) {
+  const double firstStart = engine_->Update(world.time);
+  if (firstStart < std::numeric_limits<double>::infinity()) world.WakeAt(world.time.unscaledTime + firstStart);
+}
 void Tweens::ObjectDestroyed(GameObject&) { engine_->ObjectDestroyed(); }
 
 // ---------------------------------------------------------------- handles

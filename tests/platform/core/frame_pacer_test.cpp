@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/core/frame_pacer.h"
+#include "platform/core/routine.h"
 #include "platform/core/world.h"
 #include "platform/render/animation.h"
 #include "platform/render/art.h"
@@ -105,6 +108,55 @@ TEST(FramePacer, WaitsFollowWhatTheFramesShowed) {
       EXPECT_DOUBLE_EQ(pacer.Next(c.steps[i].frame), c.steps[i].wait) << c.name << ", frame " << i;
     }
   }
+}
+
+TEST(FramePacer, AScreenStillForLongRestsUntilSomethingSaysWhen) {
+  FramePacer pacer;
+  for (int i = 0; i < FramePacer::kStillFramesBeforeRest; ++i) pacer.Next(F(true, false, kNone));
+  EXPECT_DOUBLE_EQ(pacer.Next(F(true, false, kNone)), FramePacer::kRestWait);
+  EXPECT_DOUBLE_EQ(pacer.Next(F(true, false, 0.3)), 0.3);
+  EXPECT_DOUBLE_EQ(pacer.Next(F(true, false, kNone)), FramePacer::kRestWait);
+  EXPECT_DOUBLE_EQ(pacer.Next(F(true, true, kNone)), 0) << "a change nobody asked for";
+  EXPECT_DOUBLE_EQ(pacer.Next(F(true, false, kNone)), 0);
+  EXPECT_DOUBLE_EQ(pacer.Next(F(true, false, kNone)), kCalm);
+}
+
+// What changes on its own later says when, so a resting loop wakes for it on time: a routine
+// waiting out game seconds (at the time scale) or real seconds, a tween waiting out its delay,
+// and a clock that counts wall-clock seconds.
+TEST(FramePacer, WhatChangesLaterSaysWhen) {
+  struct Host : Component {};
+  World world;
+  Host& host = world.CreateObject("Host").AddComponent<Host>();
+  world.Frame(1);
+  EXPECT_NEAR(world.time.unscaledTime, world.time.maximumDeltaTime, 1e-6) << "a hitch is cut short";
+  world.Frame(0.6, 0.5);
+  EXPECT_NEAR(world.time.unscaledTime, world.time.maximumDeltaTime + 0.6, 1e-6) << "a chosen sleep is not";
+  auto wakeIn = [&] { return world.nextWake() - world.time.unscaledTime; };
+  EXPECT_TRUE(std::isinf(wakeIn()));
+  host.StartRoutine([]() -> Routine { co_await Wait(2); }());
+  world.Frame(0);
+  EXPECT_NEAR(wakeIn(), 2, 1e-9);
+  world.time.timeScale = 0.5f;
+  world.Frame(0);
+  EXPECT_NEAR(wakeIn(), 4, 1e-9) << "game seconds at half speed";
+  host.StartRoutine([]() -> Routine { co_await WaitRealtime(1.5); }());
+  world.Frame(0);
+  EXPECT_NEAR(wakeIn(), 1.5, 1e-9);
+  host.StopAllRoutines();
+  world.time.timeScale = 1;
+  GameObject& panel = world.CreateObject("Panel");
+  Tweens::Of(world).LocalMoveBy(panel, Vec3{0, 1, 0}, 0.5f).SetDelay(0.75f);
+  world.Frame(0.25, 0.25);  // a frame after a chosen sleep
+  EXPECT_NEAR(wakeIn(), 0.5, 1e-6) << "the rest of the tween's delay";
+  Tweens::Of(world).KillAll();
+  world.Frame(0.1);
+  EXPECT_TRUE(std::isinf(wakeIn()));
+  ManualClock clock(DateTime::FromUnixSeconds(1'798'000'000).AddSeconds(0.25));
+  Clock::SetCurrent(&clock);
+  WakeForNextWallSecond(world);
+  Clock::SetCurrent(nullptr);
+  EXPECT_NEAR(wakeIn(), 0.75, 1e-6);
 }
 
 // A loop run the way the game's main loop runs: each frame drawn, then the pacer's wait (or

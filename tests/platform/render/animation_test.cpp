@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/world.h"
 #include "platform/render/animation.h"
 #include "platform/render/sprite_renderer.h"
@@ -102,6 +104,44 @@ TEST(AnimationClipTest, ASampledLoopHoldsEachPoseUntilTheNext) {
     anim.Step(c.step);
     t += c.step;
     EXPECT_NEAR(anim.transform().localScale.x, c.scale, 1e-4f) << "at " << t << " s";
+  }
+}
+
+// A breath and a rest: the loop asks to be drawn again only when a pose looks different, so a
+// still screen sleeps through the rest; and code-drawn loops rest the same way.
+TEST(AnimationClipTest, ALoopThatRestsIsPosedAgainOnlyWhenItMovesOn) {
+  AnimationClip breath;
+  breath.length = 3;
+  breath.loop = true;
+  breath.sampleRate = 4;
+  breath.tracks.push_back({"", AnimatedProperty::ScaleY, AnimationCurve({{0, 1, 0, 0}, {1, 1.5f, 0, 0}}), {}});
+  struct Case { float pose, next; };
+  const Case cases[] = {{0, 0.25f}, {0.75f, 1}, {1, 3}, {2.5f, 3}};
+  for (const Case& c : cases) EXPECT_NEAR(breath.NextDifferentPose(c.pose), c.next, 1e-4f) << "pose at " << c.pose;
+  AnimationClip still = breath;
+  still.tracks[0].curve = AnimationCurve::Constant(0, 3, 1);
+  EXPECT_TRUE(std::isinf(still.NextDifferentPose(0)));
+
+  // The animator in a world: asleep through the rest, woken for the next breath.
+  World world;
+  auto& fox = world.CreateObject("Fox").AddComponent<Animator>();
+  auto controller = std::make_shared<AnimatorController>();
+  controller->AddState("Idle", std::make_shared<AnimationClip>(breath));
+  controller->defaultState = "Idle";
+  fox.controller = controller;
+  world.Frame(0.1);
+  EXPECT_NEAR(world.nextWake() - world.time.unscaledTime, 0.15, 1e-4);
+  world.Frame(1.1, 1.1);  // 1.2 s: resting
+  EXPECT_NEAR(fox.transform().localScale.y, 1.5f, 1e-4f);
+  EXPECT_NEAR(world.nextWake() - world.time.unscaledTime, 1.8, 1e-3);
+
+  struct Loop { double now, shown, wake; };
+  const Loop loops[] = {{0.1, 0, 0.25}, {0.6, 0.5, 0.75}, {1.3, 0, 3}, {2.99, 0, 3}, {3.1, 0, 3.25}, {4.2, 0, 6}};
+  for (const Loop& l : loops) {
+    World w;
+    w.time.unscaledTime = l.now;
+    EXPECT_NEAR(PosedLoopTime(w, 0, 4, 1, 2), l.shown, 1e-9) << "at " << l.now;
+    EXPECT_NEAR(w.nextWake(), l.wake, 1e-9) << "at " << l.now;
   }
 }
 

@@ -275,7 +275,13 @@ bool SdlApp::Init() {
     want.freq = Audio::Mixer().sampleRate();
     want.format = AUDIO_F32SYS;
     want.channels = 2;
+#ifdef __EMSCRIPTEN__
+    // The page mixes on its main thread, called once per buffer: 2048 frames (46 ms) halves
+    // those calls for a latency the ear does not notice.
+    want.samples = 2048;
+#else
     want.samples = 1024;
+#endif
     want.callback = AudioCallback;
     sdl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (sdl_->audio) {
@@ -575,7 +581,7 @@ bool SdlApp::Tick() {
 #endif
   double dt = lastFrameAt_ > 0 ? clock_ - lastFrameAt_ : kActiveInterval;
   lastFrameAt_ = clock_;
-  world_.Frame(dt);
+  world_.Frame(dt, interval_);  // the wait the pacer chose after the last frame
 
   auto& rs = world_.GetSubsystem<RenderSystem>();
   if (rs.frameChanged()) Present();
