@@ -1,7 +1,8 @@
 // What the game costs in headless Chromium when nobody touches it: the CPU of the page's
 // renderer process (and of the GPU process, which draws the canvas in software here) over
-// 20 s with level 1 on screen and the tutorial closed, over 20 s with the pause popup open and
-// over 20 s on the map; the time from a page reload (files in the browser's cache) to the
+// 20 s with level 1 on screen and the tutorial closed (with its music playing, as after a
+// player's first touch, then with the page's sound stopped), over 20 s with the pause popup
+// open and over 20 s on the map; the time from a page reload (files in the browser's cache) to the
 // game's first frame, and from opening the page with the server gone and the network off (the
 // files kept on the device by the game's service worker) to that frame. Targets: under 2 % of
 // a core when still, under 1 s to the first frame. Several builds are measured in one run.
@@ -71,7 +72,8 @@ async function measure(site) {
   const url = `${base}&scene=game`;
   const browser = await chromium.launch({
     executablePath: chromiumPath(), headless: true,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    // Sound runs without a first touch, so that every figure has the music playing.
+    args: ['--autoplay-policy=no-user-gesture-required', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--no-first-run'],
   });
   const root = process.pid;  // the browser runs under this node process
@@ -123,6 +125,16 @@ async function measure(site) {
     }
     await sleep(3000);
     const level = await cpuOver(root, page);
+    const sound = ctx => page.evaluate(on => {
+      const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+      if (!audio) return false;
+      if (on) audio.resume(); else audio.suspend();
+      return true;
+    }, ctx);
+    const hadSound = await sound(false);
+    await sleep(1000);
+    const silent = await cpuOver(root, page);
+    await sound(true);
     await page.evaluate(() => window.bgAutomation('tapobj PauseButton'));
     await sleep(2000);
     const paused = (await state())?.popups.includes('Popups/PausePopup');
@@ -145,7 +157,7 @@ async function measure(site) {
     const settled = await state();
     const onMap = settled?.scene === 'map' && settled.popups.length === 0;
     const map = await cpuOver(root, page);
-    return { starts, offline, level, pause, paused, map, onMap, mapPopups: settled?.popups ?? [] };
+    return { starts, offline, level, silent, hadSound, pause, paused, map, onMap, mapPopups: settled?.popups ?? [] };
   } finally {
     await browser.close();
     server.closeAllConnections();
@@ -158,6 +170,7 @@ for (const site of sites) {
   const r = await measure(site);
   console.log(site);
   console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core, ${r.level.fps} frames a second over ${span} s`);
+  console.log(`  level, the sound stopped:  renderer ${r.silent.renderer} %, GPU process ${r.silent.gpu} % of a core, ${r.silent.fps} frames a second over ${span} s${r.hadSound ? '' : ' (the page had no sound to stop)'}`);
   console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core, ${r.pause.fps} frames a second over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
   console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core, ${r.map.fps} frames a second over ${span} s${r.onMap ? '' : ` (the map did not open, or a popup stayed open: ${r.mapPopups.join(', ')})`}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);

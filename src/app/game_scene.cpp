@@ -237,11 +237,11 @@ std::shared_ptr<AnimatorController> FoxController() {
   auto c = std::make_shared<AnimatorController>();
   auto idle = std::make_shared<AnimationClip>();
   idle->name = "Idle";
-  // A slow breath of a few pixels over two seconds (eight poses a second look as smooth as
-  // every frame at that pace), then a rest with the curves held, before the next.
+  // A slow breath of a few pixels over two seconds (six poses a second look as smooth as every
+  // frame at that pace), then a rest with the curves held, before the next.
   idle->length = 6;
   idle->loop = true;
-  idle->sampleRate = 8;
+  idle->sampleRate = 6;
   idle->tracks.push_back({"Body", AnimatedProperty::PositionY,
                           AnimationCurve({{0, 0, 0, 0}, {1, 0.05f, 0, 0}, {2, 0, 0, 0}}), {}});
   idle->tracks.push_back({"Body", AnimatedProperty::ScaleY,

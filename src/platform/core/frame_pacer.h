@@ -1,7 +1,7 @@
 #pragma once
 // When the main loop draws its next frame. While someone plays, or something moves, every
 // display frame is drawn. On a still screen the loop slows down step by step (a few frames a
-// second, then two once it has stayed still for a few seconds: clocks, timers and poses say
+// second, then one once it has stayed still for a few seconds: clocks, timers and poses say
 // when they next change, so nothing waits on that pace but changes nobody announced), and the
 // slow loops that change on their own beats (the fox breathing, a glow pulsing) are drawn at
 // their beats and no more. A pose that changes the screen somewhere new gets one more frame at
@@ -43,7 +43,7 @@ class FramePacer {
   static constexpr int kStillFramesBeforeRest = 40;
   static constexpr double kCalmWait = 0.05;
   static constexpr double kIdleWait = 0.1;
-  static constexpr double kRestWait = 0.5;
+  static constexpr double kRestWait = 1;
 
  private:
   double Sleep(double wakeIn);
