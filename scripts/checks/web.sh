@@ -34,10 +34,10 @@ icons=0
 for f in "$site"/icons/*.png; do
   if [ -f "$f" ]; then icons=$(( icons + $(gz "$f") )); fi
 done
-limit=$(( 1536 * 1024 ))
-echo "web download: $(( game / 1024 )) KiB gzipped (wasm with the game's data, JS, page, worker, manifest; limit $(( limit / 1024 )) KiB); all icons $(( icons / 1024 )) KiB"
+limit=1500000
+echo "web download: $game bytes gzipped (wasm with the game's data, JS, page, worker, manifest; limit $limit bytes); all icons $(( icons / 1024 )) KiB"
 if [ "$game" -gt "$limit" ]; then
-  echo "web: the download is over its limit of 1.5 MiB" >&2
+  echo "web: the download is over its limit of 1.5 MB" >&2
   exit 1
 fi
 

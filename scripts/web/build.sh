@@ -14,7 +14,7 @@ build="${BG_WEB_BUILD_DIR:-$root/build/web/cmake}"
 # Optimised for size (-Os): the phone downloads every byte; the download limit is in web.sh.
 emcmake cmake -S "$root/web" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DBG_WEB_PREFIX="$cache/prefix" "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$root/web/index.html" "$build/app.js" "$build/app.wasm" "$out/"

@@ -54,7 +54,11 @@ namespace {
 
 // Headless: the engine demo runs four seconds of virtual time and prints what happens.
 int RunHeadless() {
+#ifdef __EMSCRIPTEN__
+  bg::MemoryPreferences store;  // the web build carries no SQLite
+#else
   bg::SqlitePreferences store(bg::SqlitePreferences::DefaultPath());
+#endif
   bg::Preferences::SetStore(&store);
   {
     bg::HeadlessApp app;

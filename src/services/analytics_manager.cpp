@@ -69,11 +69,13 @@ void AnalyticsManager::Awake() {
   Instance = this;
   const AnalyticsSettings& s = settings ? *settings : AnalyticsSettings::Current();
   if (!queueStore) {
+#ifndef __EMSCRIPTEN__
     if (auto* sqlite = dynamic_cast<SqlitePreferences*>(&Preferences::Store())) {
       queueStore = std::make_shared<SqliteReportQueueStore>(*sqlite);
-    } else {
-      queueStore = std::make_shared<MemoryReportQueueStore>();
     }
+#endif
+    // (The web keeps its preferences in the browser's storage, with no file for the queue.)
+    if (!queueStore) queueStore = std::make_shared<MemoryReportQueueStore>();
   }
   queue_ = std::make_shared<ReportQueue>(queueStore);
   userId_ = AnalyticsUserId();
