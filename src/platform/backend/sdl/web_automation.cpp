@@ -9,6 +9,8 @@
 
 #include "platform/backend/automation/automation.h"
 
+extern "C" void bg_web_wake();  // web/library_bg.js
+
 namespace bg {
 Automation*& WebAutomation() {
   static Automation* automation = nullptr;
@@ -20,6 +22,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bg_automation(const char* command) {
   static std::string reply;
   bg::Automation* a = bg::WebAutomation();
   reply = a ? a->Execute(command ? command : "") : std::string(R"j({"ok":false,"error":"automation is off (add ?automation=1)"})j");
+  // A still screen's loop may be asleep for a second: what the command asked for (a tap, a
+  // scene) is done at the next display frame instead.
+  if (a) bg_web_wake();
   return reply.c_str();
 }
 
