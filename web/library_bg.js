@@ -23,4 +23,124 @@ mergeInto(LibraryManager.library, {
       document.addEventListener(type, wake, { capture: true, passive: true });
     }
   },
+
+  // The game's sound in the browser's own audio nodes (src/platform/backend/sdl/web_audio.h).
+  // The context is kept where the page looks for it (Module.SDL2.audioContext): the page wakes
+  // it at the first touch, as browsers require.
+  bg_audio_open__deps: ['$autoResumeAudioContext'],
+  bg_audio_open: function(rate) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    let ctx;
+    try { ctx = new Context({ sampleRate: rate }); } catch (e) {
+      try { ctx = new Context(); } catch (e2) { return 0; }
+    }
+    Module['SDL2'] = Module['SDL2'] || {};
+    Module['SDL2'].audioContext = ctx;
+    autoResumeAudioContext(ctx);
+    // The desktop mixer's soft limiter, x / (1 + 0.6 |x|) * 1.1, over sums of up to four.
+    const into = ctx.createGain();
+    into.gain.value = 0.25;
+    const limiter = ctx.createWaveShaper();
+    const curve = new Float32Array(1025);
+    for (let i = 0; i < curve.length; ++i) {
+      const x = 4 * (i / 512 - 1);
+      curve[i] = x / (1 + 0.6 * Math.abs(x)) * 1.1;
+    }
+    limiter.curve = curve;
+    into.connect(limiter);
+    limiter.connect(ctx.destination);
+    const music = ctx.createGain();
+    music.gain.value = 0;
+    music.connect(into);
+    const s = { ctx, into, music, clips: new Map(), voices: [], loop: null, resting: false, hidden: false, started: false };
+    // Once the browser has let the sound run (after the first touch), effects play even while
+    // the context wakes from a rest.
+    const seen = () => { if (ctx.state === 'running') s.started = true; };
+    ctx.addEventListener('statechange', seen);
+    seen();
+    Module.bgSound = s;
+    return 1;
+  },
+  bg_audio_play: function(id, samples, count, rate, volume, pan) {
+    const s = Module.bgSound;
+    if (!s) return;
+    let buffer = s.clips.get(id);
+    if (!buffer) {
+      buffer = s.ctx.createBuffer(1, count, rate);
+      buffer.getChannelData(0).set(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+      s.clips.set(id, buffer);
+    }
+    // Before the first touch the browser keeps the sound off: effects are not saved up for it.
+    if (!s.started || s.hidden) return;
+    while (s.voices.length >= 32) {  // the oldest effect gives way
+      const old = s.voices.shift();
+      try { old.stop(); } catch (e) {}
+    }
+    const source = s.ctx.createBufferSource();
+    source.buffer = buffer;
+    // Equal-power panning of a mono clip, at the desktop mixer's level (half in each ear).
+    const gain = s.ctx.createGain();
+    gain.gain.value = volume * Math.SQRT1_2;
+    source.connect(gain);
+    let panner = null;
+    if (s.ctx.createStereoPanner) {
+      panner = s.ctx.createStereoPanner();
+      panner.pan.value = pan;
+      gain.connect(panner);
+      panner.connect(s.into);
+    } else {
+      gain.connect(s.into);
+    }
+    source.onended = () => {
+      const i = s.voices.indexOf(source);
+      if (i >= 0) s.voices.splice(i, 1);
+      source.disconnect();
+      gain.disconnect();
+      if (panner) panner.disconnect();
+    };
+    s.voices.push(source);
+    source.start();
+  },
+  bg_audio_stop_effects: function() {
+    const s = Module.bgSound;
+    if (!s) return;
+    for (const v of s.voices.splice(0)) { try { v.stop(); } catch (e) {} }
+  },
+  bg_audio_music_loop: function(samples, count, rate) {
+    const s = Module.bgSound;
+    if (!s || s.loop) return;
+    const buffer = s.ctx.createBuffer(1, count, rate);
+    buffer.getChannelData(0).set(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+    const source = s.ctx.createBufferSource();
+    source.buffer = buffer;
+    source.loop = true;
+    source.connect(s.music);
+    source.start();
+    s.loop = source;
+  },
+  // The music fades in and out over 0.3 s rather than clicking.
+  bg_audio_music_gain: function(target) {
+    const s = Module.bgSound;
+    if (!s) return;
+    const g = s.music.gain, now = s.ctx.currentTime;
+    g.cancelScheduledValues(now);
+    g.setValueAtTime(g.value, now);
+    g.linearRampToValueAtTime(target, now + 0.3);
+  },
+  // Nothing sounds: the context stops running until the next sound (or the page shows again).
+  bg_audio_rest: function(resting) {
+    const s = Module.bgSound;
+    if (!s) return;
+    s.resting = !!resting;
+    if (s.resting) s.ctx.suspend();
+    else if (!s.hidden) s.ctx.resume();
+  },
+  bg_audio_hidden: function(hidden) {
+    const s = Module.bgSound;
+    if (!s) return;
+    s.hidden = !!hidden;
+    if (s.hidden) s.ctx.suspend();
+    else if (!s.resting) s.ctx.resume();
+  },
 });

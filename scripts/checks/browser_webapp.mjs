@@ -104,6 +104,16 @@ try {
 
   const soundAfter = await sound();
   check(silentBefore === 'suspended' && soundAfter === 'running', `sound starts on the first touch (${silentBefore} -> ${soundAfter})`);
+  // The browser's own audio nodes play it: the music's loop, made once, and the effect clips.
+  const nodes = await page.evaluate(async () => {
+    for (let i = 0; i < 60 && !(Module.bgSound && Module.bgSound.loop && Module.bgSound.music.gain.value > 0); ++i) {
+      await new Promise(r => setTimeout(r, 100));
+    }
+    const s = Module.bgSound;
+    return s && { loop: s.loop ? +s.loop.buffer.duration.toFixed(2) : 0, gain: +s.music.gain.value.toFixed(2), clips: s.clips.size };
+  });
+  check(nodes && nodes.loop > 9 && nodes.gain > 0 && nodes.clips > 0,
+        `the music loops in the page's audio nodes and the effects' clips were handed over (${JSON.stringify(nodes)})`);
 
   // The page hidden (another tab, a locked phone) pauses the game; shown again it resumes, and
   // the level's life is still there.
@@ -116,9 +126,16 @@ try {
   await setHidden(true);
   const hiddenState = await game.state();
   await page.waitForTimeout(1500);
+  const hiddenSound = await sound();
   await setHidden(false);
   s = await game.until(st => !st.paused, 3000);
   check(hiddenState.paused === true && s.paused === false, `a hidden page pauses the game, shown again it resumes`);
+  let shownSound = await sound();
+  for (let i = 0; i < 20 && shownSound !== 'running'; ++i) {
+    await page.waitForTimeout(100);
+    shownSound = await sound();
+  }
+  check(hiddenSound === 'suspended' && shownSound === 'running', `a hidden page is silent, and its sound comes back (${hiddenSound} -> ${shownSound})`);
   check(s.game.lives === livesBefore && s.game.level === 1 && s.popups.length === 0,
         `no life is taken and the level goes on (lives ${livesBefore} -> ${s.game.lives})`);
 

@@ -347,6 +347,10 @@ void LevelButton::OnButtonPressed() {
 
 void LevelAvatar::StartFloatingAnimation() {
   floating = true;
+  // The first hop waits for the next beat of the still screen, where the current level's glow
+  // pulses too: the fox never jumps to the middle of a hop.
+  const double beat = ui::kStillScreenBeat;
+  floatStart_ = std::ceil(world().time.unscaledTime / beat) * beat;
   restY_ = RectTransform::Of(gameObject()).anchoredPosition.y;
   runningTime = 0;
 }
@@ -358,7 +362,7 @@ void LevelAvatar::Update() {
   // eye, and a still map is not redrawn every frame. (The poses fall on the clock's own beats,
   // like the map's other posed animations, so they change in the same frames.)
   constexpr double kHop = 1.2;  // seconds: up and down once
-  const double t = PosedLoopTime(world(), 0, 12, kHop, ui::kStillScreenBeat - kHop);
+  const double t = PosedLoopTime(world(), floatStart_, 12, kHop, ui::kStillScreenBeat - kHop);
   runningTime = static_cast<float>(2 * 3.14159265358979 * t / kHop);
   RectTransform::Of(gameObject()).anchoredPosition.y = restY_ + kBobHeight * (1 - std::cos(runningTime));
 }

@@ -171,6 +171,7 @@ class LevelAvatar : public Component {
   void Update() override;
 
  private:
+  double floatStart_ = 0;
   float restY_ = 0;
 };
 

@@ -64,6 +64,19 @@ void AudioMixer::PostStopAll() {
   Post(c);
 }
 
+bool AudioMixer::TakeCommand(Command& out) {
+  const size_t head = head_.load(std::memory_order_relaxed);
+  if (head == tail_.load(std::memory_order_acquire)) return false;
+  out = queue_[head];
+  head_.store((head + 1) % kQueue, std::memory_order_release);
+  return true;
+}
+
+void AudioMixer::MakeMusicLoop(float* out, size_t from, size_t count) {
+  const size_t n = musicLoop_.size();
+  for (size_t i = 0; i < count && from + i < n; ++i) out[i] = MakeMusicSample(static_cast<double>(from + i) / sampleRate_);
+}
+
 void AudioMixer::Drain() {
   size_t head = head_.load(std::memory_order_relaxed);
   while (head != tail_.load(std::memory_order_acquire)) {

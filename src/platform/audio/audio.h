@@ -39,13 +39,21 @@ class AudioMixer {
   int sampleRate() const { return sampleRate_; }
   uint64_t droppedCommands() const { return dropped_.load(std::memory_order_relaxed); }
 
- private:
+  // What was posted, for an output that plays the sounds itself (the browser's audio nodes)
+  // instead of calling Mix: Music's `a` is playing; Mute's `a` and `b` are music and effects.
   struct Command {
     enum class Kind : uint8_t { Play, Music, Mute, StopAll } kind = Kind::Play;
     const AudioClip* clip = nullptr;
     float volume = 1, pan = 0;
     bool a = false, b = false;
   };
+  // The oldest command not yet taken; false when none waits. (Mix takes them itself.)
+  bool TakeCommand(Command& out);
+  // The music's loop, made sample by sample: samples [from, from + count) of it, mono.
+  size_t musicLoopLength() const { return musicLoop_.size(); }
+  void MakeMusicLoop(float* out, size_t from, size_t count);
+
+ private:
   struct Voice {
     const AudioClip* clip = nullptr;
     size_t position = 0;

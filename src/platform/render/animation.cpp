@@ -85,7 +85,11 @@ double PosedLoopTime(World& world, double start, double posesPerSecond, double m
   resting = std::max(resting, 0.0);
   const double cycle = moving + resting;
   const double beat = std::floor(world.time.unscaledTime * rate);
-  const double elapsed = std::max(0.0, beat / rate - start);
+  if (beat / rate < start) {  // not started yet: still until then
+    world.WakeAt(std::ceil(start * rate - 1e-6) / rate);
+    return 0;
+  }
+  const double elapsed = beat / rate - start;
   const double cycles = std::floor(elapsed / cycle);
   const double inCycle = elapsed - cycles * cycle;
   if (inCycle < moving) {

@@ -71,7 +71,7 @@ struct AnimationClip {
 // poses on the clock's own beats while it moves for `moving` seconds, then held still for
 // `resting` seconds, and again. Returns the loop's time of the pose to show now (0 to `moving`;
 // 0 while resting, as such loops end where they begin) for a loop started at `start` (unscaled
-// seconds), and asks the world to wake for the next pose.
+// seconds; 0 before then), and asks the world to wake for the next pose.
 double PosedLoopTime(World& world, double start, double posesPerSecond, double moving, double resting = 0);
 
 struct AnimatorState {

@@ -79,6 +79,50 @@ TEST(AudioMixerTest, MuteSilencesEffectsAndMusicFades) {
   EXPECT_LT(std::fabs(out[101]), 1e-4f);
 }
 
+// The music's loop is made the first time round and replayed after; the browser's output is
+// handed the same loop, and takes what the game posted in order instead of mixing it.
+TEST(AudioMixerTest, TheMusicLoopIsMadeOnceAndTheSameForEveryOutput) {
+  AudioMixer mixer(8000);  // a low rate keeps the loop short
+  const size_t loop = mixer.musicLoopLength();
+  ASSERT_EQ(loop, static_cast<size_t>(std::llround(8000 * 16 * 60.0 / 104)));
+  mixer.PostMusic(true);
+  std::vector<float> warm(2 * 8000);
+  mixer.Mix(warm.data(), 8000);  // past the fade-in
+  std::vector<float> first(2 * loop), second(2 * loop);
+  mixer.Mix(first.data(), static_cast<int>(loop));
+  mixer.Mix(second.data(), static_cast<int>(loop));
+  EXPECT_EQ(first, second) << "a loop later, the same samples";
+  EXPECT_GT(Peak(first), 0.05f);
+
+  AudioMixer made(8000);
+  std::vector<float> whole(loop);
+  made.MakeMusicLoop(whole.data(), 0, loop / 2);
+  made.MakeMusicLoop(whole.data() + loop / 2, loop / 2, loop - loop / 2);
+  // The mixed music is that loop through the soft limiter, in both ears (`first` starts 8000
+  // samples into the music).
+  for (size_t i : {size_t{0}, loop / 3, loop - 1}) {
+    const size_t j = (i + loop - 8000 % loop) % loop;
+    const float x = whole[i];
+    EXPECT_NEAR(first[2 * j], x / (1 + std::fabs(x) * 0.6f) * 1.1f, 1e-4f) << i;
+    EXPECT_EQ(first[2 * j], first[2 * j + 1]) << i;
+  }
+
+  AudioMixer posted(8000);
+  AudioClip tone;
+  tone.samples.assign(10, 0.5f);
+  posted.PostMute(true, false);
+  posted.PostPlay(&tone, 0.8f, -0.5f);
+  posted.PostStopAll();
+  AudioMixer::Command c;
+  ASSERT_TRUE(posted.TakeCommand(c));
+  EXPECT_TRUE(c.kind == AudioMixer::Command::Kind::Mute && c.a && !c.b);
+  ASSERT_TRUE(posted.TakeCommand(c));
+  EXPECT_TRUE(c.kind == AudioMixer::Command::Kind::Play && c.clip == &tone && c.volume == 0.8f && c.pan == -0.5f);
+  ASSERT_TRUE(posted.TakeCommand(c));
+  EXPECT_TRUE(c.kind == AudioMixer::Command::Kind::StopAll);
+  EXPECT_FALSE(posted.TakeCommand(c));
+}
+
 TEST(AudioTest, PlayingWithoutADeviceCountsAndNeverFails) {
   uint64_t before = Audio::effectsPlayed();
   Audio::PlayEffect("pop");

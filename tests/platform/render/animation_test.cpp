@@ -143,6 +143,10 @@ TEST(AnimationClipTest, ALoopThatRestsIsPosedAgainOnlyWhenItMovesOn) {
     EXPECT_NEAR(PosedLoopTime(w, 0, 4, 1, 2), l.shown, 1e-9) << "at " << l.now;
     EXPECT_NEAR(w.nextWake(), l.wake, 1e-9) << "at " << l.now;
   }
+  World early;  // a loop that starts later holds its first pose and sleeps until then
+  early.time.unscaledTime = 1.3;
+  EXPECT_EQ(PosedLoopTime(early, 3, 4, 1, 2), 0);
+  EXPECT_NEAR(early.nextWake(), 3, 1e-9);
 }
 
 }  // namespace

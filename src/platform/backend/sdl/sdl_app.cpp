@@ -15,6 +15,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/backend/automation/automation.h"
+#include "platform/backend/sdl/web_audio.h"
 #include "platform/core/app_services.h"
 #include "platform/core/log.h"
 #include "platform/render/art.h"
@@ -130,6 +131,9 @@ struct SdlApp::Sdl {
   bool surfaceStale = true;  // bars and picture to be painted whole
   std::vector<SDL_Rect> rects;
   SDL_AudioDeviceID audio = 0;
+#ifdef __EMSCRIPTEN__
+  WebAudioOutput webAudio;  // the page's own audio nodes, instead of SDL's mixing callback
+#endif
   SDL_Rect area{0, 0, 540, 960};  // the game area in output pixels
   GameArea layout;
   // Around the game area when the window has another shape (ABGR pixels of the output size).
@@ -270,18 +274,19 @@ bool SdlApp::Init() {
     Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the " + info.name + " renderer");
   }
 
+#ifdef __EMSCRIPTEN__
+  if (options_.audio && sdl_->webAudio.Open(Audio::Mixer().sampleRate())) {
+    Audio::SetDeviceAttached(true);
+  } else if (options_.audio) {
+    Log::Info("audio: the browser has no Web Audio; playing silently");
+  }
+#else
   if (options_.audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = Audio::Mixer().sampleRate();
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-#ifdef __EMSCRIPTEN__
-    // The page mixes on its main thread, called once per buffer: 2048 frames (46 ms) halves
-    // those calls for a latency the ear does not notice.
-    want.samples = 2048;
-#else
     want.samples = 1024;
-#endif
     want.callback = AudioCallback;
     sdl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (sdl_->audio) {
@@ -293,6 +298,7 @@ bool SdlApp::Init() {
   } else if (options_.audio) {
     Log::Info(std::string("audio: unavailable (") + SDL_GetError() + "); playing silently");
   }
+#endif
 
   world_.GetSubsystem<RenderSystem>().SetDrawingEnabled(true);
   sdl_->insets = options_.safeArea;
@@ -377,6 +383,7 @@ void SdlApp::SetPaused(bool paused) {
 #ifdef __EMSCRIPTEN__
 void SdlApp::SetPageHidden(bool hidden) {
   SetPaused(hidden);
+  sdl_->webAudio.SetHidden(hidden);
   if (!hidden) {
     world_.GetSubsystem<RenderSystem>().Invalidate();
     sdl_->surfaceStale = true;
@@ -582,6 +589,9 @@ bool SdlApp::Tick() {
   double dt = lastFrameAt_ > 0 ? clock_ - lastFrameAt_ : kActiveInterval;
   lastFrameAt_ = clock_;
   world_.Frame(dt, interval_);  // the wait the pacer chose after the last frame
+#ifdef __EMSCRIPTEN__
+  sdl_->webAudio.Pump(Audio::Mixer(), world_);
+#endif
 
   auto& rs = world_.GetSubsystem<RenderSystem>();
   if (rs.frameChanged()) Present();
