@@ -128,19 +128,16 @@ mergeInto(LibraryManager.library, {
     g.setValueAtTime(g.value, now);
     g.linearRampToValueAtTime(target, now + 0.3);
   },
-  // Nothing sounds: the context stops running until the next sound (or the page shows again).
-  bg_audio_rest: function(resting) {
+  // The context runs unless nothing sounds (a rest, until the next sound) or the page is hidden.
+  $bgSoundRuns: function(flag, on) {
     const s = Module.bgSound;
     if (!s) return;
-    s.resting = !!resting;
-    if (s.resting) s.ctx.suspend();
-    else if (!s.hidden) s.ctx.resume();
+    s[flag] = !!on;
+    if (s.resting || s.hidden) s.ctx.suspend();
+    else s.ctx.resume();
   },
-  bg_audio_hidden: function(hidden) {
-    const s = Module.bgSound;
-    if (!s) return;
-    s.hidden = !!hidden;
-    if (s.hidden) s.ctx.suspend();
-    else if (!s.resting) s.ctx.resume();
-  },
+  bg_audio_rest__deps: ['$bgSoundRuns'],
+  bg_audio_rest: function(resting) { bgSoundRuns('resting', resting); },
+  bg_audio_hidden__deps: ['$bgSoundRuns'],
+  bg_audio_hidden: function(hidden) { bgSoundRuns('hidden', hidden); },
 });
