@@ -2,7 +2,7 @@
 // On the web the game's sounds are played by the browser's own audio nodes: each effect clip is
 // handed to the page once and started as a node when played, and the music's loop, made once,
 // loops in a node. Between frames nothing of the game runs for sound (a mixing callback would
-// run on the page's main thread two dozen times a second), and when nothing sounds for a while
+// run on the page's main thread some forty times a second), and when nothing sounds for a while
 // the page's audio rests altogether.
 
 #ifdef __EMSCRIPTEN__
