@@ -67,13 +67,14 @@ float AnimationClip::NextDifferentPose(float poseTime) const {
   const double first = std::floor(static_cast<double>(poseTime) * sampleRate + 1e-4);
   // One loop's poses at most (and no more than a few thousand, whatever the clip says).
   const int poses = static_cast<int>(std::min(4096.0, std::ceil(static_cast<double>(length) * sampleRate)));
+  std::vector<float> shown;
+  shown.reserve(tracks.size());
+  for (const AnimationTrack& track : tracks) shown.push_back(track.curve.Evaluate(poseTime));
   for (int k = 1; k <= poses; ++k) {
     const double at = (first + k) * step;
     const double local = loop ? std::fmod(at, static_cast<double>(length)) : std::min(at, static_cast<double>(length));
-    for (const AnimationTrack& track : tracks) {
-      if (!SameLook(track, track.curve.Evaluate(poseTime), track.curve.Evaluate(static_cast<float>(local)))) {
-        return static_cast<float>(at);
-      }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      if (!SameLook(tracks[i], shown[i], tracks[i].curve.Evaluate(static_cast<float>(local)))) return static_cast<float>(at);
     }
   }
   return inf;
@@ -195,8 +196,12 @@ void Animator::Step(float dt) {
     // rate its time runs.
     const float rate = speed * state_->speed * (useUnscaledTime ? 1 : world().time.timeScale);
     if (clip->sampleRate > 0 && rate > 0) {
-      const double next = clip->NextDifferentPose(posed);
-      if (std::isfinite(next)) world().WakeAt(world().time.unscaledTime + (next - time_) / rate);
+      if (clip != lookedClip_ || posed != lookedPose_) {  // a new pose: look ahead once
+        lookedClip_ = clip;
+        lookedPose_ = posed;
+        nextPose_ = clip->NextDifferentPose(posed);
+      }
+      if (std::isfinite(nextPose_)) world().WakeAt(world().time.unscaledTime + (nextPose_ - time_) / rate);
     }
     return;
   }

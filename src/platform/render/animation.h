@@ -133,6 +133,9 @@ class Animator : public Component {
   const AnimatorState* state_ = nullptr;
   std::string current_;
   float time_ = 0;
+  // The pose last looked ahead from, and the first one after it that looks different.
+  const AnimationClip* lookedClip_ = nullptr;
+  float lookedPose_ = -1, nextPose_ = 0;
   std::unordered_set<std::string> triggers_;
 };
 

@@ -35,10 +35,7 @@ void WebAudioOutput::Pump(AudioMixer& mixer, World& world) {
     switch (c.kind) {
       case AudioMixer::Command::Kind::Play:
         if (effectsMuted_ || !c.clip || c.clip->samples.empty()) break;
-        if (resting_) {
-          bg_audio_rest(0);
-          resting_ = false;
-        }
+        Rest(false);
         bg_audio_play(reinterpret_cast<uintptr_t>(c.clip), c.clip->samples.data(), static_cast<int>(c.clip->samples.size()),
                       c.clip->sampleRate, c.volume, c.pan);
         soundUntil_ = std::max(soundUntil_, now + static_cast<double>(c.clip->duration()));
@@ -70,10 +67,7 @@ void WebAudioOutput::Pump(AudioMixer& mixer, World& world) {
     }
   }
   const float gain = musicWanted && loopHanded_ ? 1.f : 0.f;
-  if (gain > 0 && resting_) {
-    bg_audio_rest(0);
-    resting_ = false;
-  }
+  if (gain > 0) Rest(false);
   if (gain != musicGain_) {
     bg_audio_music_gain(gain);
     musicGain_ = gain;
@@ -81,10 +75,13 @@ void WebAudioOutput::Pump(AudioMixer& mixer, World& world) {
   if (musicWanted) soundUntil_ = std::max(soundUntil_, now);
   // Silence for a while (the music off and faded out, every effect played out): the page's
   // audio stops running until the next sound.
-  if (!resting_ && now - soundUntil_ > kQuietBeforeRest) {
-    bg_audio_rest(1);
-    resting_ = true;
-  }
+  if (now - soundUntil_ > kQuietBeforeRest) Rest(true);
+}
+
+void WebAudioOutput::Rest(bool resting) {
+  if (resting == resting_) return;
+  resting_ = resting;
+  bg_audio_rest(resting ? 1 : 0);
 }
 
 void WebAudioOutput::SetHidden(bool hidden) {

@@ -28,6 +28,8 @@ class WebAudioOutput {
   static constexpr double kQuietBeforeRest = 2;  // seconds of silence before the audio rests
 
  private:
+  void Rest(bool resting);  // the page's audio stops running, or runs again
+
   bool open_ = false;
   int sampleRate_ = 44100;
   bool musicOn_ = false, musicMuted_ = false, effectsMuted_ = false;
