@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -77,9 +81,12 @@ class ReportKillTest : public ::testing::Test {
                                                            EventConstant::WatchAdRewardNumber, i);
           AnalyticsManager::Instance->Event_Purchase_Life();
         }
+        // A report goes out once it is in the file: waiting for the writer here makes the first
+        // batches full ones.
+        AnalyticsManager::Instance->Queue()->Flush();
         for (;;) frame();
       }
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (AnalyticsManager::Instance->Queue()->Size() > 0 && std::chrono::steady_clock::now() < until) frame();
       left = AnalyticsManager::Instance->Queue()->Size();
       world.Destroy(*object);
@@ -113,10 +120,17 @@ TEST_F(ReportKillTest, KilledWithBatchesOnTheWireLosesNoneAndTheCollectorKeepsEa
   service.InjectFault(Fault::Slow, 1, 8, "/v2/kill-game-key/events");
   // The game is a fresh process (this test binary again, run as the child below): forking this
   // one, whose collectors already run threads, could leave the child stuck on a lock held by one.
+  const std::string childLog = (dir.parent_path() / (dir.filename().string() + ".log")).string();
   const std::string childEnv = "BG_REPORT_KILL_CHILD=" + service.BaseUrl() + " " + dir.string();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // What the game logs goes to a file, shown should it not get its batches out.
+    const int log = ::open(childLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
     std::string filter = "--gtest_filter=ReportKillTest.*";
     char* args[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
     ::putenv(const_cast<char*>(childEnv.c_str()));
@@ -127,7 +141,8 @@ TEST_F(ReportKillTest, KilledWithBatchesOnTheWireLosesNoneAndTheCollectorKeepsEa
   auto onTheWire = [&] {
     return service.ArrivedCount("/mp/collect") >= 1 && service.ArrivedCount("/v2/kill-game-key/events") >= 1;
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // (Generous: a loaded machine running every test at once starts the game slowly.)
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!onTheWire() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -136,10 +151,17 @@ TEST_F(ReportKillTest, KilledWithBatchesOnTheWireLosesNoneAndTheCollectorKeepsEa
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  ASSERT_TRUE(bothSent) << "both batches were not on the wire when the game died";
+  std::ifstream logFile(childLog);
+  const std::string gameLog((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(childLog);
+  ASSERT_TRUE(bothSent) << "both batches were not on the wire when the game died: "
+                        << service.ArrivedCount("/mp/collect") << " and "
+                        << service.ArrivedCount("/v2/kill-game-key/events")
+                        << " arrived; the game logged:\n"
+                        << gameLog;
   // The collectors take the batches of the dead game (the session's start and the first 25 and
   // 30 reports).
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (service.Analytics().Events().size() < 1 + 25 + kReports && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

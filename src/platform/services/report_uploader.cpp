@@ -266,7 +266,8 @@ void ReportUploader::Tick() {
   std::vector<QueuedReport> batch =
       queue_.TakeBatch(sender_->Channel(), sender_->MaxCount(), sender_->MaxBytes());
   if (batch.empty()) {
-    nextAttempt_ = Now().AddSeconds(kIdleCheckSeconds);
+    // Reports still on their way into the file go out at the next frame after they are in.
+    if (!queue_.Writing(sender_->Channel())) nextAttempt_ = Now().AddSeconds(kIdleCheckSeconds);
     return;
   }
   std::vector<int64_t> ids;

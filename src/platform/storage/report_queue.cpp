@@ -148,6 +148,7 @@ ReportQueue::ReportQueue(std::shared_ptr<ReportQueueStore> store, size_t capacit
     nextId_ = std::max(nextId_, r.id + 1);
     entries_.push_back({std::move(r), false});
   }
+  writtenThrough_ = nextId_ - 1;
 #ifndef __EMSCRIPTEN__
   writer_ = std::thread([this] { WriterLoop(); });
 #endif
@@ -167,6 +168,7 @@ void ReportQueue::PushJob(Job job) {
 #ifdef __EMSCRIPTEN__
   // The page has no threads: the write is made at once (the browser's store is in memory).
   store_->Apply(job.added, job.removed, job.dropped);
+  if (!job.added.empty()) writtenThrough_ = std::max(writtenThrough_, job.added.back().id);
 #else
   jobs_.push_back(std::move(job));
   wake_.notify_one();
@@ -199,7 +201,7 @@ std::vector<QueuedReport> ReportQueue::TakeBatch(std::string_view channel, size_
   std::lock_guard lock(mutex_);
   size_t bytes = 0;
   for (Entry& e : entries_) {
-    if (batch.size() >= maxCount) break;
+    if (batch.size() >= maxCount || e.report.id > writtenThrough_) break;
     if (e.out || e.report.channel != channel) continue;
     if (!batch.empty() && bytes + e.report.body.size() > maxBytes) break;
     bytes += e.report.body.size();
@@ -226,6 +228,14 @@ void ReportQueue::Release(const std::vector<int64_t>& ids) {
   for (Entry& e : entries_) {
     if (back.count(e.report.id)) e.out = false;
   }
+}
+
+bool ReportQueue::Writing(std::string_view channel) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.rbegin(); it != entries_.rend() && it->report.id > writtenThrough_; ++it) {
+    if (it->report.channel == channel) return true;
+  }
+  return false;
 }
 
 size_t ReportQueue::Size() const {
@@ -266,6 +276,7 @@ void ReportQueue::WriterLoop() {
     lock.unlock();
     store_->Apply(job.added, job.removed, job.dropped);
     lock.lock();
+    if (!job.added.empty()) writtenThrough_ = std::max(writtenThrough_, job.added.back().id);
     writing_ = false;
     if (jobs_.empty()) idle_.notify_all();
   }

@@ -10,6 +10,10 @@
 // are dropped first, and how many were dropped is kept (in the file too) until someone takes
 // the number to report it.
 //
+// A report is handed out for sending only once the writer has put it in the file, so that a kill
+// with a batch on the wire never loses a report the collector did not take. (Should the file
+// refuse a write, the report is as kept as it will be, and goes out anyway.)
+//
 // A report taken out for sending (TakeBatch) is not handed out again until it is given back
 // (Release, after a failed send) or removed (Accepted). After a kill between a collector's
 // acceptance and the removal reaching the file, the report is sent again at the next start:
@@ -91,13 +95,16 @@ class ReportQueue {
 
   // Frame thread: cheap, never touches the file. False when the report was refused.
   bool Enqueue(std::string_view channel, std::string body);
-  // Up to `maxCount` reports of `channel`, oldest first, not already out, whose bodies add up to
-  // at most `maxBytes` (the first one always fits).
+  // Up to `maxCount` reports of `channel`, oldest first, written, not already out, whose bodies
+  // add up to at most `maxBytes` (the first one always fits).
   std::vector<QueuedReport> TakeBatch(std::string_view channel, size_t maxCount, size_t maxBytes);
   // The collector took these: they leave the queue and the file.
   void Accepted(const std::vector<int64_t>& ids);
   // The send failed: these go back into line, in their old places.
   void Release(const std::vector<int64_t>& ids);
+
+  // Whether reports of `channel` are waiting for the writer before they can be handed out.
+  bool Writing(std::string_view channel) const;
 
   size_t Size() const;
   size_t Size(std::string_view channel) const;
@@ -129,6 +136,7 @@ class ReportQueue {
   bool writing_ = false;
   bool stopping_ = false;
   int64_t nextId_ = 1;
+  int64_t writtenThrough_ = 0;  // every report with an id up to this one has been written
   int64_t dropped_ = 0;
   std::thread writer_;
 };

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "platform/storage/preferences.h"
 #include "storage_test_support.h"
@@ -36,6 +38,7 @@ TEST(ReportQueue, KeepsReportsInTheFileUntilAccepted) {
     ReportQueue queue(std::make_shared<SqliteReportQueueStore>(prefs));
     for (const char* body : {"a", "b", "c", "d"}) queue.Enqueue("events", body);
     queue.Enqueue("other", "x");
+    queue.Flush();
     auto batch = queue.TakeBatch("events", 2, 1000);
     ASSERT_EQ(Bodies(batch), (std::vector<std::string>{"a", "b"}));
     queue.Accepted(Ids(batch));
@@ -51,12 +54,14 @@ TEST(ReportQueue, KeepsReportsInTheFileUntilAccepted) {
   EXPECT_EQ(Bodies(queue.TakeBatch("other", 10, 1000)), std::vector<std::string>{"x"});
   // New reports follow the old ones.
   queue.Enqueue("events", "e");
+  queue.Flush();
   EXPECT_EQ(Bodies(queue.TakeBatch("events", 10, 1000)), std::vector<std::string>{"e"});
 }
 
 TEST(ReportQueue, BatchesRespectCountBytesAndWhatIsOut) {
   ReportQueue queue(std::make_shared<MemoryReportQueueStore>());
   for (const char* body : {"1111", "22", "333333", "4"}) queue.Enqueue("c", body);
+  queue.Flush();
   // The byte limit stops the batch before a report that does not fit, keeping the order.
   auto first = queue.TakeBatch("c", 10, 7);
   EXPECT_EQ(Bodies(first), (std::vector<std::string>{"1111", "22"}));
@@ -101,6 +106,7 @@ TEST(ReportQueue, AKillLosesNoReportAndBringsBackNoAcceptedOne) {
     auto* prefs = new SqlitePreferences(file);
     auto* queue = new ReportQueue(std::make_shared<SqliteReportQueueStore>(*prefs));
     for (int i = 0; i < 50; ++i) queue->Enqueue("c", std::to_string(i));
+    queue->Flush();
     queue->Accepted(Ids(queue->TakeBatch("c", 20, 1 << 20)));
     queue->TakeBatch("c", 5, 1 << 20);  // out when the kill comes
     queue->Flush();
@@ -114,6 +120,46 @@ TEST(ReportQueue, AKillLosesNoReportAndBringsBackNoAcceptedOne) {
   auto left = Bodies(queue.TakeBatch("c", 100, 1 << 20));
   ASSERT_EQ(left.size(), 30u);
   for (int i = 0; i < 30; ++i) EXPECT_EQ(left[static_cast<size_t>(i)], std::to_string(i + 20));
+}
+
+// A store whose writes wait until the test lets them through.
+class GatedStore final : public ReportQueueStore {
+ public:
+  std::vector<QueuedReport> Load(size_t limit, int64_t* dropped) override { return inner.Load(limit, dropped); }
+  bool Apply(const std::vector<QueuedReport>& added, const std::vector<int64_t>& removed,
+             int64_t dropped) override {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [&] { return open; });
+    return inner.Apply(added, removed, dropped);
+  }
+  void Open() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    opened.notify_all();
+  }
+
+  MemoryReportQueueStore inner;
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+// A report on the wire is already in the file: a kill while the collector holds the batch
+// cannot lose it.
+TEST(ReportQueue, AReportGoesOutOnlyOnceItIsWritten) {
+  auto store = std::make_shared<GatedStore>();
+  ReportQueue queue(store);
+  queue.Enqueue("c", "fresh");
+  EXPECT_TRUE(queue.TakeBatch("c", 10, 100).empty());
+  EXPECT_TRUE(queue.Writing("c"));
+  EXPECT_FALSE(queue.Writing("other"));
+  store->Open();
+  queue.Flush();
+  EXPECT_FALSE(queue.Writing("c"));
+  EXPECT_EQ(Bodies(queue.TakeBatch("c", 10, 100)), std::vector<std::string>{"fresh"});
+  EXPECT_EQ(store->inner.Count(), 1u);
 }
 
 TEST(ReportQueue, WithoutAFileTheReportsStillGoOut) {
