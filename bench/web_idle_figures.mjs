@@ -1,11 +1,12 @@
 // What the game costs in headless Chromium when nobody touches it: the CPU of the page's
-// renderer process (and of the GPU process, which draws the canvas in software here) over
-// 20 s with level 1 on screen and the tutorial closed (with its music playing, as after a
-// player's first touch, then with the page's sound stopped), over 20 s with the pause popup
-// open and over 20 s on the map; the time from a page reload (files in the browser's cache) to the
-// game's first frame, and from opening the page with the server gone and the network off (the
-// files kept on the device by the game's service worker) to that frame. Targets: under 2 % of
-// a core when still, under 1 s to the first frame. Several builds are measured in one run.
+// renderer process (not the renderer of the browser's own built-in pages, shown apart) and of
+// the GPU process, which draws the canvas in software here. Each is taken over 20 s with
+// level 1 on screen and the tutorial closed (with its music playing, as after a player's first
+// touch, then with the page's sound stopped), with the pause popup open, and on the map (with
+// the music, then without). Also the time from a page reload (files in the browser's cache) to
+// the game's first frame, and from opening the page with the server gone and the network off
+// (the files kept on the device by the game's service worker) to that frame. Targets: under
+// 2 % of a core when still, under 1 s to the first frame. Several builds are measured in one run.
 //   node bench/web_idle_figures.mjs SITE_DIR [SITE_DIR...]     (SECONDS_PER_FIGURE=20)
 // Needs Debian's chromium and tests/web's node modules (bench/web_idle_figures.sh sets both up).
 import { createRequire } from 'node:module';
@@ -43,7 +44,10 @@ function processes(root) {
   }
   const under = pid => { for (let p = pid; p > 1; p = parent.get(p)?.ppid ?? 0) if (p === root) return true; return false; };
   const of = kind => [...parent.keys()].filter(p => under(p) && cmd.get(p).includes(`--type=${kind}`));
-  return { parent, of };
+  // Headless Chromium runs a renderer of its own for its built-in pages (--top-chrome-webui),
+  // which now and then does work of its own: it is not the game's page, and is counted apart.
+  const browserUi = p => cmd.get(p).includes('--top-chrome-webui');
+  return { parent, of: kind => of(kind).filter(p => !browserUi(p)), ui: () => of('renderer').filter(browserUi) };
 }
 const ticksOf = (procs, pids) => pids.reduce((sum, p) => sum + (procs.parent.get(p)?.ticks ?? 0), 0);
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
@@ -55,14 +59,14 @@ const frameOf = page => page.evaluate(() => { try { return window.bgAutomation('
 async function cpuOver(root, page) {
   const f0 = await frameOf(page);
   const before = processes(root);
-  const renderers = before.of('renderer'), gpu = before.of('gpu-process');
-  const r0 = ticksOf(before, renderers), g0 = ticksOf(before, gpu);
+  const renderers = before.of('renderer'), gpu = before.of('gpu-process'), ui = before.ui();
+  const r0 = ticksOf(before, renderers), g0 = ticksOf(before, gpu), u0 = ticksOf(before, ui);
   await sleep(span * 1000);
   const after = processes(root);
   const f1 = await frameOf(page);
   const pct = (a, b) => ((b - a) / hz / span * 100).toFixed(1);
   const fps = f0 === null || f1 === null ? '?' : ((f1 - f0) / span).toFixed(1);
-  return { renderer: pct(r0, ticksOf(after, renderers)), gpu: pct(g0, ticksOf(after, gpu)), fps };
+  return { renderer: pct(r0, ticksOf(after, renderers)), gpu: pct(g0, ticksOf(after, gpu)), ui: pct(u0, ticksOf(after, ui)), fps };
 }
 
 async function measure(site) {
@@ -157,7 +161,10 @@ async function measure(site) {
     const settled = await state();
     const onMap = settled?.scene === 'map' && settled.popups.length === 0;
     const map = await cpuOver(root, page);
-    return { starts, offline, level, silent, hadSound, pause, paused, map, onMap, mapPopups: settled?.popups ?? [] };
+    await sound(false);
+    await sleep(1000);
+    const mapSilent = await cpuOver(root, page);
+    return { starts, offline, level, silent, hadSound, pause, paused, map, mapSilent, onMap, mapPopups: settled?.popups ?? [] };
   } finally {
     await browser.close();
     server.closeAllConnections();
@@ -169,10 +176,12 @@ const median = v => { const s = [...v].sort((a, b) => a - b); const n = s.length
 for (const site of sites) {
   const r = await measure(site);
   console.log(site);
-  console.log(`  level on screen, no input: renderer ${r.level.renderer} %, GPU process ${r.level.gpu} % of a core, ${r.level.fps} frames a second over ${span} s`);
-  console.log(`  level, the sound stopped:  renderer ${r.silent.renderer} %, GPU process ${r.silent.gpu} % of a core, ${r.silent.fps} frames a second over ${span} s${r.hadSound ? '' : ' (the page had no sound to stop)'}`);
-  console.log(`  pause popup open:          renderer ${r.pause.renderer} %, GPU process ${r.pause.gpu} % of a core, ${r.pause.fps} frames a second over ${span} s${r.paused ? '' : ' (the pause popup did not open)'}`);
-  console.log(`  map on screen, no input:   renderer ${r.map.renderer} %, GPU process ${r.map.gpu} % of a core, ${r.map.fps} frames a second over ${span} s${r.onMap ? '' : ` (the map did not open, or a popup stayed open: ${r.mapPopups.join(', ')})`}`);
+  const fig = (x, note = '') => `renderer ${x.renderer} %, GPU process ${x.gpu} % of a core, ${x.fps} frames a second over ${span} s (the browser's own UI renderer ${x.ui} %)${note}`;
+  console.log(`  level on screen, no input: ${fig(r.level)}`);
+  console.log(`  level, the sound stopped:  ${fig(r.silent, r.hadSound ? '' : ' (the page had no sound to stop)')}`);
+  console.log(`  pause popup open:          ${fig(r.pause, r.paused ? '' : ' (the pause popup did not open)')}`);
+  console.log(`  map on screen, no input:   ${fig(r.map, r.onMap ? '' : ` (the map did not open, or a popup stayed open: ${r.mapPopups.join(', ')})`)}`);
+  console.log(`  map, the sound stopped:    ${fig(r.mapSilent)}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
   if (r.offline.length) {
     console.log(`  offline open, first frame: ${median(r.offline.map(s => s.wall))} ms (median of ${r.offline.length}, files from the service worker, no network; the game's own count: ${median(r.offline.map(s => s.own))} ms)`);

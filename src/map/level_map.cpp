@@ -358,11 +358,11 @@ void LevelAvatar::StartFloatingAnimation() {
 void LevelAvatar::Update() {
   if (!floating) return;
   // A hop above its resting place on the still screen's beat, with the current level's glow,
-  // from the clock (not from summed frame times), in a dozen poses a second: as smooth to the
-  // eye, and a still map is not redrawn every frame. (The poses fall on the clock's own beats,
-  // like the map's other posed animations, so they change in the same frames.)
+  // from the clock (not from summed frame times), in the still screen's poses: a hop of a few
+  // pixels looks as smooth, and a still map is not redrawn every frame. (The poses fall on the
+  // clock's own ticks, like the map's other posed animations, so they change in the same frames.)
   constexpr double kHop = 1.2;  // seconds: up and down once
-  const double t = PosedLoopTime(world(), floatStart_, 12, kHop, ui::kStillScreenBeat - kHop);
+  const double t = PosedLoopTime(world(), floatStart_, ui::kStillScreenPoses, kHop, ui::kStillScreenBeat - kHop);
   runningTime = static_cast<float>(2 * 3.14159265358979 * t / kHop);
   RectTransform::Of(gameObject()).anchoredPosition.y = restY_ + kBobHeight * (1 - std::cos(runningTime));
 }

@@ -219,10 +219,10 @@ class PosedPulse final : public Component {
  protected:
   void OnEnable() override { start_ = rest > 0 ? 0 : world().time.unscaledTime; }
   void Update() override {
-    // The poses fall on the clock's own dozen-a-second beats, so that every posed animation of
-    // a screen changes in the same frames.
+    // The poses fall on the clock's own ticks, so that every posed animation of a screen
+    // changes in the same frames.
     const double length = std::max(0.05f, period);
-    const double t = PosedLoopTime(world(), start_, 12, length, rest);
+    const double t = PosedLoopTime(world(), start_, kStillScreenPoses, length, rest);
     const double phase = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * t / length);
     const float s = 1 + (scale - 1) * static_cast<float>(phase);
     transform().localScale = Vec3{s, s, 1};

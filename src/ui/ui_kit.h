@@ -85,16 +85,19 @@ void Burst(World& world, Transform* parent, Vec2 position, const Sprite& sprite,
 
 // A soft pulse forever (play buttons, the glow behind stars).
 void Pulse(GameObject& object, float scale = 1.06f, float period = 0.9f);
-// The same pulse in a dozen poses a second, from the clock, for what pulses on a screen that is
-// otherwise still (the map's current level, its "ready" markers): as smooth to the eye, and the
-// screen is not redrawn every frame for it. With `rest`, each pulse is followed by that many
-// seconds held still, a beat that calls without nagging; such pulses keep time with the clock,
-// so that loops of the same length beat together.
+// The same pulse in `kStillScreenPoses` poses a second, from the clock, for what pulses on a
+// screen that is otherwise still (the map's current level, its "ready" markers): smooth enough
+// for a slow swell, and the screen is not redrawn every frame for it. With `rest`, each pulse
+// is followed by that many seconds held still, a beat that calls without nagging; such pulses
+// keep time with the clock, so that loops of the same length beat together.
 void PulseInPoses(GameObject& object, float scale = 1.06f, float period = 0.9f, float rest = 0);
 // The beat of the loops that call on a still screen (the current level's glow, the map's fox, a
 // "ready" marker): each moves once at the start of every this many seconds of the clock, all
 // together, and rests in between, so the screen is drawn for a moment and then left alone.
 constexpr float kStillScreenBeat = 5;
+// How many poses a second those loops move in. They all use the clock's same ticks, so that
+// they change in the same frames.
+constexpr double kStillScreenPoses = 8;
 // Spins an object forever (the light rays behind a prize).
 void Spin(GameObject& object, float degreesPerSecond);
 

@@ -108,7 +108,7 @@ class World {
   void Frame(double unscaledDeltaSeconds, double sleptFor = 0);
   void SendApplicationPause(bool paused);
   void SendApplicationQuit();
-  // Slow loops that change on their own beats (a dozen poses a second) say during a frame when
+  // Slow loops that change on their own beats (a few poses a second) say during a frame when
   // their next change is due, in unscaled time: the loop of a still screen sleeps until the
   // earliest of them instead of drawing frames that show nothing new. Asked anew each frame.
   void WakeAt(double unscaledTime) { nextWake_ = std::min(nextWake_, unscaledTime); }
