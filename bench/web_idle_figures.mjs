@@ -1,8 +1,9 @@
 // What the game costs in headless Chromium when nobody touches it: the CPU of the page's
 // renderer process (not the renderer of the browser's own built-in pages, shown apart) and of
 // the GPU process, which draws the canvas in software here. Each is taken over 20 s with
-// level 1 on screen and the tutorial closed (with its music playing, as after a player's first
-// touch, then with the page's sound stopped), with the pause popup open, and on the map (with
+// level 1 on screen and the tutorial closed (its first 20 s, then settled, with its music
+// playing as after a player's first touch, then with the page's sound stopped), with the pause
+// popup open, and on the map (with
 // the music, then without). Also the time from a page reload (files in the browser's cache) to
 // the game's first frame, and from opening the page with the server gone and the network off
 // (the files kept on the device by the game's service worker) to that frame. Targets: under
@@ -128,6 +129,9 @@ async function measure(site) {
       await sleep(500);
     }
     await sleep(3000);
+    // The first 20 s still carry the tail of the start (the browser's own work after the
+    // offline opens, the page's code being optimised): shown apart from the settled level.
+    const levelFirst = await cpuOver(root, page);
     const level = await cpuOver(root, page);
     const sound = ctx => page.evaluate(on => {
       const audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
@@ -164,7 +168,7 @@ async function measure(site) {
     await sound(false);
     await sleep(1000);
     const mapSilent = await cpuOver(root, page);
-    return { starts, offline, level, silent, hadSound, pause, paused, map, mapSilent, onMap, mapPopups: settled?.popups ?? [] };
+    return { starts, offline, levelFirst, level, silent, hadSound, pause, paused, map, mapSilent, onMap, mapPopups: settled?.popups ?? [] };
   } finally {
     await browser.close();
     server.closeAllConnections();
@@ -177,6 +181,7 @@ for (const site of sites) {
   const r = await measure(site);
   console.log(site);
   const fig = (x, note = '') => `renderer ${x.renderer} %, GPU process ${x.gpu} % of a core, ${x.fps} frames a second over ${span} s (the browser's own UI renderer ${x.ui} %)${note}`;
+  console.log(`  level, its first ${span} s:    ${fig(r.levelFirst)}`);
   console.log(`  level on screen, no input: ${fig(r.level)}`);
   console.log(`  level, the sound stopped:  ${fig(r.silent, r.hadSound ? '' : ' (the page had no sound to stop)')}`);
   console.log(`  pause popup open:          ${fig(r.pause, r.paused ? '' : ' (the pause popup did not open)')}`);
