@@ -31,11 +31,12 @@ mergeInto(LibraryManager.library, {
   bg_audio_open: function(rate) {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
-    // A 20 ms render buffer rather than the browser's smallest (10 ms on a desktop): a tap's
-    // sound comes a few milliseconds later, and the browser's audio thread wakes half as often,
-    // which is most of what a still screen with music costs.
+    // A 30 ms render buffer rather than the browser's smallest (10 ms on a desktop): a tap's
+    // sound still comes no later than the frame that shows it (a browser shows a frame two or
+    // three display frames after it is drawn), and the browser's audio thread wakes a third as
+    // often, which is most of what a still screen with music costs.
     let ctx;
-    try { ctx = new Context({ sampleRate: rate, latencyHint: 0.02 }); } catch (e) {
+    try { ctx = new Context({ sampleRate: rate, latencyHint: 0.03 }); } catch (e) {
       try { ctx = new Context(); } catch (e2) { return 0; }
     }
     Module['SDL2'] = Module['SDL2'] || {};
