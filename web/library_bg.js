@@ -66,13 +66,19 @@ mergeInto(LibraryManager.library, {
     Module.bgSound = s;
     return 1;
   },
+  // A mono buffer of the browser's holding a copy of `count` floats of the game's memory.
+  $bgMonoBuffer: function(ctx, samples, count, rate) {
+    const buffer = ctx.createBuffer(1, count, rate);
+    buffer.getChannelData(0).set(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+    return buffer;
+  },
+  bg_audio_play__deps: ['$bgMonoBuffer'],
   bg_audio_play: function(id, samples, count, rate, volume, pan) {
     const s = Module.bgSound;
     if (!s) return;
     let buffer = s.clips.get(id);
     if (!buffer) {
-      buffer = s.ctx.createBuffer(1, count, rate);
-      buffer.getChannelData(0).set(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+      buffer = bgMonoBuffer(s.ctx, samples, count, rate);
       s.clips.set(id, buffer);
     }
     // Before the first touch the browser keeps the sound off: effects are not saved up for it.
@@ -111,13 +117,12 @@ mergeInto(LibraryManager.library, {
     if (!s) return;
     for (const v of s.voices.splice(0)) { try { v.stop(); } catch (e) {} }
   },
+  bg_audio_music_loop__deps: ['$bgMonoBuffer'],
   bg_audio_music_loop: function(samples, count, rate) {
     const s = Module.bgSound;
     if (!s || s.loop) return;
-    const buffer = s.ctx.createBuffer(1, count, rate);
-    buffer.getChannelData(0).set(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
     const source = s.ctx.createBufferSource();
-    source.buffer = buffer;
+    source.buffer = bgMonoBuffer(s.ctx, samples, count, rate);
     source.loop = true;
     source.connect(s.music);
     source.start();

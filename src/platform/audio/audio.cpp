@@ -72,15 +72,15 @@ bool AudioMixer::TakeCommand(Command& out) {
   return true;
 }
 
-void AudioMixer::MakeMusicLoop(float* out, size_t from, size_t count) {
-  const size_t n = musicLoop_.size();
-  for (size_t i = 0; i < count && from + i < n; ++i) out[i] = MakeMusicSample(static_cast<double>(from + i) / sampleRate_);
+bool AudioMixer::MakeMusicLoop(size_t count) {
+  const size_t end = std::min(musicLoop_.size(), musicMade_ + count);
+  for (; musicMade_ < end; ++musicMade_) musicLoop_[musicMade_] = MakeMusicSample(static_cast<double>(musicMade_) / sampleRate_);
+  return musicMade_ == musicLoop_.size();
 }
 
 void AudioMixer::Drain() {
-  size_t head = head_.load(std::memory_order_relaxed);
-  while (head != tail_.load(std::memory_order_acquire)) {
-    const Command& c = queue_[head];
+  Command c;
+  while (TakeCommand(c)) {
     switch (c.kind) {
       case Command::Kind::Play: {
         if (effectsMuted_ || !c.clip || c.clip->samples.empty()) break;
@@ -110,8 +110,6 @@ void AudioMixer::Drain() {
         musicOn_ = false;
         break;
     }
-    head = (head + 1) % kQueue;
-    head_.store(head, std::memory_order_release);
   }
 }
 

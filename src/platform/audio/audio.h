@@ -49,9 +49,10 @@ class AudioMixer {
   };
   // The oldest command not yet taken; false when none waits. (Mix takes them itself.)
   bool TakeCommand(Command& out);
-  // The music's loop, made sample by sample: samples [from, from + count) of it, mono.
-  size_t musicLoopLength() const { return musicLoop_.size(); }
-  void MakeMusicLoop(float* out, size_t from, size_t count);
+  // The music's loop (mono), made `count` more samples at a time into the same store Mix fills
+  // the first time round; true once it is whole, and `musicLoop()` is then the loop.
+  bool MakeMusicLoop(size_t count);
+  const std::vector<float>& musicLoop() const { return musicLoop_; }
 
  private:
   struct Voice {
@@ -71,7 +72,7 @@ class AudioMixer {
   std::atomic<size_t> head_{0}, tail_{0};
   std::atomic<int> activeVoices_{0};
   std::atomic<uint64_t> dropped_{0};
-  // Audio thread only:
+  // Audio thread only (or the frame thread's, for an output that does not call Mix):
   std::array<Voice, kMaxVoices> voices_{};
   bool musicOn_ = false, musicMuted_ = false, effectsMuted_ = false;
   float musicGain_ = 0;  // fades in and out instead of clicking

@@ -83,7 +83,7 @@ TEST(AudioMixerTest, MuteSilencesEffectsAndMusicFades) {
 // handed the same loop, and takes what the game posted in order instead of mixing it.
 TEST(AudioMixerTest, TheMusicLoopIsMadeOnceAndTheSameForEveryOutput) {
   AudioMixer mixer(8000);  // a low rate keeps the loop short
-  const size_t loop = mixer.musicLoopLength();
+  const size_t loop = mixer.musicLoop().size();
   ASSERT_EQ(loop, static_cast<size_t>(std::llround(8000 * 16 * 60.0 / 104)));
   mixer.PostMusic(true);
   std::vector<float> warm(2 * 8000);
@@ -95,9 +95,9 @@ TEST(AudioMixerTest, TheMusicLoopIsMadeOnceAndTheSameForEveryOutput) {
   EXPECT_GT(Peak(first), 0.05f);
 
   AudioMixer made(8000);
-  std::vector<float> whole(loop);
-  made.MakeMusicLoop(whole.data(), 0, loop / 2);
-  made.MakeMusicLoop(whole.data() + loop / 2, loop / 2, loop - loop / 2);
+  made.MakeMusicLoop(loop / 2);
+  made.MakeMusicLoop(loop - loop / 2);
+  const std::vector<float>& whole = made.musicLoop();
   // The mixed music is that loop through the soft limiter, in both ears (`first` starts 8000
   // samples into the music).
   for (size_t i : {size_t{0}, loop / 3, loop - 1}) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -22,7 +23,6 @@ void bg_audio_hidden(int hidden);
 namespace bg {
 
 bool WebAudioOutput::Open(int sampleRate) {
-  sampleRate_ = sampleRate;
   open_ = bg_audio_open(sampleRate) != 0;
   return open_;
 }
@@ -54,14 +54,10 @@ void WebAudioOutput::Pump(AudioMixer& mixer, World& world) {
   }
   const bool musicWanted = musicOn_ && !musicMuted_;
   if (musicWanted && !loopHanded_) {
-    if (loop_.empty()) loop_.resize(mixer.musicLoopLength());
-    const size_t slice = std::min(loop_.size() - made_, static_cast<size_t>(std::max(sampleRate_ / 6, 1)));
-    mixer.MakeMusicLoop(loop_.data() + made_, made_, slice);
-    made_ += slice;
-    if (made_ >= loop_.size()) {
-      bg_audio_music_loop(loop_.data(), static_cast<int>(loop_.size()), sampleRate_);
+    if (mixer.MakeMusicLoop(static_cast<size_t>(std::max(mixer.sampleRate() / 6, 1)))) {
+      const std::vector<float>& loop = mixer.musicLoop();
+      bg_audio_music_loop(loop.data(), static_cast<int>(loop.size()), mixer.sampleRate());
       loopHanded_ = true;
-      loop_ = {};
     } else {
       world.WakeAt(now);  // the next slice at the next frame
     }

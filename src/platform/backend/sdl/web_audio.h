@@ -7,9 +7,6 @@
 
 #ifdef __EMSCRIPTEN__
 
-#include <cstddef>
-#include <vector>
-
 namespace bg {
 
 class AudioMixer;
@@ -31,11 +28,8 @@ class WebAudioOutput {
   void Rest(bool resting);  // the page's audio stops running, or runs again
 
   bool open_ = false;
-  int sampleRate_ = 44100;
   bool musicOn_ = false, musicMuted_ = false, effectsMuted_ = false;
-  std::vector<float> loop_;  // the music's loop while it is being made
-  size_t made_ = 0;
-  bool loopHanded_ = false;
+  bool loopHanded_ = false;  // the page has the music's loop
   float musicGain_ = -1;      // the music's level last asked of the page
   double soundUntil_ = 0;     // unscaled time the last sound ends (the music: now, while it plays)
   bool resting_ = false;
