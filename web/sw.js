@@ -23,6 +23,8 @@ self.addEventListener('activate', event => {
 
 self.addEventListener('message', event => {
   if (event.data === 'take-over') self.skipWaiting();
+  // A started page asks which version is in charge (it knows the one that served it).
+  if (event.data === 'version' && event.ports[0]) event.ports[0].postMessage(VERSION);
 });
 
 self.addEventListener('fetch', event => {
