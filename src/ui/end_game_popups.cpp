@@ -22,6 +22,10 @@ namespace bg {
 
 namespace PK = PreferenceKeys;
 
+namespace {
+constexpr const char* kConfirmationPopup = "Popups/ConfirmationPopup";
+}  // namespace
+
 // --- win and lose
 
 void EndGamePopup::Start() {
@@ -66,28 +70,33 @@ void EndGamePopup::OnCloseButtonPressed() {
 
 void EndGamePopup::OnReplayButtonPressed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
-  if (LivesSystem::Lives() >= 1) {
-    if (!TakeAction()) return;
-    Close();
-    screen->CloseTopCanvas();
-    screen->RestartLevel();
-  } else {
-    screen->OpenPopup("Popups/BuyLivesPopup");
+  if (!screen || hasActed()) return;
+  // With no life left the lives popup opens over this one, which stays for another try.
+  if (!screen->HasLifeForAnotherAttempt()) {
+    screen->OpenLivesPopup();
+    return;
   }
+  if (!TakeAction()) return;
+  Close();
+  screen->CloseTopCanvas();
+  screen->RestartLevel();
 }
 
 void EndGamePopup::OnNextButtonPresed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
-  if (LivesSystem::Lives() >= 1) {
-    if (!TakeAction()) return;
-    Close();
-    screen->CloseTopCanvas();
-    screen->PlayNextLevel();
-  } else {
-    screen->OpenPopup("Popups/BuyLivesPopup");
+  if (!screen || hasActed()) return;
+  if (!screen->HasLifeForAnotherAttempt()) {
+    screen->OpenLivesPopup();
+    return;
   }
+  if (!TakeAction()) return;
+  Close();
+  screen->CloseTopCanvas();
+  screen->PlayNextLevel();
+}
+
+void LosePopup::ShowLifeLost(bool taken) {
+  if (GameObject* heart = lifeLost.get()) heart->SetActive(taken);
 }
 
 void WinPopup::SetStars(int stars) {
@@ -203,7 +212,12 @@ void PausePopup::OnSoundButtonPressed() {
 
 void PausePopup::OnRestartButtonPressed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
+  if (!screen || hasActed() || screen->IsOpenOrLoading(kConfirmationPopup)) return;
+  // The restart would leave no life for the new attempt: the lives popup instead, over this one.
+  if (!screen->HasLifeForAnotherAttempt()) {
+    screen->OpenLivesPopup();
+    return;
+  }
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
   screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
@@ -213,8 +227,13 @@ void PausePopup::OnRestartButtonPressed() {
                     [self, screenRef, confirmRef] {
                       GameScreen* s = screenRef.get();
                       if (!s) return;
-                      s->PenalizePlayer();
                       if (ConfirmationPopup* c = confirmRef.get()) c->Close();
+                      // Lives may have changed while the question was up (a refill timer).
+                      if (!s->HasLifeForAnotherAttempt()) {
+                        s->OpenLivesPopup();
+                        return;
+                      }
+                      s->PenalizePlayer();
                       if (PausePopup* p = self.get()) p->Close();
                       s->RestartLevel();
                     });
@@ -223,7 +242,7 @@ void PausePopup::OnRestartButtonPressed() {
 
 void PausePopup::OnQuitButtonPressed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
+  if (!screen || hasActed() || screen->IsOpenOrLoading(kConfirmationPopup)) return;
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
   screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {

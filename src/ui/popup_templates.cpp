@@ -170,6 +170,7 @@ GameObject& BuildLose(World& world, Transform* parent) {
   ui::AddImage(heart, UiArt::Heart());
   heart.transform().localRotation = -8;
   ui::Label(world, "LifeLost", &heart.transform(), "-1", {100, 70}, {0, 6}, ui::TitleText(46));
+  popup.lifeLost = ObjRef(heart);
   Tweens::Of(world)
       .LocalRotate(heart, 8, 0.6f)
       .SetEase(Ease::InOutSine)

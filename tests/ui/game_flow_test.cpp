@@ -221,6 +221,7 @@ TEST_F(OutOfShotsTest, GivingUpLosesTheLevelAndALife) {
   EXPECT_TRUE(Popups().empty());
   ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(screen().TopPopup<LosePopup>()->lifeLost->activeSelf()) << "the popup shows the life it took";
   EXPECT_TRUE(scene.lives->isRunningCountdown());
 }
 
@@ -445,6 +446,48 @@ TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
   EXPECT_EQ(bubbles().NumBubblesLeft, 5) << "the level starts over";
   EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(GameFlowTest, NoAttemptStartsWithoutALife) {
+  // With one life the attempt in play holds it: a restart would start the next one with none.
+  WriteLevel(2, 5, 50);
+  Open(2);
+  Preferences::SetInt(PK::NumLives, 1);
+  ShootUp();
+  app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3);
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/BuyLivesPopup"}));
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 1) << "nothing charged";
+  EXPECT_EQ(bubbles().NumBubblesLeft, 4) << "the level goes on as it was";
+  EXPECT_FALSE(screen().RestartLevel()) << "the screen itself refuses too";
+  EXPECT_FALSE(screen().PlayNextLevel());
+
+  // With two, the restart pays for the attempt and the new one starts on the other.
+  screen().CloseCurrentPopup();
+  Preferences::SetInt(PK::NumLives, 2);
+  app.RunFor(0.6);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  Press("YesButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 1);
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+}
+
+TEST_F(GameFlowTest, TheLosePopupShowsNoLostLifeWhenNoneWasLeftToTake) {
+  WriteLevel(3, 1, 50);
+  Open(3);
+  Preferences::SetInt(PK::NumLives, 0);
+  ShootUp();
+  ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup"));
+  Press("CloseButton");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+  EXPECT_FALSE(screen().TopPopup<LosePopup>()->lifeLost->activeSelf());
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 0);
 }
 
 TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
