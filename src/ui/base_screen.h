@@ -16,6 +16,8 @@
 
 namespace bg {
 
+class AnimatedButton;
+
 class BaseScreen : public Component {
  public:
   // The screen's UI canvas object; popups and their panels are parented to it.
@@ -71,6 +73,14 @@ class BaseScreen : public Component {
   // open a second one).
   bool IsOpenOrLoading(std::string_view path) const;
 
+  // One action at a time: a tap on one of the screen's own buttons (on its canvas, not on a
+  // popup) counts only while the screen is free: no popup open or opening, no scene change, and
+  // no other of its buttons' clicks under way. A tap on a popup's button counts only on the top
+  // popup, with nothing opening over it. Taps that do not count go nowhere.
+  bool AcceptsClick(const GameObject& button) const;
+  // A click was taken: the screen is busy until the button has acted (or is gone).
+  void NoteClick(AnimatedButton& button);
+
   // Tells the player, once a session, that their saved progress was damaged and recovered, or
   // cannot be kept on this device (an alert over the screen).
   void ShowRecoveredDamage();
@@ -92,6 +102,7 @@ class BaseScreen : public Component {
 
   std::vector<ObjRef> currentPanels_;
   std::vector<std::string> loadingPaths_;
+  mutable std::vector<Ref<AnimatedButton>> pendingClicks_;
 };
 
 }  // namespace bg
