@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account/data_manager.h"
+#include "app/colour_marks.h"
 #include "app/game_services.h"
 #include "economy/check_for_free_lives.h"
 #include "level/bubble.h"
@@ -738,6 +739,8 @@ GameScene BuildGameSceneParts(World& world) {
     auto& name = label->gameObject().AddComponent<LevelLabel>();
     name.screen = Ref<GameScreen>(screen);
   }
+  // The colour-blind setting changed from the pause popup's settings shows at once.
+  screen.gameObject().AddComponent<ColourMarksFollower>().Shooter = Ref<Shooter>(*play.shooter);
   scene.screen = &screen;
   scene.gameUi = hud.gameUi;
   scene.goals = hud.goals;

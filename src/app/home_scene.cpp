@@ -189,7 +189,7 @@ void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
   BindClick(play, transition, [](FirstTimeSceneTransition& t) { t.PerformTransition(); });
 
   AnimatedButton& settings =
-      ui::RoundButton(world, "SettingsButton", canvas, ButtonStyle::Blue, HomeArt::IconGear(), {-56, -56}, 84, {1, 1});
+      ui::RoundButton(world, "SettingsButton", canvas, ButtonStyle::Blue, UiArt::IconGear(), {-56, -56}, 84, {1, 1});
   BindClick(settings, screen, [](HomeScreen& s) { s.OnSettingsButtonPressed(); });
 
   AnimatedButton& promo =

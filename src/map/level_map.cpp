@@ -201,6 +201,7 @@ void LevelScreen::OpenOfferPopup() { OpenFeature("Popups/OfferPopup"); }
 void LevelScreen::OnChapterPopupOpen() { OpenFeature("Popups/ChapterPopup"); }
 void LevelScreen::OnSpinWheelButtonClicked() { OpenFeature("Popups/SpinWheelPopup"); }
 void LevelScreen::OnChestButtonClicked() { OpenFeature("Popups/ChestPopup"); }
+void LevelScreen::OnSettingsButtonPressed() { OpenFeature("Popups/SettingsPopup"); }
 
 // --- pages
 

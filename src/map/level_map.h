@@ -69,6 +69,7 @@ class LevelScreen : public BaseScreen {
   void OnChapterPopupOpen();
   void OnSpinWheelButtonClicked();
   void OnChestButtonClicked();
+  void OnSettingsButtonPressed();
 
   LevelAvatar* avatar() const { return avatar_.get(); }
 

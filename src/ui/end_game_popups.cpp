@@ -24,6 +24,7 @@ namespace PK = PreferenceKeys;
 
 namespace {
 constexpr const char* kConfirmationPopup = "Popups/ConfirmationPopup";
+constexpr const char* kSettingsPopup = "Popups/SettingsPopup";
 }  // namespace
 
 // --- win and lose
@@ -184,12 +185,27 @@ GameScreen* PausePopup::Screen() const { return dynamic_cast<GameScreen*>(Parent
 
 void PausePopup::Start() {
   Popup::Start();
-  auto swapIfOff = [](AnimatedButton* button, std::string_view key) {
-    if (!button || Preferences::GetInt(key, 0) != 0) return;
-    if (auto* toggle = button->gameObject().GetComponent<IconToggle>()) toggle->SwapSprite();
+  ShowSwitches();
+}
+
+void PausePopup::ShowSwitches() {
+  auto show = [](AnimatedButton* button, std::string_view key) {
+    if (!button) return;
+    if (auto* toggle = button->gameObject().GetComponent<IconToggle>()) toggle->SetEnabled(Preferences::GetInt(key, 0) != 0);
   };
-  swapIfOff(musicButton.get(), PreferenceKeys::MusicEnabled);
-  swapIfOff(soundButton.get(), PreferenceKeys::SoundEnabled);
+  show(musicButton.get(), PreferenceKeys::MusicEnabled);
+  show(soundButton.get(), PreferenceKeys::SoundEnabled);
+}
+
+void PausePopup::OnSettingsButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen || hasActed() || screen->IsOpenOrLoading(kSettingsPopup)) return;
+  Ref<PausePopup> self(this);
+  screen->OpenPopup<Popup>(kSettingsPopup, [self](Popup& settings) {
+    settings.OnClose.AddListener([self] {
+      if (PausePopup* p = self.get()) p->ShowSwitches();
+    });
+  });
 }
 
 void PausePopup::OnContinueButtonPressed() {

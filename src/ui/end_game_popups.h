@@ -99,12 +99,15 @@ class PausePopup : public Popup {
   void OnQuitButtonPressed();
   void OnMusicButtonPressed();
   void OnSoundButtonPressed();
+  // The whole settings over the pause (sound and music switches follow them when it closes).
+  void OnSettingsButtonPressed();
 
  protected:
   void Start() override;
 
  private:
   GameScreen* Screen() const;
+  void ShowSwitches();
 };
 
 }  // namespace bg

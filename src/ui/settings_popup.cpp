@@ -5,6 +5,7 @@
 #include "account/cloud_save.h"
 #include "account/data_manager.h"
 #include "account/facebook_login.h"
+#include "level/bubble_templates.h"
 #include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/slider.h"
@@ -70,7 +71,7 @@ void SettingsPopup::OnMusicSliderValueChanged() {
 
 void SettingsPopup::OnColorBlindSliderValueChanged() {
   const int v = colorBlindSlider ? static_cast<int>(std::lround(colorBlindSlider->value())) : 0;
-  Preferences::SetInt(PK::ColorBlindEnabled, v == 1 ? 1 : 0);
+  BubbleTemplates::SetColourMarksShown(v == 1);
 }
 
 void SettingsPopup::OnResetProgressButtonPressed() {

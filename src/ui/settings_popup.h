@@ -22,7 +22,7 @@ class SettingsPopup : public Popup {
 
   void OnSoundSliderValueChanged();
   void OnMusicSliderValueChanged();
-  void OnColorBlindSliderValueChanged();  // the symbols show from the next level on
+  void OnColorBlindSliderValueChanged();  // an open level shows the symbols at once
   void OnFaceBookLoginClick();
   void OnFaceBookLogoutClick();
   // Asks first; a yes resets the progress (coins and boosters stay) and sends the reset record

@@ -12,7 +12,12 @@
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
+#include "ui/settings_popup.h"
 #include "ui/sound_player.h"
+#include "level/bubble.h"
+#include "level/bubble_templates.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/slider.h"
 #include "ui/ui_animator.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
@@ -488,6 +493,34 @@ TEST_F(GameFlowTest, TheLosePopupShowsNoLostLifeWhenNoneWasLeftToTake) {
   ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
   EXPECT_FALSE(screen().TopPopup<LosePopup>()->lifeLost->activeSelf());
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 0);
+}
+
+TEST_F(GameFlowTest, ThePausePopupOpensTheSettingsAndTheColourBlindSwitchShowsAtOnce) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  auto* bubble = app.world().FindComponent<ColorBubble>();
+  ASSERT_TRUE(bubble);
+  SpriteRenderer* visual = bubble->gameObject().transform().GetChild(0).gameObject().GetComponent<SpriteRenderer>();
+  const TexturePtr plain = visual->sprite.texture;
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("SettingsButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/SettingsPopup"}));
+  app.Step(4);
+  EXPECT_FALSE(Find(*screen().CurrentPopups.back(), "ResetProgressButton")) << "no reset in a level";
+  screen().TopPopup<SettingsPopup>()->colorBlindSlider->SetValue(1);
+  EXPECT_EQ(Preferences::GetInt(PK::ColorBlindEnabled), 1);
+  EXPECT_NE(visual->sprite.texture, plain) << "the field shows the symbols without a restart";
+  EXPECT_EQ(visual->sprite.texture, BubbleTemplates::ColorSprite(bubble->Type).texture);
+  screen().TopPopup<SettingsPopup>()->musicSlider->SetValue(0);
+  Press("CloseButton");
+  app.RunFor(0.6);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
+  auto* music = Find(*screen().CurrentPopups.back(), "MusicButton")->GetComponent<IconToggle>();
+  EXPECT_FALSE(music->isEnabled()) << "the pause popup's switch follows the settings";
+  BubbleTemplates::SetColourMarksShown(false);
+  EXPECT_EQ(visual->sprite.texture, plain);
 }
 
 TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
