@@ -412,6 +412,7 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   pause.onClick.AddListener([screenRef] {
     if (GameScreen* s = screenRef.get()) s->OnPauseButtonPressed();
   });
+  screen.backButton = Ref<AnimatedButton>(pause);  // Escape pauses
 
   const float goalsWidth = kGoalSpacing * kGoalsShown;
   GameObject& goalsObject = ui::Node(world, "Goals", t, right, {goalsWidth, 90},

@@ -241,6 +241,7 @@ MapScene BuildMapSceneParts(World& world) {
   auto& toHome = home.gameObject().AddComponent<ScreenTransition>();
   toHome.Scene = kHomeSceneName;
   OnClick(home, toHome, [](ScreenTransition& t) { t.PerformTransition(); });
+  screen.backButton = Ref<AnimatedButton>(home);  // Escape goes back one screen
   AnimatedButton& settings =
       ui::RoundButton(world, "SettingsButton", bars, ButtonStyle::Blue, UiArt::IconGear(), {-54, 182}, 76, {1, 0});
   ui::Label(world, "Caption", &settings.transform(), "Settings", {110, 26}, {0, -42}, ui::TitleText(18));

@@ -81,6 +81,7 @@ void LevelScreen::Start() {
 }
 
 void LevelScreen::Update() {
+  BaseScreen::Update();
   if (!rebuildWhenClear_ || popupCount() > 0 || loadingCount() > 0 || Transition::IsRunning()) return;
   rebuildWhenClear_ = false;
   Transition::LoadLevel(world(), world().sceneName(), kRebuildFadeSeconds, Color::Black());

@@ -23,6 +23,19 @@ void BaseScreen::Start() {
   ShowRecoveredDamage();
 }
 
+void BaseScreen::Update() {
+  const Input& input = world().input;
+  const bool back = input.GetKeyDown(Key::Back);
+  if (!back && !input.GetKeyDown(Key::Accept)) return;
+  AnimatedButton* target = nullptr;
+  if (const Popup* top = TopPopup()) {
+    target = back ? top->BackButton() : top->MainButton();
+  } else {
+    target = back ? backButton.get() : mainButton.get();
+  }
+  if (target && target->isActiveAndEnabled()) target->OnPointerClick(0);
+}
+
 void BaseScreen::ShowRecoveredDamage() {
   const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
   const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText

@@ -24,6 +24,11 @@ class BaseScreen : public Component {
   ObjRef Canvas;
   // Open popups, top = most recently opened. Its size is the test whether a popup is open.
   std::vector<ObjRef> CurrentPopups;
+  // What Escape (a phone's or the browser's back) and Enter press when no popup is open: the
+  // screen's way back (the pause in a level, home from the map) and its main button. With a
+  // popup open the keys go to the top popup (Popup::BackButton, MainButton). A tap's rules
+  // apply to a key as to a finger.
+  Ref<AnimatedButton> backButton, mainButton;
 
   // Starts opening the popup at `path` and returns at once. `onOpened` (may be empty) gets the
   // popup's component of type T before the popup's first frame, so OnOpen handlers see it
@@ -96,6 +101,8 @@ class BaseScreen : public Component {
   // Finds the scene's sound system and tells recovered damage (every screen does this when it
   // starts).
   void Start() override;
+  // The keys. Screens that have their own Update call this one.
+  void Update() override;
 
  private:
   Routine OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened);

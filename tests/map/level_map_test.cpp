@@ -454,8 +454,18 @@ TEST_F(LevelMapTest, TheSettingsOpenOnTheMapAndAResetShowsThereOnceClosed) {
   EXPECT_TRUE(Transition::IsRunning()) << "the map is built again with the progress as it now is";
 }
 
-TEST_F(LevelMapTest, TheHomeButtonGoesHome) {
+TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
   app.world().RegisterScene("home", [](World& w) { w.CreateObject("in home"); });
+  Open(3);
+  ASSERT_TRUE(app.RunUntil([&] { return !Popups().empty(); }, 3));
+  app.world().input.QueueKey(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_TRUE(Popups().empty()) << "Escape closes the start popup first";
+  EXPECT_FALSE(Transition::IsRunning());
+  app.world().input.QueueKey(Key::Back);
+  app.RunFor(1.5);
+  EXPECT_EQ(app.world().sceneName(), "home");
+
   Open(3);
   app.RunFor(0.2);
   Press("HomeButton");

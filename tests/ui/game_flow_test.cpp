@@ -523,6 +523,40 @@ TEST_F(GameFlowTest, ThePausePopupOpensTheSettingsAndTheColourBlindSwitchShowsAt
   EXPECT_EQ(visual->sprite.texture, plain);
 }
 
+TEST_F(GameFlowTest, EscapePausesClosesTheTopPopupAndEnterActsAsItsMainButton) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  auto key = [&](Key k) {
+    app.world().input.QueueKey(k);
+    app.RunFor(0.2);
+  };
+  key(Key::Accept);
+  EXPECT_TRUE(Popups().empty()) << "Enter in play does nothing";
+  key(Key::Back);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"}) << "Escape pauses";
+  key(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_TRUE(Popups().empty()) << "and continues";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+
+  key(Key::Back);
+  app.RunFor(0.5);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/ConfirmationPopup"}));
+  key(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"}) << "Escape says no";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  app.world().input.QueueKey(Key::Accept);
+  app.world().input.QueueKey(Key::Accept);  // twice in one frame: once
+  app.RunFor(0.8);
+  EXPECT_TRUE(Popups().empty()) << "Enter says yes";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+}
+
 TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"SuperAim\", \"RainbowBubble\"]");
   Preferences::SetInt(PK::NumCoins, 250);
