@@ -302,7 +302,7 @@ void PlayFabManager::OnAllDataReceived(const std::map<std::string, std::string>&
   }
   std::string why;
   auto server = PlayerData::FromJson(it->second, &why);
-  if (!server) {
+  if (!server || !PlayerData::InGameRanges(it->second, &why)) {
     Log::Warning("cloud save: the server's record is not usable (" + why + "); the device keeps its own");
     OnPlayFabDataReceiveError({OnlineError::Kind::Malformed, 0, why});
     return;

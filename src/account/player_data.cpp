@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 
+#include "account/record_limits.h"
 #include "level/game_configuration.h"
 #include "platform/core/log.h"
 #include "platform/storage/json.h"
@@ -80,6 +81,30 @@ std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::strin
   return d;
 }
 
+bool PlayerData::InGameRanges(std::string_view text, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (!FromJson(text, error)) return false;
+  const auto root = ParseJson(text);
+  auto within = [](const nlohmann::json& value, int64_t lo, int64_t hi) {
+    return JsonWholeIn(value, lo, hi, JsonRange::Refuse).has_value();
+  };
+  if (!within(root->at("coin"), 0, kMaxCoins)) {
+    return fail("\"coin\" is outside 0.." + std::to_string(kMaxCoins));
+  }
+  if (!within(root->at("nextLevel"), 1, kMaxRecordNextLevel)) {
+    return fail("\"nextLevel\" is outside 1.." + std::to_string(kMaxRecordNextLevel));
+  }
+  for (const auto& count : root->at("boosterList")) {
+    if (!within(count, 0, kMaxBoosterStock)) {
+      return fail("a booster count is outside 0.." + std::to_string(kMaxBoosterStock));
+    }
+  }
+  if (error) error->clear();
+  return true;
+}
 
 namespace {
 

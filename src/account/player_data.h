@@ -37,6 +37,13 @@ struct PlayerData {
   // than five booster counts, a progress-reset count that is not a whole number from 0 up).
   static std::optional<PlayerData> FromJson(std::string_view text, std::string* error = nullptr);
 
+  // Whether every figure of a record that came from outside the device (the cloud copy) lies
+  // in the game's own ranges (account/record_limits.h): coins 0..kMaxCoins, the next level
+  // 1..kMaxRecordNextLevel, each booster count 0..kMaxBoosterStock. FromJson keeps a figure
+  // outside at the nearest end; such a record is damaged and must not be taken at all. False
+  // with `error` naming the figure (also for a text FromJson refuses).
+  static bool InGameRanges(std::string_view text, std::string* error = nullptr);
+
   // What can still be read from a record that FromJson refuses (damaged or cut short): each
   // member that is found whole and in range, taken from `fallback` otherwise. `read` (when
   // given) says which were found.

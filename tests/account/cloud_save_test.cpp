@@ -297,6 +297,38 @@ TEST_F(CloudSaveTest, ServerRecordThatDoesNotParseNeverReplacesTheDevice) {
   EXPECT_EQ(Stars(1), 0);
 }
 
+// A record whose figures lie outside the game's own ranges is damaged: it is refused whole,
+// never taken at the nearest value inside.
+TEST_F(CloudSaveTest, ServerRecordOutsideTheGamesRangesIsRefusedAndTheDeviceKept) {
+  const char* const records[] = {
+      R"({"coin":1e30,"nextLevel":20,"boosterList":[1e12,1e12,1e12,1e12,1e12]})",
+      R"({"coin":-5,"nextLevel":20,"boosterList":[3,3,3,3,3]})",
+      R"({"coin":900,"nextLevel":20,"boosterList":[3,3,1000,3,3]})",
+      R"({"coin":900,"nextLevel":20,"boosterList":[3,-1,3,3,3]})",
+      R"({"coin":900,"nextLevel":2000000000,"boosterList":[3,3,3,3,3]})",
+      R"({"coin":2147483648,"nextLevel":20,"boosterList":[3,3,3,3,3]})",
+  };
+  const PlayerData device{500, 3, {2, 2, 2, 2, 2}};
+  int n = 0;
+  for (const char* record : records) {
+    SCOPED_TRACE(record);
+    const std::string name = "Hostile" + std::to_string(++n);
+    service.SetPlayerDataOf(name, record);
+    StartGame(device, 500);
+    Link(name);
+    ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+    EXPECT_EQ(Device(), device);
+    EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 0), 500);
+    EXPECT_EQ(Stars(1), 0);
+  }
+  // And a record at the ends of the ranges is taken.
+  service.SetPlayerDataOf("Edge", R"({"coin":2147483647,"nextLevel":20,"boosterList":[999,0,999,0,999]})");
+  StartGame(device, 500);
+  Link("Edge");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  EXPECT_EQ(Device().boosterList, (std::vector<int>{999, 0, 999, 0, 999}));
+}
+
 TEST_F(CloudSaveTest, TimeOutThenLateAnswerLogsOutAndChangesNothingElse) {
   settings.requestTimeoutSeconds = 5;
   StartGame({250, 8, {3, 3, 3, 3, 3}}, 250);
