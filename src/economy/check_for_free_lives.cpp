@@ -187,12 +187,16 @@ bool CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
 }
 
 CheckForFreeLives::Listener CheckForFreeLives::Subscribe(UpdateCallback update, FinishCallback finish) {
+  Listener listener;
+  if (update) listener.updated = CountdownUpdated.Connect(std::move(update));
+  if (finish) listener.finished = CountdownFinished.Connect(std::move(finish));
+  // Every display registered hears the state, the new one with the others.
   if (isRunningCountdown_) {
-    if (update) update(timeSpan_, LivesSystem::Lives());
-  } else if (finish) {
-    finish(LivesSystem::Lives());
+    CountdownUpdated.Emit(timeSpan_, LivesSystem::Lives());
+  } else {
+    CountdownFinished.Emit(LivesSystem::Lives());
   }
-  return {CountdownUpdated.Connect(std::move(update)), CountdownFinished.Connect(std::move(finish))};
+  return listener;
 }
 
 }  // namespace bg

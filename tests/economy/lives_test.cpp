@@ -274,6 +274,13 @@ TEST_F(LivesTest, NewSubscriberIsToldAtOnce) {
   listening = {};
   checker.RemoveLife();
   EXPECT_EQ(updates, 1) << "a display that went away is not told";
+
+  // A display that subscribes tells every registered display the state, not only itself.
+  int first = 0, second = 0;
+  auto one = checker.Subscribe([&](TimeSpan, int) { ++first; }, {});
+  auto two = checker.Subscribe([&](TimeSpan, int) { ++second; }, {});
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(second, 1);
 }
 
 // A life and its timer are one write: a kill between two writes left fewer lives than the
