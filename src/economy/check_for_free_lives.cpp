@@ -176,8 +176,8 @@ void CheckForFreeLives::RemoveLife() {
 
 bool CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
   const int before = LivesSystem::Lives();
-  const int lives = LivesSystem::AfterRefill(before, numOfLives, isPurchaseViaCoin);
-  if (!isPurchaseViaCoin) return StoreLives(lives, CommitOrLog);
+  const int lives = LivesSystem::AfterRefill(before, numOfLives, isPurchaseViaCoin, Config());
+  if (!isPurchaseViaCoin) return lives > before && StoreLives(lives, CommitOrLog);
   // The coin refill sets a fixed count: with as many lives already (a second tap, a maximum
   // above it) the coins would buy nothing, or fewer lives.
   if (lives <= before) return false;

@@ -225,8 +225,8 @@ TEST_F(LivesTest, AddRemoveAndRefillKeepTheCountdownConsistent) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 150) << "the refill cost is charged once";
   EXPECT_FALSE(checker.isRunningCountdown());
 
-  checker.RefillLives(1, false);  // the one-life ad reward is not clamped
-  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 6);
+  EXPECT_FALSE(checker.RefillLives(1, false)) << "the one-life ad reward stops at the maximum";
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 150);
 }
 
@@ -356,7 +356,7 @@ TEST_F(LivesTest, ACoinRefillThatWouldGiveNothingChargesNothing) {
   const Case cases[] = {
       {"too few coins", 5, 1, 99, false},
       {"already five: a second tap", 5, 5, 500, false},
-      {"six from an ad reward would become five", 5, 6, 500, false},
+      {"six stored by an older version would become five", 5, 6, 500, false},
       {"a maximum of eight with six lives", 8, 6, 500, false},
       {"a maximum of eight with four lives", 8, 4, 500, true},
   };
