@@ -27,7 +27,9 @@ std::string PlayerData::ToJson() const {
     if (i) s += ',';
     s += std::to_string(boosterList[i]);
   }
-  return s + "]}";
+  s += ']';
+  if (progressResets > 0) s += ",\"progressResets\":" + std::to_string(progressResets);
+  return s + "}";
 }
 
 std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::string* error) {
@@ -69,6 +71,11 @@ std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::strin
   }
   if (d.boosterList.size() < static_cast<size_t>(kNumPurchasableBoosterBubbleTypes)) {
     return fail("\"boosterList\" holds fewer than five counts");
+  }
+  if (auto resets = root->find("progressResets"); resets != root->end()) {
+    auto n = JsonWholeIn(*resets, 0, INT_MAX);
+    if (!n) return fail("\"progressResets\" is not a whole number from 0 up");
+    d.progressResets = static_cast<int>(*n);
   }
   if (error) error->clear();
   return d;
@@ -160,6 +167,9 @@ PlayerData PlayerData::Recover(std::string_view text, const PlayerData& fallback
         ++at;
       }
     }
+  }
+  if (size_t at = ValueOf(text, "progressResets"); at != std::string_view::npos) {
+    if (auto v = NumberAt(text, at); v && *v >= 0) d.progressResets = *v;
   }
   if (read) *read = found;
   return d;
