@@ -251,7 +251,7 @@ void PlayFabManager::Send(bool isLoggingIn) {
   };
   playerAPI_->UpdateUserData(
       gameData_,
-      [this, next] {
+      [this, next](int64_t) {
         gameData_.clear();
         SetDataSyncState(DataSyncStateType::DataTransmitted);
         Log::Info("cloud save: the player record is uploaded");
@@ -278,7 +278,7 @@ void PlayFabManager::OnPlayFabDataSendError(const OnlineError& e) {
 void PlayFabManager::GetWholePlayerData() {
   playerAPI_->GetUserData(
       playFabLoginAPI_->playFabAuthentication.PlayFabId,
-      [this](const std::map<std::string, std::string>& data) { OnAllDataReceived(data); },
+      [this](const UserData& data) { OnAllDataReceived(data.values); },
       [this](const OnlineError& e) { OnPlayFabDataReceiveError(e); });
 }
 

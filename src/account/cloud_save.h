@@ -78,11 +78,11 @@ class PlayFabLogin {
 class PlayerApi {
  public:
   explicit PlayerApi(GameBackend& backend) : backend_(backend) {}
-  void UpdateUserData(const std::map<std::string, std::string>& data, std::function<void()> onDone,
+  void UpdateUserData(const std::map<std::string, std::string>& data, std::function<void(int64_t)> onDone,
                       GameBackend::OnError onError) {
     backend_.UpdateUserData(data, std::move(onDone), std::move(onError));
   }
-  void GetUserData(const std::string& playFabId, std::function<void(const std::map<std::string, std::string>&)> onDone,
+  void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                    GameBackend::OnError onError) {
     backend_.GetUserData(playFabId, std::move(onDone), std::move(onError));
   }
