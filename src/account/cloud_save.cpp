@@ -130,17 +130,15 @@ Routine PlayFabManager::TimeOut(uint64_t attempt, DateTime started) {
   if (attempt != login.attempt_ || login.loginState != PlayfabLoginState::Connecting) co_return;
   Log::Warning("cloud save: the login got no answer in 10 s");
   login.loginState = PlayfabLoginState::TimeOut;
+  // Its answer, should it still come, is dropped; a retry the player starts meanwhile is a
+  // login of its own and goes on untouched.
+  ++login.attempt_;
   if (auto* v = Views()) v->ActiveFacebookFailedPopup();
+  LogOutOfFacebook();
   SetStoredLoginType(LoginType::None);
 }
 
 void PlayFabLogin::OnLoginSuccess(const BackendSession& s) {
-  if (loginState == PlayfabLoginState::TimeOut) {
-    // The player was already told it failed: the late answer changes nothing else.
-    Log::Info("cloud save: a login answer came after the time-out and is dropped");
-    LogOutOfFacebook();
-    return;
-  }
   playFabAuthentication = {s.sessionTicket, s.playFabId, s.entityToken, s.entityId, s.entityType};
   Preferences::SetString(PreferenceKeys::PlayFabLastLogin, LoginTimeJson(Clock::Current().UtcNow()));
   loginState = PlayfabLoginState::LoggedIn;

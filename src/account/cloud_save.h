@@ -58,6 +58,11 @@ class PlayFabLogin {
   void AutoLogin();
   void LoginWithAccessToken(const std::string& accessToken, LoginApplyType loginApplyType);
   void LogOutFromPlayFab();
+  // The login under way, if any, is given up: its answer is dropped.
+  void DropLogin() {
+    ++attempt_;
+    if (loginState == PlayfabLoginState::Connecting) loginState = PlayfabLoginState::None;
+  }
   void SetPlayFabAuthentication(const PlayFabAuthentication& context);
 
   // How long a player-requested login waits for its answer.

@@ -107,6 +107,9 @@ class FacebookManager : public Component {
   void OnSyncChoice(TransmissionType type) { facebookUIHandler.ActiveConfirmation(type); }
   void OnConfirmationSure();
   void OnConfirmationClose() { facebookUIHandler.ActiveFacebookProgressPopup(); }
+  // The connecting view's cancel, and the end of a login whose overlay went with its scene: the
+  // login and its polling stop, a link not yet done is undone, no overlay stays up.
+  void CancelLogin();
 
   // The largest picture side taken; a bigger or broken image is ignored.
   static constexpr int kMaxPictureSide = 1024;
@@ -119,6 +122,7 @@ class FacebookManager : public Component {
   void RequestCode();
   Routine PollWhenDue(uint64_t attempt, double seconds);
   void Poll(uint64_t attempt);
+  void CodeExpired();
   void OnToken(const std::string& token);
 
   std::unique_ptr<SocialNetwork> network_;

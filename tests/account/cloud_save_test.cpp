@@ -21,6 +21,8 @@
 #include "platform/storage/content.h"
 #include "platform/storage/credentials.h"
 #include "platform/storage/preferences.h"
+#include "ui/animated_button.h"
+#include "ui/facebook_views.h"
 
 namespace bg {
 namespace {
@@ -67,6 +69,8 @@ class CloudSaveTest : public ::testing::Test {
     services.AddComponent<DataManager>(config);
     playFab = &services.AddComponent<PlayFabManager>();
     facebook = &services.AddComponent<FacebookManager>();
+    services.AddComponent<FacebookViews>();
+    app->world().KeepAcrossLoads(services);
     app->Step(2);
   }
 
@@ -79,6 +83,11 @@ class CloudSaveTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+  // Frames for `ms` of real time, so that answers on the wire arrive.
+  void RunFor(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    Run([&] { return std::chrono::steady_clock::now() > until; });
   }
   FacebookView View() const { return facebook->facebookUIHandler.Shown(); }
   bool Settled() const {
@@ -94,6 +103,14 @@ class CloudSaveTest : public ::testing::Test {
     clock.AdvanceSeconds(6);  // the poll is due
   }
   PlayerData Device() const { return DataManager::Instance->playerData(); }
+  // A tap on a button of the overlay on screen; false when it shows no such button.
+  bool Tap(const std::string& button) {
+    GameObject* overlay = app->world().Find("FacebookOverlay");
+    Transform* b = overlay ? overlay->transform().Find("Panel/" + button) : nullptr;
+    if (!b) return false;
+    b->gameObject().GetComponent<AnimatedButton>()->onClick.Invoke();
+    return true;
+  }
   int Stars(int level) { return Preferences::GetInt(PK::LevelStarsKey(level), 0); }
 
   MemoryPreferences prefs;
@@ -237,6 +254,68 @@ TEST_F(CloudSaveTest, TimeOutThenLateAnswerLogsOutAndChangesNothingElse) {
   EXPECT_EQ(playFab->playFabLoginAPI().loginState, PlayfabLoginState::TimeOut);
   EXPECT_EQ(service.UpdateCount(), 0);
   EXPECT_EQ(Device().nextLevel, 8);
+}
+
+TEST_F(CloudSaveTest, RetryAfterATimeOutGoesOnWhenTheFirstAnswerComesLate) {
+  settings.requestTimeoutSeconds = 5;
+  StartGame({250, 8, {3, 3, 3, 3, 3}}, 250);
+  service.InjectFault(Fault::Slow, 1, 1.5, "/Client/LoginWithFacebook");
+  Link("Kit");
+  ASSERT_TRUE(Run([&] { return GetDataSyncState() == DataSyncStateType::FbLoggedIn; }));
+  clock.AdvanceSeconds(10.5);
+  ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+  // The retry is polling when the first login's answer arrives; that answer changes nothing.
+  facebook->LoginToFb();
+  ASSERT_TRUE(Run([&] { return !facebook->facebookUIHandler.userCode.empty(); }));
+  RunFor(1700);
+  EXPECT_EQ(View(), FacebookView::Connecting);
+  ASSERT_TRUE(service.AnswerDeviceCode(facebook->facebookUIHandler.userCode, "Kit", true));
+  clock.AdvanceSeconds(6);
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  EXPECT_EQ(View(), FacebookView::Success);
+  EXPECT_EQ(DataManager::Instance->LoginType(), LoginType::Facebook);
+  EXPECT_EQ(GetDataSyncState(), DataSyncStateType::DataTransmitted);
+}
+
+TEST_F(CloudSaveTest, ConnectingViewCanBeLeftAndItsCodeExpires) {
+  const std::string polls = "/v19.0/device/login_status", codes = "/v19.0/device/login";
+  enum class Leave { Cancel, SceneChange, CodeExpires };
+  for (Leave leave : {Leave::Cancel, Leave::SceneChange, Leave::CodeExpires}) {
+    SCOPED_TRACE(static_cast<int>(leave));
+    prefs.DeleteAll();
+    StartGame({250, 4, {3, 3, 3, 3, 3}}, 250);
+    app->world().RegisterScene("Other", [](World&) {});
+    const int codesBefore = service.ArrivedCount(codes);
+    facebook->LoginToFb();
+    ASSERT_TRUE(Run([&] { return !facebook->facebookUIHandler.userCode.empty(); }));
+    clock.AdvanceSeconds(6);
+    ASSERT_TRUE(Run([&] { return service.ArrivedCount(polls) > 0; }));
+    RunFor(100);
+    ASSERT_NE(app->world().Find("FacebookOverlay"), nullptr);
+    switch (leave) {
+      case Leave::Cancel: ASSERT_TRUE(Tap("CancelButton")); break;
+      case Leave::SceneChange: app->world().LoadSceneImmediate("Other"); break;
+      case Leave::CodeExpires: clock.AdvanceSeconds(421); break;
+    }
+    RunFor(100);
+    const int pollsAfter = service.ArrivedCount(polls);
+    for (int i = 0; i < 5; ++i) {  // nothing more is asked, however long the player waits
+      clock.AdvanceSeconds(60);
+      RunFor(30);
+    }
+    EXPECT_EQ(service.ArrivedCount(polls), pollsAfter);
+    EXPECT_EQ(service.ArrivedCount(codes), codesBefore + 1);
+    EXPECT_EQ(DataManager::Instance->LoginType(), LoginType::None);
+    if (leave == Leave::CodeExpires) {
+      EXPECT_EQ(View(), FacebookView::Failed);  // with its retry and close
+      ASSERT_TRUE(Tap("CloseButton"));
+      app->Step(2);
+    }
+    EXPECT_EQ(View(), FacebookView::None);
+    EXPECT_EQ(app->world().Find("FacebookOverlay"), nullptr);  // nothing left to take the taps
+    app.reset();
+    service.ClearFaults();
+  }
 }
 
 TEST_F(CloudSaveTest, RetryFromTheFailedViewRunsTheWholeLoginAgain) {
