@@ -61,6 +61,8 @@ class FacebookUIHandler {
   std::string userCode, verificationUri;
   struct SyncFigures {
     int serverLevel = 0, serverCoins = 0, deviceLevel = 0, deviceCoins = 0;
+    int serverBoosters = 0, deviceBoosters = 0;
+    int serverStars = -1, deviceStars = 0;  // -1: the account's record does not say
   } syncFigures;
   TransmissionType transmissionType = TransmissionType::ServerToDevice;
 

@@ -174,9 +174,16 @@ void FacebookViews::Show(FacebookView shown) {
     case FacebookView::Progress: {
       title("Choose your progress");
       const auto& s = h.syncFigures;
-      body("Server: level No :" + std::to_string(s.serverLevel) + "   coins " + std::to_string(s.serverCoins) +
-               "\nDevice: level No :" + std::to_string(s.deviceLevel) + "   coins " + std::to_string(s.deviceCoins),
-           50, 26);
+      auto side = [](const char* where, int level, int coins, int boosters, int stars) {
+        std::string line = std::string(where) + ": level " + std::to_string(level) + "\n" + std::to_string(coins) +
+                           " coins, " + std::to_string(boosters) + " boosters";
+        if (stars >= 0) line += ", " + std::to_string(stars) + " stars";
+        return line;
+      };
+      body("Each side has something the other lacks.\nWhich one do you keep?", 95, 22);
+      body(side("Cloud", s.serverLevel, s.serverCoins, s.serverBoosters, s.serverStars) + "\n" +
+               side("This device", s.deviceLevel, s.deviceCoins, s.deviceBoosters, s.deviceStars),
+           -5, 24);
       tap(ui::Button(w, "ServerButton", p, ButtonStyle::Blue, {200, 76}, {-110, -150}, "Server", 30),
             [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::ServerToDevice); });
       tap(ui::Button(w, "DeviceButton", p, ButtonStyle::Orange, {200, 76}, {110, -150}, "Device", 30),
@@ -186,8 +193,8 @@ void FacebookViews::Show(FacebookView shown) {
     case FacebookView::Confirmation:
       title("Are you sure?");
       body(h.transmissionType == TransmissionType::ServerToDevice
-               ? "The progress on this device\nis replaced by the server's."
-               : "The progress on the server\nis replaced by this device's.");
+               ? "The level, coins, boosters and stars\non this device are replaced\nby the cloud's."
+               : "The level, coins, boosters and stars\nin the cloud are replaced\nby this device's.");
       tap(ui::Button(w, "SureButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Sure", 32),
             [](FacebookManager& f) { f.OnConfirmationSure(); });
       close([](FacebookManager& f) { f.OnConfirmationClose(); });
