@@ -258,6 +258,11 @@ void PlayFabManager::SetSyncStatus(CloudSyncStatus status) {
   SyncStatusChanged.Emit(status);
 }
 
+void PlayFabManager::OnProgressReset() {
+  if (CurrentLoginType() == LoginType::None) return;
+  SendPlayerDataIfLogin();
+}
+
 void PlayFabManager::SendPlayerDataIfLogin() {
   dataSendType = DataSendType::AutoSend;
   if (playFabLoginAPI_->IsLogin()) {
@@ -301,6 +306,19 @@ void PlayFabManager::ReadAndMerge(bool loggedInAgain) {
         if (!server) {
           if (!why.empty()) Log::Warning("cloud save: the account's record is not usable (" + why + "); the device's replaces it");
           return Write(device, loggedInAgain);
+        }
+        // A record reset more often wins whole: this device's reset goes up as it is, another
+        // device's reset is taken here (what this device won before it goes too).
+        if (device.record.progressResets > server->record.progressResets) return Write(device, loggedInAgain);
+        if (server->record.progressResets > device.record.progressResets) {
+          if (!ApplyToDevice(*server, true, data.dataVersion)) {
+            return UploadFailed({OnlineError::Kind::Rejected, 0, "device store refused the account's record"}, true,
+                                nullptr);
+          }
+          Log::Info("cloud save: the account's progress was reset on another device; taken here");
+          uploadWaiting_ = false;
+          SetSyncStatus(CloudSyncStatus::Synced);
+          return UploadDone();
         }
         // The figures both sides held at the last sync: the account's own when no other device
         // changed it since; otherwise what this device remembers (when it remembers nothing,
@@ -428,7 +446,7 @@ std::optional<CloudProgress> PlayFabManager::ServerProgress(const UserData& data
   if (it == data.values.end() || it->second.empty()) return std::nullopt;  // no record yet
   CloudProgress server;
   auto record = PlayerData::FromJson(it->second, why);
-  if (!record) return std::nullopt;
+  if (!record || !PlayerData::InGameRanges(it->second, why)) return std::nullopt;
   server.record = *record;
   auto stars = data.values.find(std::string(kLevelStarsKey));
   server.starsKnown = stars != data.values.end();
@@ -465,6 +483,13 @@ void PlayFabManager::OnAllDataReceived(const UserData& data) {
                       server->starsKnown ? server->TotalStars() : -1, device.TotalStars()};
     v->ActiveFacebookProgressPopup();
   }
+  // A record reset more often holds the only progress made since that reset: it wins whole,
+  // whatever the other's figures (a reset is never undone by a copy made before it).
+  if (server->record.progressResets != device.record.progressResets) {
+    if (server->record.progressResets > device.record.progressResets) SaveServerData();
+    else SaveDeviceData();
+    return;
+  }
   const ProgressDifference diff = CompareProgress(device, *server);
   if (diff.deviceHasMore && diff.serverHasMore) {
     Log::Info("cloud save: each side holds something the other lacks; the player chooses");
@@ -497,22 +522,33 @@ void PlayFabManager::SaveDeviceData() {
 
 bool PlayFabManager::ApplyToDevice(const CloudProgress& progress, bool whole, int64_t dataVersion) {
   PlayerData record = DataManager::Instance->playerData();
+  // The account's progress was reset since this device's: what the device won before that
+  // reset goes too, best scores included.
+  const bool resetSince = progress.record.progressResets > record.progressResets;
   record.coin = progress.record.coin;
   record.nextLevel = progress.record.nextLevel;
   if (!progress.record.boosterList.empty()) record.boosterList = progress.record.boosterList;
+  record.progressResets = progress.record.progressResets;
   PreferenceBatch batch;
   // The balance the player sees follows the record.
   batch.SetInt(PreferenceKeys::NumCoins, record.coin);
   const int last = FileUtils::LastShippedLevel();
   for (int n = 1; n <= last; ++n) {
-    const int stored = Preferences::GetInt(PreferenceKeys::LevelStarsKey(n), 0);
+    const std::string key = PreferenceKeys::LevelStarsKey(n);
+    const int stored = resetSince ? 0 : Preferences::GetInt(key, 0);
     int wanted = progress.Stars(n);
     if (!progress.starsKnown) {
       // A record saved without its stars: the levels below its next level count as won, with
       // 3 stars where none are stored; stars the player earned stay.
       wanted = n < record.nextLevel && stored <= 0 ? 3 : stored;
     }
-    if (wanted != stored && (whole || wanted > stored)) batch.SetInt(PreferenceKeys::LevelStarsKey(n), wanted);
+    if (!whole && !resetSince) wanted = std::max(wanted, stored);
+    if (wanted > 0) {
+      if (wanted != Preferences::GetInt(key, 0)) batch.SetInt(key, wanted);
+    } else if (Preferences::HasKey(key)) {
+      batch.DeleteKey(key);
+    }
+    if (resetSince && Preferences::HasKey(PreferenceKeys::LevelScoreKey(n))) batch.DeleteKey(PreferenceKeys::LevelScoreKey(n));
   }
   batch.SetString(PreferenceKeys::CloudDataVersion, std::to_string(dataVersion));
   batch.SetString(PreferenceKeys::CloudSyncedRecord, record.ToJson());
