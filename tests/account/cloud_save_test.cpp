@@ -100,7 +100,7 @@ class CloudSaveTest : public ::testing::Test {
   MemoryCredentialStore credentials;
   ManualClock clock{*DateTime::FromParts(2026, 5, 1, 12, 0, 0)};
   std::filesystem::path dir;
-  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420}};
+  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420, {}}};
   OnlineSettings settings;
   GameConfiguration config;
   std::unique_ptr<HeadlessApp> app;

@@ -159,7 +159,7 @@ class AnalyticsScenarioTest : public GameFlowTest {
     }
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   MemoryCredentialStore credentials;
   AnalyticsSettings settings;

@@ -91,7 +91,7 @@ class AnalyticsTest : public ::testing::Test {
     return AnalyticsManager::Instance && AnalyticsManager::Instance->Queue()->Size() == 0;
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   MemoryPreferences prefs;
   ManualClock clock;

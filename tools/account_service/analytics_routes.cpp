@@ -117,6 +117,7 @@ void AnalyticsCollectors::SetRemoteValue(const std::string& key, const std::stri
   } else {
     remote_[key] = value;
   }
+  ++templateVersion_;
 }
 
 int AnalyticsCollectors::RefusedSignatures() const {
@@ -182,26 +183,49 @@ void AnalyticsCollectors::Collector(const httplib::Request& req, httplib::Respon
   res.set_content("{}", "application/json");
 }
 
-void AnalyticsCollectors::SetFetchCheck(std::function<bool(const std::string&)> check) {
+void AnalyticsCollectors::SetFetchCheck(FetchCheck check) {
   std::lock_guard lock(mutex_);
   fetchCheck_ = std::move(check);
 }
 
-void AnalyticsCollectors::Fetch(const httplib::Request& req, httplib::Response& res) {
+std::string AnalyticsCollectors::RemoteETag() const {
   std::lock_guard lock(mutex_);
-  if (fetchCheck_ && !fetchCheck_(req.get_header_value("X-Goog-Firebase-Installations-Auth"))) {
-    res.status = 401;
-    res.set_content(json{{"error", {{"code", 401}, {"message", "installation auth token not valid"},
-                                    {"status", "UNAUTHENTICATED"}}}}.dump(),
-                    "application/json");
-    return;
-  }
+  return "\"etag-" + std::to_string(templateVersion_) + "\"";
+}
+
+void AnalyticsCollectors::Fetch(const httplib::Request& req, httplib::Response& res) {
   auto body = json::parse(req.body, nullptr, false);
   if (!body.is_object()) return Refuse(res, 400, "fetch wants a JSON object");
+  std::string apiKey = req.get_param_value("key");
+  if (apiKey.empty()) apiKey = req.get_header_value("X-Goog-Api-Key");
+  const std::string appId = body.contains("appId") && body["appId"].is_string() ? body["appId"].get<std::string>() : "";
+  FetchCheck check;
+  {
+    std::lock_guard lock(mutex_);
+    check = fetchCheck_;
+  }
+  if (check) {
+    auto [status, message] = check(req.get_header_value("X-Goog-Firebase-Installations-Auth"), apiKey, appId);
+    if (status) {
+      res.status = status;
+      const char* name = status == 401 ? "UNAUTHENTICATED" : status == 403 ? "PERMISSION_DENIED" : "INVALID_ARGUMENT";
+      res.set_content(json{{"error", {{"code", status}, {"message", message}, {"status", name}}}}.dump(),
+                      "application/json");
+      return;
+    }
+  }
+  const std::string etag = RemoteETag();
+  std::lock_guard lock(mutex_);
+  res.set_header("ETag", etag);
+  // The values the caller holds (its ETag) are still the ones served: nothing is sent again.
+  if (req.get_header_value("If-None-Match") == etag) {
+    res.status = 304;
+    return;
+  }
   const bool empty = remote_.empty();
   res.set_content(json{{"entries", remote_},
                        {"state", empty ? "NO_TEMPLATE" : "UPDATE"},
-                       {"templateVersion", 1}}.dump(),
+                       {"templateVersion", templateVersion_}}.dump(),
                   "application/json");
 }
 

@@ -49,8 +49,13 @@ class AnalyticsCollectors {
   // The remote configuration's values ("" removes one).
   void SetRemoteValue(const std::string& key, const std::string& value);
   int RefusedSignatures() const;
-  // When set, a fetch whose installation auth token this refuses is answered 401.
-  void SetFetchCheck(std::function<bool(const std::string& authToken)> check);
+  // When set, a fetch this refuses ({status, message}; status 0: taken) is answered with that
+  // status: the installation's auth token, the API key, the app id.
+  using FetchCheck = std::function<std::pair<int, std::string>(const std::string& authToken, const std::string& apiKey,
+                                                               const std::string& appId)>;
+  void SetFetchCheck(FetchCheck check);
+  // The ETag of the remote values now served (it changes with every change of a value).
+  std::string RemoteETag() const;
 
  private:
   void Measurement(const httplib::Request& req, httplib::Response& res);
@@ -64,7 +69,8 @@ class AnalyticsCollectors {
   std::set<std::string> seenIds_;
   nlohmann::json remote_ = nlohmann::json::object();
   int refused_ = 0;
-  std::function<bool(const std::string&)> fetchCheck_;
+  FetchCheck fetchCheck_;
+  int templateVersion_ = 1;
 };
 
 }  // namespace bg::local_service

@@ -41,7 +41,7 @@ class HttpTest : public ::testing::Test {
     return got;
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient client{MakePlatformTransport()};
 };
 
