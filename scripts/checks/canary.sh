@@ -7,4 +7,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 [ -x "${1:?build dir}/tools/account_service" ] || { echo "canary: $1/tools/account_service is missing" >&2; exit 1; }
 command -v sqlite3 >/dev/null || { echo "canary: sqlite3 is not installed (scripts/deps.sh)" >&2; exit 1; }
+# The service itself first: misbehaving clients hold up no one else.
+node "$root/scripts/checks/service_limits.mjs" "$1/tools/account_service"
 exec bash "$root/scripts/lib/xvfb_game.sh" canary "$1" "$root/scripts/checks/canary.mjs"

@@ -189,8 +189,8 @@ TEST_F(CloudSaveTest, FaultsDuringALinkEndInTheFailedViewWithProgressKept) {
       {"login slower than the request time-out", Fault::Slow, "/Client/LoginWithFacebook"},
       {"download malformed", Fault::Malformed, "/Client/GetUserData"},
       {"download dropped", Fault::Drop, "/Client/GetUserData"},
-      {"profile 5xx", Fault::ServerError, "/v19.0/me"},
-      {"poll dropped", Fault::Drop, "/v19.0/device/login_status"},
+      {"profile 5xx", Fault::ServerError, "/v23.0/me"},
+      {"poll dropped", Fault::Drop, "/v23.0/device/login_status"},
   };
   const PlayerData device{250, 6, {2, 2, 2, 2, 2}};
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "platform/services/game_backend.h"
 
+#include <optional>
+
 #include "platform/core/log.h"
 #include "platform/storage/json.h"
 
@@ -131,30 +133,89 @@ void PlayFabRestBackend::LoginWithFacebook(const std::string& accessToken, bool 
        std::move(onError));
 }
 
+namespace {
+
+// A DataVersion as the backend sends it: a whole number from 0 on; anything else is refused.
+std::optional<int64_t> DataVersionOf(const json& data) {
+  auto found = data.find("DataVersion");
+  if (found == data.end() || !found->is_number_integer()) return std::nullopt;
+  const int64_t v = found->get<int64_t>();
+  if (v < 0) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
 void PlayFabRestBackend::UpdateUserData(const std::map<std::string, std::string>& data,
                                         std::function<void()> onDone, OnError onError) {
   json values = json::object();
   for (const auto& [k, v] : data) values[k] = v;
   Call("UpdateUserData", {{"Data", values}, {"Permission", "Private"}}, true,
-       [onDone](const json&) { onDone(); }, std::move(onError));
+       [this, onDone](const json& answer) {
+         // The update is taken; a version of another shape is not kept.
+         dataVersion_ = DataVersionOf(answer).value_or(-1);
+         onDone();
+       },
+       std::move(onError));
+}
+
+bool PlayFabRestBackend::ReadUserData(const json& data, UserDataAnswer* answer, OnlineError* error) {
+  answer->values.clear();
+  if (data.contains("Data")) {
+    const json& d = data["Data"];
+    if (!d.is_object()) {
+      *error = {OnlineError::Kind::Malformed, 0, "Data is not an object"};
+      return false;
+    }
+    for (auto& [key, entry] : d.items()) {
+      auto value = entry.is_object() ? JsonStringAtMost(entry, "Value", 300000) : std::nullopt;
+      if (!value) {
+        *error = {OnlineError::Kind::Malformed, 0, "user data entry without text Value"};
+        return false;
+      }
+      answer->values[key] = *value;
+    }
+  }
+  answer->dataVersion = -1;
+  if (data.contains("DataVersion")) {
+    auto version = DataVersionOf(data);
+    if (!version) {
+      *error = {OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number from 0"};
+      return false;
+    }
+    answer->dataVersion = *version;
+  }
+  return true;
 }
 
 void PlayFabRestBackend::GetUserData(const std::string& playFabId,
                                      std::function<void(const std::map<std::string, std::string>&)> onDone,
                                      OnError onError) {
   Call("GetUserData", {{"PlayFabId", playFabId}}, true,
-       [onDone, onError](const json& data) {
-         std::map<std::string, std::string> values;
-         if (data.contains("Data")) {
-           const json& d = data["Data"];
-           if (!d.is_object()) return onError({OnlineError::Kind::Malformed, 0, "Data is not an object"});
-           for (auto& [key, entry] : d.items()) {
-             auto value = entry.is_object() ? JsonStringAtMost(entry, "Value", 300000) : std::nullopt;
-             if (!value) return onError({OnlineError::Kind::Malformed, 0, "user data entry without text Value"});
-             values[key] = *value;
-           }
+       [this, onDone, onError](const json& data) {
+         UserDataAnswer answer;
+         OnlineError error;
+         if (!ReadUserData(data, &answer, &error)) return onError(error);
+         dataVersion_ = answer.dataVersion;
+         onDone(answer.values);
+       },
+       std::move(onError));
+}
+
+void PlayFabRestBackend::GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
+                                              std::function<void(const UserDataAnswer&)> onDone, OnError onError) {
+  Call("GetUserData", {{"PlayFabId", playFabId}, {"IfChangedFromDataVersion", sinceVersion}}, true,
+       [this, sinceVersion, onDone, onError](const json& data) {
+         UserDataAnswer answer;
+         OnlineError error;
+         if (!ReadUserData(data, &answer, &error)) return onError(error);
+         if (answer.dataVersion < 0) {
+           return onError({OnlineError::Kind::Malformed, 0, "user data answer without DataVersion"});
          }
-         onDone(values);
+         // Not newer than what the caller holds: the backend sent no data.
+         answer.unchanged = answer.dataVersion <= sinceVersion && answer.values.empty();
+         dataVersion_ = answer.dataVersion;
+         onDone(answer);
        },
        std::move(onError));
 }
