@@ -1,5 +1,6 @@
 #include "services/firebase_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <random>
@@ -84,6 +85,7 @@ void FirebaseManager::FatchFireBase() { FetchDataAsync(); }
 namespace {
 
 constexpr const char* kSdkVersion = "w:0.1.0";
+constexpr size_t kMaxTokenBytes = 4096;
 
 // An answer of only a status, for a step that failed before the fetch could be asked.
 HttpResponse AnswerWithStatus(int status) {
@@ -91,7 +93,12 @@ HttpResponse AnswerWithStatus(int status) {
   r.status = status;
   return r;
 }
-constexpr size_t kMaxTokenBytes = 4096;
+
+// An ETag the game keeps and sends back in a header: printable, of a sane length.
+bool UsableETag(const std::string& etag) {
+  if (etag.empty() || etag.size() > FirebaseManager::kMaxETagBytes) return false;
+  return std::all_of(etag.begin(), etag.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
 
 double UnixNow() { return (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).TotalSeconds(); }
 
@@ -291,8 +298,7 @@ void FirebaseManager::SendFetch() {
 }
 
 std::optional<std::map<std::string, std::string>> FirebaseManager::KeptValues() const {
-  const std::string etag = Preferences::GetString(PreferenceKeys::RemoteConfigETag, "");
-  if (etag.empty() || etag.size() > kMaxETagBytes) return std::nullopt;
+  if (!UsableETag(Preferences::GetString(PreferenceKeys::RemoteConfigETag, ""))) return std::nullopt;
   auto json = ParseJson(Preferences::GetString(PreferenceKeys::RemoteConfigValues, ""));
   if (!json || !json->is_object()) return std::nullopt;
   std::map<std::string, std::string> values;
@@ -350,7 +356,7 @@ void FirebaseManager::FetchAnswered(const HttpResponse& response) {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : entries) values[key] = value;
     PreferenceBatch batch;
-    if (!etag.empty() && etag.size() <= kMaxETagBytes) {
+    if (UsableETag(etag)) {
       batch.SetString(PreferenceKeys::RemoteConfigValues, values.dump())
           .SetString(PreferenceKeys::RemoteConfigETag, etag);
     } else {
