@@ -1,5 +1,6 @@
 #include "platform/services/game_backend.h"
 
+#include <climits>
 #include <optional>
 
 #include "platform/core/log.h"
@@ -135,32 +136,35 @@ void PlayFabRestBackend::LoginWithFacebook(const std::string& accessToken, bool 
 
 namespace {
 
-// A DataVersion as the backend sends it: a whole number from 0 on; anything else is refused.
+// The data version of an answer: a whole number, 0 when the answer has none.
 std::optional<int64_t> DataVersionOf(const json& data) {
-  auto found = data.find("DataVersion");
-  if (found == data.end() || !found->is_number_integer()) return std::nullopt;
-  const int64_t v = found->get<int64_t>();
-  if (v < 0) return std::nullopt;
-  return v;
+  if (!data.contains("DataVersion")) return 0;
+  return JsonWholeIn(data["DataVersion"], 0, INT64_MAX);
 }
 
 }  // namespace
 
 void PlayFabRestBackend::UpdateUserData(const std::map<std::string, std::string>& data,
-                                        std::function<void()> onDone, OnError onError) {
+                                        std::function<void(int64_t)> onDone, OnError onError) {
   json values = json::object();
   for (const auto& [k, v] : data) values[k] = v;
   Call("UpdateUserData", {{"Data", values}, {"Permission", "Private"}}, true,
-       [this, onDone](const json& answer) {
-         // The update is taken; a version of another shape is not kept.
-         dataVersion_ = DataVersionOf(answer).value_or(-1);
-         onDone();
+       [onDone, onError](const json& answer) {
+         auto version = DataVersionOf(answer);
+         if (!version) return onError({OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number"});
+         onDone(*version);
        },
        std::move(onError));
 }
 
-bool PlayFabRestBackend::ReadUserData(const json& data, UserDataAnswer* answer, OnlineError* error) {
-  answer->values.clear();
+bool PlayFabRestBackend::ReadUserData(const json& data, UserData* out, OnlineError* error) {
+  auto version = DataVersionOf(data);
+  if (!version) {
+    *error = {OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number"};
+    return false;
+  }
+  out->dataVersion = *version;
+  out->values.clear();
   if (data.contains("Data")) {
     const json& d = data["Data"];
     if (!d.is_object()) {
@@ -173,49 +177,34 @@ bool PlayFabRestBackend::ReadUserData(const json& data, UserDataAnswer* answer, 
         *error = {OnlineError::Kind::Malformed, 0, "user data entry without text Value"};
         return false;
       }
-      answer->values[key] = *value;
+      out->values[key] = *value;
     }
-  }
-  answer->dataVersion = -1;
-  if (data.contains("DataVersion")) {
-    auto version = DataVersionOf(data);
-    if (!version) {
-      *error = {OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number from 0"};
-      return false;
-    }
-    answer->dataVersion = *version;
   }
   return true;
 }
 
-void PlayFabRestBackend::GetUserData(const std::string& playFabId,
-                                     std::function<void(const std::map<std::string, std::string>&)> onDone,
+void PlayFabRestBackend::GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                                      OnError onError) {
   Call("GetUserData", {{"PlayFabId", playFabId}}, true,
-       [this, onDone, onError](const json& data) {
-         UserDataAnswer answer;
+       [onDone, onError](const json& data) {
+         UserData result;
          OnlineError error;
-         if (!ReadUserData(data, &answer, &error)) return onError(error);
-         dataVersion_ = answer.dataVersion;
-         onDone(answer.values);
+         if (!ReadUserData(data, &result, &error)) return onError(error);
+         onDone(result);
        },
        std::move(onError));
 }
 
 void PlayFabRestBackend::GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
-                                              std::function<void(const UserDataAnswer&)> onDone, OnError onError) {
+                                              std::function<void(const UserData&)> onDone, OnError onError) {
   Call("GetUserData", {{"PlayFabId", playFabId}, {"IfChangedFromDataVersion", sinceVersion}}, true,
-       [this, sinceVersion, onDone, onError](const json& data) {
-         UserDataAnswer answer;
+       [sinceVersion, onDone, onError](const json& data) {
+         UserData result;
          OnlineError error;
-         if (!ReadUserData(data, &answer, &error)) return onError(error);
-         if (answer.dataVersion < 0) {
-           return onError({OnlineError::Kind::Malformed, 0, "user data answer without DataVersion"});
-         }
+         if (!ReadUserData(data, &result, &error)) return onError(error);
          // Not newer than what the caller holds: the backend sent no data.
-         answer.unchanged = answer.dataVersion <= sinceVersion && answer.values.empty();
-         dataVersion_ = answer.dataVersion;
-         onDone(answer);
+         result.unchanged = result.dataVersion <= sinceVersion && result.values.empty();
+         onDone(result);
        },
        std::move(onError));
 }

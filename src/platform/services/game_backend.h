@@ -20,16 +20,18 @@
 
 namespace bg {
 
-// The user data as read, with the backend's DataVersion of it (it rises with every update).
-struct UserDataAnswer {
-  std::map<std::string, std::string> values;
-  int64_t dataVersion = -1;  // -1: the answer did not say
-  bool unchanged = false;    // nothing changed since the version asked about: no values came
-};
-
 struct BackendSession {
   std::string sessionTicket, playFabId, entityToken, entityId, entityType;
   bool newlyCreated = false;
+};
+
+// The player's user data as the backend holds it: key to value text, and the data version, which
+// the backend raises with every change (0 for an account that never had any).
+struct UserData {
+  std::map<std::string, std::string> values;
+  int64_t dataVersion = 0;
+  // Asked only if changed since a version the caller holds, and it did not: no values came.
+  bool unchanged = false;
 };
 
 class GameBackend {
@@ -40,25 +42,22 @@ class GameBackend {
   // Logs in with the social network's access token, creating the account when allowed.
   virtual void LoginWithFacebook(const std::string& accessToken, bool createAccount,
                                  std::function<void(const BackendSession&)> onDone, OnError onError) = 0;
+  // Sets (adds or replaces) the given keys of the player's user data; done with the data
+  // version the change made.
+  virtual void UpdateUserData(const std::map<std::string, std::string>& data,
+                              std::function<void(int64_t dataVersion)> onDone, OnError onError) = 0;
+  // The player's user data with its data version.
+  virtual void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
+                           OnError onError) = 0;
+  // The user data only when its version is newer than `sinceVersion` (the data version the
+  // caller holds; the backend's "IfChangedFromDataVersion"): otherwise `unchanged` with no values.
+  virtual void GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
+                                    std::function<void(const UserData&)> onDone, OnError onError) {
+    (void)sinceVersion;
+    GetUserData(playFabId, std::move(onDone), std::move(onError));
+  }
   // The most keys the backend takes in one update; a larger one is refused (Rejected).
   static constexpr size_t kMaxKeysPerUpdate = 10;
-  // Sets (adds or replaces) the given keys of the player's user data.
-  virtual void UpdateUserData(const std::map<std::string, std::string>& data, std::function<void()> onDone,
-                              OnError onError) = 0;
-  // The player's user data: key to value text.
-  virtual void GetUserData(const std::string& playFabId,
-                           std::function<void(const std::map<std::string, std::string>&)> onDone,
-                           OnError onError) = 0;
-  // The user data only when it changed since `sinceVersion` (a DataVersion the caller holds):
-  // otherwise `unchanged` with no values.
-  virtual void GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
-                                    std::function<void(const UserDataAnswer&)> onDone, OnError onError) {
-    (void)sinceVersion;
-    GetUserData(playFabId, [onDone](const std::map<std::string, std::string>& v) { onDone({v, -1, false}); },
-                std::move(onError));
-  }
-  // The DataVersion the last update or read of the user data answered (-1: none yet).
-  virtual int64_t LastDataVersion() const { return -1; }
   // The session the user data requests go with (empty: none).
   virtual void SetSessionTicket(std::string ticket) = 0;
   // Drops every request under way (no callback runs for them).
@@ -73,21 +72,19 @@ class PlayFabRestBackend final : public GameBackend {
 
   void LoginWithFacebook(const std::string& accessToken, bool createAccount,
                          std::function<void(const BackendSession&)> onDone, OnError onError) override;
-  void UpdateUserData(const std::map<std::string, std::string>& data, std::function<void()> onDone,
-                      OnError onError) override;
-  void GetUserData(const std::string& playFabId,
-                   std::function<void(const std::map<std::string, std::string>&)> onDone,
+  void UpdateUserData(const std::map<std::string, std::string>& data,
+                      std::function<void(int64_t dataVersion)> onDone, OnError onError) override;
+  void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                    OnError onError) override;
   void GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
-                            std::function<void(const UserDataAnswer&)> onDone, OnError onError) override;
-  int64_t LastDataVersion() const override { return dataVersion_; }
+                            std::function<void(const UserData&)> onDone, OnError onError) override;
   void SetSessionTicket(std::string ticket) override { ticket_ = std::move(ticket); }
   void CancelAll() override { calls_.clear(); }
 
   // Reads an answer's envelope: the "data" object, or the error it carries.
   static bool ReadEnvelope(const HttpResponse& response, nlohmann::json* data, OnlineError* error);
-  // Reads a user data answer; false (with `error`) when it does not have the protocol's shape.
-  static bool ReadUserData(const nlohmann::json& data, UserDataAnswer* answer, OnlineError* error);
+  // Reads a user data answer's "data"; false (with `error`) when it does not have the shape.
+  static bool ReadUserData(const nlohmann::json& data, UserData* out, OnlineError* error);
 
  private:
   void Call(const std::string& api, const nlohmann::json& body, bool withSession,
@@ -96,7 +93,6 @@ class PlayFabRestBackend final : public GameBackend {
   OnlineSettings settings_;
   HttpClient* http_;
   std::string ticket_;
-  int64_t dataVersion_ = -1;
   uint64_t nextCall_ = 0;
   std::map<uint64_t, HttpCall> calls_;
 };

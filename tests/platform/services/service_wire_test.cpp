@@ -106,32 +106,33 @@ TEST_F(ServiceWireTest, ErrorsComeAsHttp200WhenTheClientAsks) {
 TEST_F(ServiceWireTest, DataVersionRisesAndAnUnchangedReadSendsNoData) {
   const BackendSession session = Login();
   auto update = [&](const std::string& value) {
-    bool done = false;
-    backend->UpdateUserData({{"PlayerData", value}}, [&] { done = true; }, [](const OnlineError& e) { FAIL() << e.detail; });
-    PumpUntil([&] { return done; });
-    return backend->LastDataVersion();
+    std::optional<int64_t> version;
+    backend->UpdateUserData({{"PlayerData", value}}, [&](int64_t v) { version = v; },
+                            [](const OnlineError& e) { FAIL() << e.detail; });
+    PumpUntil([&] { return version.has_value(); });
+    return *version;
   };
   auto readSince = [&](int64_t version) {
-    std::optional<UserDataAnswer> answer;
-    backend->GetUserDataIfChanged(session.playFabId, version, [&](const UserDataAnswer& a) { answer = a; },
+    std::optional<UserData> answer;
+    backend->GetUserDataIfChanged(session.playFabId, version, [&](const UserData& a) { answer = a; },
                                   [](const OnlineError& e) { FAIL() << e.detail; });
     PumpUntil([&] { return answer.has_value(); });
     return *answer;
   };
   EXPECT_EQ(update("{\"coin\":1}"), 1);
-  UserDataAnswer same = readSince(1);
+  UserData same = readSince(1);
   EXPECT_TRUE(same.unchanged);
   EXPECT_TRUE(same.values.empty());
   EXPECT_EQ(same.dataVersion, 1);
   EXPECT_EQ(update("{\"coin\":2}"), 2);
-  UserDataAnswer newer = readSince(1);
+  UserData newer = readSince(1);
   EXPECT_FALSE(newer.unchanged);
   EXPECT_EQ(newer.dataVersion, 2);
   EXPECT_EQ(newer.values["PlayerData"], "{\"coin\":2}");
 
   // A version the game cannot hold is refused, not taken.
   for (const char* data : {R"({"Data":{},"DataVersion":-3})", R"({"Data":{},"DataVersion":"2"})"}) {
-    UserDataAnswer answer;
+    UserData answer;
     OnlineError e;
     EXPECT_FALSE(PlayFabRestBackend::ReadUserData(json::parse(data), &answer, &e)) << data;
     EXPECT_EQ(e.kind, Kind::Malformed);
