@@ -587,7 +587,8 @@ TEST_F(CloudSaveTest, RetryAfterATimeOutGoesOnWhenTheFirstAnswerComesLate) {
 }
 
 TEST_F(CloudSaveTest, ConnectingViewCanBeLeftAndItsCodeExpires) {
-  const std::string polls = "/v19.0/device/login_status", codes = "/v19.0/device/login";
+  const std::string version = "/" + OnlineSettings{}.graphVersion;
+  const std::string polls = version + "/device/login_status", codes = version + "/device/login";
   enum class Leave { Cancel, SceneChange, CodeExpires };
   for (Leave leave : {Leave::Cancel, Leave::SceneChange, Leave::CodeExpires}) {
     SCOPED_TRACE(static_cast<int>(leave));

@@ -272,13 +272,16 @@ TEST_F(AnalyticsTest, EventsAreDatedByTheCollectorsClock) {
   auto* sender = dynamic_cast<GameAnalyticsSender*>(&AnalyticsManager::Instance->Uploader("gameanalytics")->Sender());
   ASSERT_TRUE(sender);
   RunUntil([&] { return AnalyticsManager::Instance->ServerOffset() != 0; });
-  EXPECT_EQ(AnalyticsManager::Instance->ServerOffset(), 5400);
+  // (This test's clock moves a second a frame, also while the answer is on its way.)
+  const int64_t offset = AnalyticsManager::Instance->ServerOffset();
+  EXPECT_TRUE(offset > 5390 && offset <= 5400) << offset;
   AnalyticsManager::Instance->Event_Complete_Spin();
   const double queuedAt = UnixSeconds();
   RunUntil([&] { return QueueEmpty(); });
   auto ga = Received("gameanalytics");
   ASSERT_FALSE(ga.empty());
-  EXPECT_EQ(ga.back()["client_ts"], static_cast<int64_t>(queuedAt) + 5400);
+  EXPECT_EQ(ga.back()["client_ts"], static_cast<int64_t>(queuedAt) + offset);
+  EXPECT_EQ(prefs.GetInt(PreferenceKeys::AnalyticsServerOffset, 0), offset);
 
   for (const nlohmann::json& bad : {nlohmann::json("1766640000"), nlohmann::json(86400), nlohmann::json(1.7e9 + 0.5)}) {
     SCOPED_TRACE(bad.dump());
@@ -286,7 +289,7 @@ TEST_F(AnalyticsTest, EventsAreDatedByTheCollectorsClock) {
     StopAnalytics();
     StartAnalytics();
     RunUntil([&] { return QueueEmpty(); });
-    EXPECT_EQ(AnalyticsManager::Instance->ServerOffset(), 5400) << "the offset of the last good answer stays";
+    EXPECT_EQ(AnalyticsManager::Instance->ServerOffset(), offset) << "the offset of the last good answer stays";
   }
   EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(),
                           [](const std::string& l) { return l.find("server_ts is not a time") != std::string::npos; }));
