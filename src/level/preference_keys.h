@@ -20,7 +20,9 @@ inline constexpr std::string_view AuthenticationKey = "Authentication_Key";  // 
 inline constexpr std::string_view PlayFabLastLogin = "PlayFab_Last_Login_Key";
 inline constexpr std::string_view FacebookAccessToken = "FB_ACCCESSTOKEN";   // credential store only
 inline constexpr std::string_view FacebookId = "FB_ID";
+// The profile answer was once kept here in the clear; it is read once to move the name over.
 inline constexpr std::string_view FacebookUserData = "FB_User_Data";
+inline constexpr std::string_view FacebookUserName = "FB_User_Name";        // credential store only
 // The account's data version at the last sync with it, and the record both sides held then
 // (the base that tells what this device gained or spent since).
 inline constexpr std::string_view CloudDataVersion = "Cloud_Data_Version";
