@@ -352,7 +352,8 @@ GameObject& BuildStartGame(World& world, Transform* parent) {
     popup.boosterToggles.push_back(Ref<StartBoosterToggle>(toggle));
   }
   AnimatedButton& play = ui::Button(world, "PlayButton", b, ButtonStyle::Green, {260, 90}, {0, -290}, "Play", 44);
-  ui::Pulse(play.gameObject(), 1.05f, 1.0f);
+  // On the still screen's beat: the map under the popup rests between the pulses.
+  ui::PulseInPoses(play.gameObject(), 1.05f, 1.0f, ui::kStillScreenBeat - 1.0f);
   popup.playButton = ObjRef(play.gameObject());
   OnClick(play, popup, [](StartGamePopup& p) { p.OnPlayButtonPressed(); });
   OnClick(ui::CloseButton(world, body), popup, [](StartGamePopup& p) { p.OnCloseButtonPressed(); });

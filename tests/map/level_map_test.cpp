@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
+#include "platform/render/render_system.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
 #include "support/content_fixture.h"
@@ -30,6 +32,7 @@
 #include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
 #include "ui/transition.h"
+#include "ui/ui_kit.h"
 
 namespace bg {
 namespace {
@@ -183,6 +186,27 @@ TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheB
     }
     app.world().LoadSceneImmediate("empty");
   }
+}
+
+TEST_F(LevelMapTest, WithTheStartPopupOpenTheMapRestsBetweenBeats) {
+  RenderSystem& rs = app.world().GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  rs.SetDrawingEnabled(true);
+  Open(3);  // the map offers level 3 in its start popup
+  app.RunFor(3);
+  ASSERT_NE(screen().TopPopup<StartGamePopup>(), nullptr);
+  // The popup's play button pulses with the map's loops at the beat; in the rest after them
+  // nothing is painted.
+  World& w = app.world();
+  const double beat = ui::kStillScreenBeat;
+  const double next = (std::floor(w.time.unscaledTime / beat) + 1) * beat;
+  app.RunFor(next + 1.3 - w.time.unscaledTime);
+  int painted = 0;
+  while (w.time.unscaledTime < next + beat - 0.05) {
+    app.Step();
+    painted += rs.frameChanged() ? 1 : 0;
+  }
+  EXPECT_EQ(painted, 0);
 }
 
 TEST_F(LevelMapTest, PastTheBuildTheLastPageShowsEveryLevelPlayed) {
