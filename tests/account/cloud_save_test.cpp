@@ -189,6 +189,9 @@ TEST_F(CloudSaveTest, NewAccountTakesTheDeviceRecordWithTheRealBalance) {
   EXPECT_TRUE(credentials.Has(PK::AuthenticationKey));
   EXPECT_FALSE(prefs.HasKey(PK::FacebookAccessToken));
   EXPECT_FALSE(prefs.HasKey(PK::AuthenticationKey));
+  // Of the profile only the name the game shows is kept, with the secrets.
+  EXPECT_EQ(credentials.Get(PK::FacebookUserName), "Ann");
+  EXPECT_FALSE(prefs.HasKey(PK::FacebookUserData));
   // The profile picture arrives decoded.
   ASSERT_TRUE(Run([&] { return facebook->proPicSprite != nullptr; }));
   EXPECT_EQ(facebook->proPicSprite->width(), 194);
@@ -765,6 +768,19 @@ TEST_F(CloudSaveTest, RestartAfterAKillDuringALinkLeavesThePlayerLoggedOut) {
     EXPECT_EQ(GetDataSyncState(), DataSyncStateType::None);
     EXPECT_EQ(Device().nextLevel, 5);
   }
+}
+
+TEST_F(CloudSaveTest, AProfileKeptInThePreferencesMovesOverAsItsNameOnly) {
+  credentials.Set(PK::FacebookAccessToken, "EAALold");
+  Preferences::SetInt(PK::LoginType, 1);
+  SetDataSyncState(DataSyncStateType::DataTransmitted);
+  Preferences::SetString(PK::FacebookUserData, R"({"id":"7","name":"Ann Lee","email":"ann@example.com"})");
+  StartGame({250, 5, {3, 3, 3, 3, 3}}, 250);
+  EXPECT_FALSE(prefs.HasKey(PK::FacebookUserData));
+  EXPECT_EQ(credentials.Get(PK::FacebookUserName), "Ann Lee");
+  EXPECT_EQ(facebook->myFbUserData.name, "Ann Lee");
+  facebook->LogoutToFb();
+  EXPECT_FALSE(credentials.Has(PK::FacebookUserName));
 }
 
 TEST_F(CloudSaveTest, DeclinedDeviceLoginShowsTheFailedView) {
