@@ -181,6 +181,17 @@ void PausePopup::Start() {
   };
   swapIfOff(musicButton.get(), PreferenceKeys::MusicEnabled);
   swapIfOff(soundButton.get(), PreferenceKeys::SoundEnabled);
+  if (GameObject* help = helpButton.get()) {
+    const GameScreen* screen = Screen();
+    help->SetActive(screen && screen->LevelHasHelp());
+  }
+}
+
+void PausePopup::OnHelpButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen || !TakeAction()) return;
+  Close();
+  screen->ShowLevelHelp();
 }
 
 void PausePopup::OnContinueButtonPressed() {

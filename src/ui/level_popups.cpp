@@ -131,18 +131,12 @@ void LevelGoalsPopup::SetGoals(const LevelInfo& levelInfo) {
 
 void LevelGoalsPopup::Start() {
   Popup::Start();
-  StartRoutine(CloseAndStart());
+  StartRoutine(CloseAfterShowing());
 }
 
-Routine LevelGoalsPopup::CloseAndStart() {
+Routine LevelGoalsPopup::CloseAfterShowing() {
   co_await Wait(kShowSeconds);
-  Ref<BaseScreen> parent = ParentScreen;
   Close();
-  if (auto* screen = dynamic_cast<GameScreen*>(parent.get())) {
-    if (PlayField* field = screen->Field.get()) {
-      if (GameLogic* logic = field->GameLogic.get()) logic->StartGame();
-    }
-  }
 }
 
 // --- booster shop

@@ -83,6 +83,7 @@ TEST(HudLayoutTest, FaultsAreNamed) {
 struct LevelOnScreen : test::GameSceneSession {
   LevelOnScreen(int level, int width, int height) {
     test::StorePlayer(level);
+    test::StoreHelpSeen();
     render->SetScreenSize(width, height);
     render->SetDrawingEnabled(false);
     BuildGame();
