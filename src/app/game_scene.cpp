@@ -820,9 +820,11 @@ HudLayout MeasureHud(const GameScene& scene) {
     }
   }
   if (ScoreWidget* score = scene.gameUi ? scene.gameUi->ScoreWidget.get() : nullptr) {
+    // As drawn: the marker's picture with its transform (the bounce of a star just reached).
     for (ScoreStarWidget* s : {score->star1Image.get(), score->star2Image.get(), score->star3Image.get()}) {
-      if (s) l.stars.push_back(ScreenRectOf(&s->gameObject()));
+      if (s) l.stars.push_back(ScreenRectOf(s->Image ? &s->Image->gameObject() : &s->gameObject()));
     }
+    if (Transform* bar = score->transform().Find("Bar")) l.scoreBar = ScreenRectOf(&bar->gameObject());
   }
   PlayField* field = scene.play.field;
   if (Fox* fox = field ? field->fox.get() : nullptr) {
@@ -875,6 +877,11 @@ std::vector<std::string> LayoutFaults(const HudLayout& l) {
     faults.push_back("the booster bar " + Describe(l.boosterBar) + " covers the shots counter " + Describe(l.shotsBadge));
   }
   for (size_t i = 0; i < l.stars.size(); ++i) {
+    if (!Empty(l.scoreBar) && !Empty(l.stars[i]) &&
+        (l.stars[i].x < l.scoreBar.x - 1 || l.stars[i].x + l.stars[i].width > l.scoreBar.x + l.scoreBar.width + 1)) {
+      faults.push_back("star " + std::to_string(i + 1) + " " + Describe(l.stars[i]) + " reaches past the score bar " +
+                       Describe(l.scoreBar));
+    }
     for (size_t j = i + 1; j < l.stars.size(); ++j) {
       const float apart = std::abs(l.stars[j].Center().x - l.stars[i].Center().x);
       if (apart + 1 < std::max(l.stars[i].width, l.stars[j].width)) {

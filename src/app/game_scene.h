@@ -49,7 +49,8 @@ struct HudLayout {
   Vec2 screen;                  // the screen's size
   Rect topBar, pause;
   std::vector<Rect> goalIcons;  // one per goal counter shown
-  std::vector<Rect> stars;      // the score bar's star markers, star 1 first
+  std::vector<Rect> stars;      // the score bar's star markers as drawn, star 1 first
+  Rect scoreBar;                // the bar they stand on
   Rect fox, nextBubble;         // the fox's body; the bubble waiting beside it (empty if none)
   Rect boosterBar, shotsBadge;  // along the bottom; the shots counter under the shooter
   // The top edge of the field's highest piece: the top row's bubbles and the leaves above it;
@@ -60,7 +61,7 @@ struct HudLayout {
 HudLayout MeasureHud(const GameScene& scene);
 // What a player could not trust in a layout, one line each; empty when it is sound: the top
 // bar off screen or over a top row on screen (or its leaves), the pause button over a goal, the fox over the next bubble,
-// two star markers closer than a marker's width.
+// two star markers closer than a marker's width, a star marker past an end of its bar.
 std::vector<std::string> LayoutFaults(const HudLayout& layout);
 
 }  // namespace bg
