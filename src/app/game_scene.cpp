@@ -43,6 +43,7 @@
 #include "ui/header_widgets.h"
 #include "ui/level_widgets.h"
 #include "ui/move_to_target_animation.h"
+#include "ui/popup_fit.h"
 #include "ui/popup_templates.h"
 #include "ui/scene_art.h"
 #include "ui/sound_player.h"
@@ -890,6 +891,32 @@ std::vector<std::string> LayoutFaults(const HudLayout& l) {
       }
     }
   }
+  return faults;
+}
+
+std::vector<std::string> SafeAreaFaults(BaseScreen& screen, const std::function<void(double)>& run) {
+  std::vector<std::string> faults;
+  if (GameObject* canvas = screen.Canvas.get()) {
+    for (const std::string& f : PopupFit::ControlsOutsideSafeArea(*canvas)) faults.push_back("the screen: " + f);
+  }
+  auto closeAll = [&] {
+    for (int i = 0; i < 8 && (screen.popupCount() > 0 || screen.loadingCount() > 0); ++i) {
+      screen.CloseCurrentPopup();
+      run(0.4);
+    }
+  };
+  for (const std::string& path : Resources::TemplatePaths("Popups/")) {
+    closeAll();
+    screen.OpenPopup(path);
+    run(0.6);  // opened, its animation done
+    for (const ObjRef& r : screen.CurrentPopups) {
+      GameObject* o = r.get();
+      const Popup* popup = o ? o->GetComponent<Popup>() : nullptr;
+      if (!popup || popup->resourcePath != path) continue;
+      for (const std::string& f : PopupFit::ControlsOutsideSafeArea(*o)) faults.push_back(path + ": " + f);
+    }
+  }
+  closeAll();
   return faults;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game_scene.h"
+#include "app/scenes.h"
 #include "play/game_scroll.h"
 #include "support/screenshot_session.h"
 #include "ui/game_screen.h"
@@ -164,6 +165,32 @@ TEST(HudLayoutTest, TheHudFollowsTheScreenAndLeavesTheFieldInView) {
     EXPECT_LT(l.topRowBottom, static_cast<float>(height));
     EXPECT_LE(l.fieldTop, l.topBar.y);
     EXPECT_GT(l.fieldTop, l.topBar.y - 40);  // no wasted band under the bar
+  }
+}
+
+// Every button of the level's screen and of every popup, the chest's and the wheel's close
+// buttons in their corners included, inside the safe area at each shape the game supports: a
+// 9:16 phone, a 3:4 tablet, a 9:21 phone, and one with a notch and a home bar.
+TEST(HudLayoutTest, EveryControlOfTheScreenAndOfEachPopupIsInsideTheSafeArea) {
+  struct Shape {
+    int width, height;
+    float top, bottom;
+  };
+  const Shape shapes[] = {{540, 960, 0, 0}, {720, 960, 0, 0}, {540, 1260, 0, 0}, {540, 1170, 47, 34}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " insets " +
+                 std::to_string(static_cast<int>(shape.top)));
+    test::GameSceneSession s;
+    test::StorePlayer(12);
+    test::StoreHelpSeen();
+    RegisterGameScenes(s.app.world());  // every popup of the game: the map's and the home's too
+    s.render->SetScreenSize(shape.width, shape.height);
+    s.render->SetSafeInsets(shape.top, shape.bottom);
+    s.render->SetDrawingEnabled(false);
+    s.BuildGame();
+    ASSERT_TRUE(s.app.RunUntil([&] { return s.scene.screen->CanPlayerShoot(); }, 5));
+    const std::vector<std::string> faults = SafeAreaFaults(*s.scene.screen, [&](double t) { s.app.RunFor(t); });
+    EXPECT_TRUE(faults.empty()) << faults.size() << " outside, first: " << faults.front();
   }
 }
 
