@@ -21,6 +21,10 @@ inline constexpr std::string_view PlayFabLastLogin = "PlayFab_Last_Login_Key";
 inline constexpr std::string_view FacebookAccessToken = "FB_ACCCESSTOKEN";   // credential store only
 inline constexpr std::string_view FacebookId = "FB_ID";
 inline constexpr std::string_view FacebookUserData = "FB_User_Data";
+// The account's data version at the last sync with it, and the record both sides held then
+// (the base that tells what this device gained or spent since).
+inline constexpr std::string_view CloudDataVersion = "Cloud_Data_Version";
+inline constexpr std::string_view CloudSyncedRecord = "Cloud_Synced_Record";
 
 // Economy and timers (stored date-times are text).
 inline constexpr std::string_view NumCoins = "num_coins";
