@@ -62,6 +62,9 @@ inline constexpr std::string_view NextLevel = "next_level";  // written, never r
 inline constexpr std::string_view NumAvailableColors = "num_available_colors";
 inline constexpr std::string_view AvailableColorsPrefix = "available_colors_";
 inline constexpr std::string_view ScrolledHeight = "scrolled_height";
+// The boosters chosen on the start popup, one bit per PurchasableBoosterBubbleType: written with
+// "last_selected_level" at Play, read and deleted by the game scene as it starts.
+inline constexpr std::string_view StartBoosters = "start_boosters";
 // The special bubbles whose card the player has seen, one bit per card (ui/bubble_cards.h).
 inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
 // The first-time help a player has seen (level 1's tutorial, each booster's introduction), a bit each.

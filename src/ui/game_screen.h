@@ -78,6 +78,11 @@ class GameScreen : public BaseScreen {
   void OpenLivesPopup();
   // Extra shots after running out (bought or from an advertisement).
   void ContinueLevel(int extraShots);
+  // The level starts (its start sequence is done): shots are allowed, and the boosters chosen
+  // on the start popup leave the stock now, on the field from the first shot.
+  void StartLevel();
+  // The boosters chosen for this scene's first level (bits by PurchasableBoosterBubbleType).
+  int chosenBoosters() const { return startBoosters_; }
 
   void UnlockInput();
   bool IsInputLocked() const;
@@ -141,6 +146,7 @@ class GameScreen : public BaseScreen {
   void ShowBackground();
 
   int playedLevel_ = 0;
+  int startBoosters_ = 0;
   Attempt attempt_ = Attempt::None;
   RoutineId startSequence_ = 0;
   RoutineId help_ = 0;

@@ -568,6 +568,45 @@ TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
   EXPECT_EQ(app.world().sceneName(), "home");
 }
 
+TEST_F(LevelMapTest, TheStartPopupOffersTheBoostersTheLevelHasAndThePlayerOwns) {
+  std::ofstream(dir / "levels" / "5.json")
+      << R"({"number": 5, "columns": 10, "shots": 20, "stars": [50, 100, 150], "colors": ["Red"],
+             "boosters": ["SuperAim", "RainbowBubble", "HorizontalBomb", "ColorBomb"], "goals": ["10 Red"],
+             "rows": ["R R R R R R R R R R"]})";
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":5,"boosterList":[2,1,0,4,1]})");
+  scene = BuildMapSceneParts(app.world());
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  ASSERT_TRUE(app.RunUntil([&] { return screen().TopPopup<StartGamePopup>() != nullptr; }, 3));
+  app.Step();
+  StartGamePopup& start = *screen().TopPopup<StartGamePopup>();
+  std::vector<bool> choosable, locked;
+  for (auto& t : start.boosterToggles) {
+    choosable.push_back(t->choosable);
+    locked.push_back(t->lockedMark->activeSelf());
+  }
+  EXPECT_EQ(choosable, (std::vector<bool>{true, true, false, false, true})) << "offered and owned";
+  EXPECT_EQ(locked, (std::vector<bool>{false, false, false, true, false})) << "the circle bomb is not offered";
+  EXPECT_EQ(start.boosterToggles[0]->count->text, "2");
+
+  Press("Booster0");
+  Press("Booster1");
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 1);
+  Press("Booster4");  // one booster bubble a shot: the colour bomb takes the rainbow's place
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 4);
+  EXPECT_FALSE(start.boosterToggles[1]->chosenMark->activeSelf());
+  Press("Booster2");  // owned none: nothing
+  app.RunFor(0.5);    // (a button takes one tap in half a second)
+  Press("Booster1");
+  app.RunFor(0.5);
+  Press("Booster1");  // and off again
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0);
+  Press("Booster4");
+  Press("PlayButton");
+  EXPECT_EQ(Preferences::GetInt(PK::StartBoosters, 0), 1 << 0 | 1 << 4);
+  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 5);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 2) << "taken only as the level starts";
+}
+
 TEST_F(LevelMapTest, TheTestToolSetsThePlayersNextLevel) {
   Open(3);
   auto& tool = app.world().CreateObject("Tool").AddComponent<SetLevelNumber>();
