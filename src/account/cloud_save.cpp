@@ -224,6 +224,11 @@ void PlayFabManager::OnLevelWon() {
   if (count % gap == 0) SendPlayerDataIfLogin();
 }
 
+void PlayFabManager::OnProgressReset() {
+  if (CurrentLoginType() == LoginType::None) return;
+  SendPlayerDataIfLogin();
+}
+
 void PlayFabManager::SendPlayerDataIfLogin() {
   dataSendType = DataSendType::AutoSend;
   if (playFabLoginAPI_->IsLogin()) SendWholePlayerDataUpdated();
@@ -297,7 +302,7 @@ void PlayFabManager::OnAllDataReceived(const std::map<std::string, std::string>&
   }
   std::string why;
   auto server = PlayerData::FromJson(it->second, &why);
-  if (!server) {
+  if (!server || !PlayerData::InGameRanges(it->second, &why)) {
     Log::Warning("cloud save: the server's record is not usable (" + why + "); the device keeps its own");
     OnPlayFabDataReceiveError({OnlineError::Kind::Malformed, 0, why});
     return;
@@ -310,8 +315,14 @@ void PlayFabManager::OnAllDataReceived(const std::map<std::string, std::string>&
                       Preferences::GetInt(PreferenceKeys::NumCoins, device.coin)};
     v->ActiveFacebookProgressPopup();
   }
-  if (server->nextLevel < device.nextLevel) SaveDeviceData();
-  else SaveServerData();
+  // A record reset more often holds the only progress made since that reset: it wins whole,
+  // whatever the other's level (a reset is never undone by a copy made before it). Between
+  // records of the same count the further next level wins, a tie going to the server.
+  const bool serverWins = server->progressResets != device.progressResets
+                              ? server->progressResets > device.progressResets
+                              : server->nextLevel >= device.nextLevel;
+  if (serverWins) SaveServerData();
+  else SaveDeviceData();
 }
 
 void PlayFabManager::SaveServerData() {
@@ -320,14 +331,25 @@ void PlayFabManager::SaveServerData() {
   record.coin = playerDataForPlayFab.coin;
   record.nextLevel = playerDataForPlayFab.nextLevel;
   if (!playerDataForPlayFab.boosterList.empty()) record.boosterList = playerDataForPlayFab.boosterList;
+  // The server's progress was reset since this device's: what the device won before that reset
+  // goes too.
+  const bool resetSince = playerDataForPlayFab.progressResets > record.progressResets;
+  record.progressResets = playerDataForPlayFab.progressResets;
   PreferenceBatch batch;
   // The balance the player sees follows the restored record.
   batch.SetInt(PreferenceKeys::NumCoins, record.coin);
   // Levels below the restored next level count as won: 3 stars where none are stored. Stars
   // the player earned stay, and the next level itself stays unplayed.
-  int last = std::min(record.nextLevel - 1, FileUtils::LastShippedLevel());
+  const int last = FileUtils::LastShippedLevel();
   for (int n = 1; n <= last; ++n) {
-    if (Preferences::GetInt(PreferenceKeys::LevelStarsKey(n), 0) <= 0) batch.SetInt(PreferenceKeys::LevelStarsKey(n), 3);
+    const std::string stars = PreferenceKeys::LevelStarsKey(n);
+    if (resetSince) {
+      if (n < record.nextLevel) batch.SetInt(stars, 3);
+      else if (Preferences::HasKey(stars)) batch.DeleteKey(stars);
+      if (Preferences::HasKey(PreferenceKeys::LevelScoreKey(n))) batch.DeleteKey(PreferenceKeys::LevelScoreKey(n));
+    } else if (n < record.nextLevel && Preferences::GetInt(stars, 0) <= 0) {
+      batch.SetInt(stars, 3);
+    }
   }
   if (!DataManager::Instance->CommitRecord(std::move(batch), record)) {
     Log::Error("cloud save: the server's record could not be stored on the device");

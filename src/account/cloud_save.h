@@ -108,6 +108,9 @@ class PlayFabManager : public Component {
   // After a won level was recorded: counts it while logged in and uploads every
   // SyncDataLevelGap-th one.
   void OnLevelWon();
+  // After the player reset their progress: while logged in the reset record goes up at once
+  // (it wins over the older copy on the server at every later link or restore anyway).
+  void OnProgressReset();
   void SendPlayerDataIfLogin();
   void SendWholePlayerData();         // the upload of a link the player asked for
   void SendWholePlayerDataUpdated();  // a background upload

@@ -1,6 +1,7 @@
 #include "account/data_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -128,6 +129,32 @@ bool DataManager::RecordLevelWon(int levelNumber, int score, int stars) {
     Log::Error("level " + std::to_string(levelNumber) + " was won but the win could not be stored");
     return false;
   }
+  return true;
+}
+
+bool DataManager::ResetProgress() {
+  PlayerData after = playerData_;
+  after.nextLevel = 1;
+  after.progressResets = playerData_.progressResets < INT_MAX ? playerData_.progressResets + 1 : INT_MAX;
+  PreferenceBatch batch;
+  // Stars and scores are kept only for levels that exist (a win needs its level): the shipped
+  // levels bound the keys looked at.
+  const int last = FileUtils::LastShippedLevel();
+  for (int n = 1; n <= last; ++n) {
+    for (const std::string& key : {PreferenceKeys::LevelStarsKey(n), PreferenceKeys::LevelScoreKey(n)}) {
+      if (Preferences::HasKey(key)) batch.DeleteKey(key);
+    }
+  }
+  for (std::string_view key : {PreferenceKeys::LastSelectedLevel, PreferenceKeys::UnlockedNextLevel,
+                               PreferenceKeys::NextLevel, PreferenceKeys::ScrolledHeight}) {
+    if (Preferences::HasKey(key)) batch.DeleteKey(key);
+  }
+  if (!CommitRecord(std::move(batch), std::move(after))) {
+    Log::Error("the progress reset could not be stored; the progress stays as it was");
+    return false;
+  }
+  Log::Info("progress reset (reset " + std::to_string(playerData_.progressResets) + ")");
+  ProgressWasReset.Emit();
   return true;
 }
 

@@ -28,6 +28,8 @@ inline constexpr std::string_view NumLives = "num_lives";
 inline constexpr std::string_view NextLifeTime = "next_life_time";
 inline constexpr std::string_view NextSpinTime = "next_spin_time";
 inline constexpr std::string_view SpinOneTimeSetup = "SpinOneTimeSetup";
+// The prize of a spin under way ("coins 25", "booster ColorBomb 1"), given when the wheel stops.
+inline constexpr std::string_view SpinPendingPrize = "spin_pending_prize";
 inline constexpr std::string_view CurrentSpinVariation = "CurrentSpinVeriation";
 inline constexpr std::string_view CollectedRewardCount = "CollectedRewardCount";
 inline constexpr std::string_view LastDailyCoinCollect = "LastDailyCoinCollect";

@@ -18,6 +18,7 @@
 #include "platform/tween/tweens.h"
 #include "ui/alert_popup.h"
 #include "ui/level_popups.h"
+#include "ui/transition.h"
 #include "ui/ui_kit.h"
 #include "map/analytics_hook.h"
 #include "services/event_constant.h"
@@ -74,6 +75,16 @@ void LevelScreen::Awake() {
 void LevelScreen::Start() {
   BaseScreen::Start();
   CheckForRateUsButton();
+  if (DataManager::Instance) {
+    progressReset_ = DataManager::Instance->ProgressWasReset.Connect([this] { rebuildWhenClear_ = true; });
+  }
+}
+
+void LevelScreen::Update() {
+  BaseScreen::Update();
+  if (!rebuildWhenClear_ || popupCount() > 0 || loadingCount() > 0 || Transition::IsRunning()) return;
+  rebuildWhenClear_ = false;
+  Transition::LoadLevel(world(), world().sceneName(), kRebuildFadeSeconds, Color::Black());
 }
 
 void LevelScreen::CheckForRateUsButton() {
@@ -191,6 +202,7 @@ void LevelScreen::OpenOfferPopup() { OpenFeature("Popups/OfferPopup"); }
 void LevelScreen::OnChapterPopupOpen() { OpenFeature("Popups/ChapterPopup"); }
 void LevelScreen::OnSpinWheelButtonClicked() { OpenFeature("Popups/SpinWheelPopup"); }
 void LevelScreen::OnChestButtonClicked() { OpenFeature("Popups/ChestPopup"); }
+void LevelScreen::OnSettingsButtonPressed() { OpenFeature("Popups/SettingsPopup"); }
 
 // --- pages
 

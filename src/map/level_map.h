@@ -13,6 +13,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/resources.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
@@ -54,6 +55,8 @@ class LevelScreen : public BaseScreen {
   static constexpr float kAvatarWalk = 0.8f;
   // Where the fox stands above a level button (canvas units).
   static constexpr float kAvatarLift = 88;
+  // The fade of the map built again after a progress reset.
+  static constexpr float kRebuildFadeSeconds = 0.6f;
 
   // Places the fox (walking when a level was just unlocked) and offers the current level.
   void Init();
@@ -66,12 +69,14 @@ class LevelScreen : public BaseScreen {
   void OnChapterPopupOpen();
   void OnSpinWheelButtonClicked();
   void OnChestButtonClicked();
+  void OnSettingsButtonPressed();
 
   LevelAvatar* avatar() const { return avatar_.get(); }
 
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
 
  private:
   Routine LevelPopupDelay(int number);
@@ -81,6 +86,10 @@ class LevelScreen : public BaseScreen {
   void ScrollToCurrent(RectTransform& button);
 
   Ref<LevelAvatar> avatar_;
+  // The player reset their progress from the settings: once the popups are closed the map is
+  // built again, as it now is.
+  Connection progressReset_;
+  bool rebuildWhenClear_ = false;
 };
 
 class LevelButton;

@@ -170,6 +170,7 @@ GameObject& BuildLose(World& world, Transform* parent) {
   ui::AddImage(heart, UiArt::Heart());
   heart.transform().localRotation = -8;
   ui::Label(world, "LifeLost", &heart.transform(), "-1", {100, 70}, {0, 6}, ui::TitleText(46));
+  popup.lifeLost = ObjRef(heart);
   Tweens::Of(world)
       .LocalRotate(heart, 8, 0.6f)
       .SetEase(Ease::InOutSine)
@@ -242,10 +243,12 @@ GameObject& BuildPause(World& world, Transform* parent) {
   auto& popup = root.AddComponent<PausePopup>();
   AddLeaveTransition(root);
   Transform* b = &body.transform();
-  popup.musicButton = Ref<AnimatedButton>(ToggleButton(world, b, "MusicButton", UiArt::IconMusic(), {-70, 170}));
-  popup.soundButton = Ref<AnimatedButton>(ToggleButton(world, b, "SoundButton", UiArt::IconSound(), {70, 170}));
+  popup.musicButton = Ref<AnimatedButton>(ToggleButton(world, b, "MusicButton", UiArt::IconMusic(), {-115, 170}));
+  popup.soundButton = Ref<AnimatedButton>(ToggleButton(world, b, "SoundButton", UiArt::IconSound(), {0, 170}));
   OnClick(*popup.musicButton, popup, [](PausePopup& p) { p.OnMusicButtonPressed(); });
   OnClick(*popup.soundButton, popup, [](PausePopup& p) { p.OnSoundButtonPressed(); });
+  OnClick(ui::RoundButton(world, "SettingsButton", b, ButtonStyle::Blue, UiArt::IconGear(), {115, 170}, 92), popup,
+          [](PausePopup& p) { p.OnSettingsButtonPressed(); });
   OnClick(ui::Button(world, "ContinueButton", b, ButtonStyle::Green, {290, 84}, {0, 45}, "Continue", 38), popup,
           [](PausePopup& p) { p.OnContinueButtonPressed(); });
   OnClick(ui::Button(world, "RestartButton", b, ButtonStyle::Blue, {290, 80}, {0, -55}, "Restart", 34), popup,

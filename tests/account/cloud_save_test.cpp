@@ -168,6 +168,83 @@ TEST_F(CloudSaveTest, TheFurtherRecordWinsAndTiesGoToTheServer) {
   }
 }
 
+TEST_F(CloudSaveTest, AResetIsNeverUndoneByACopyMadeBeforeIt) {
+  // The record reset more often wins whole, whatever the levels; at the same count the further.
+  struct Case {
+    const char* name;
+    int serverLevel, serverResets, deviceLevel, deviceResets;
+    bool serverWins;
+  } cases[] = {{"device reset since", 12, 0, 2, 1, false},
+               {"server reset since", 3, 2, 15, 1, true},
+               {"same count", 4, 1, 9, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.DeleteAll();
+    credentials.Delete(PK::FacebookAccessToken);
+    std::string player = std::string("R ") + c.name;
+    service.SetPlayerDataOf(player, "{\"coin\":900,\"nextLevel\":" + std::to_string(c.serverLevel) +
+                                        ",\"boosterList\":[9,9,9,9,9],\"progressResets\":" +
+                                        std::to_string(c.serverResets) + "}");
+    Preferences::SetInt(PK::LevelStarsKey(1), 1);
+    Preferences::SetInt(PK::LevelStarsKey(10), 2);  // won on the device before the server's reset
+    Preferences::SetInt(PK::LevelScoreKey(10), 400);
+    PlayerData device{250, c.deviceLevel, {1, 1, 1, 1, 1}};
+    device.progressResets = c.deviceResets;
+    StartGame(device, 300);
+    Link(player);
+    ASSERT_TRUE(Run([&] { return Settled(); }));
+    EXPECT_EQ(View(), FacebookView::Success);
+    auto server = PlayerData::FromJson(service.PlayerDataOf(player));
+    ASSERT_TRUE(server);
+    if (c.serverWins) {
+      EXPECT_EQ(Device().nextLevel, c.serverLevel);
+      EXPECT_EQ(Device().progressResets, c.serverResets);
+      EXPECT_EQ(Stars(1), 3) << "below the restored level";
+      EXPECT_EQ(Stars(10), 0) << "won before the server's reset";
+      EXPECT_FALSE(Preferences::HasKey(PK::LevelScoreKey(10)));
+    } else {
+      EXPECT_EQ(server->nextLevel, c.deviceLevel);
+      EXPECT_EQ(server->progressResets, c.deviceResets);
+      EXPECT_EQ(Device().nextLevel, c.deviceLevel);
+      EXPECT_EQ(Stars(10), 2);
+    }
+  }
+}
+
+TEST_F(CloudSaveTest, AResetWhileLoggedInGoesUpAtOnceAndKeepsCoinsAndBoosters) {
+  StartGame({250, 12, {2, 0, 4, 1, 5}}, 500);
+  for (int n = 1; n <= 11; ++n) {
+    Preferences::SetInt(PK::LevelStarsKey(n), 2);
+    Preferences::SetInt(PK::LevelScoreKey(n), 1000 + n);
+  }
+  Preferences::SetInt(PK::LastSelectedLevel, 11);
+  Preferences::SetInt(PK::UnlockedNextLevel, 1);
+  Link("Kim");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  ASSERT_EQ(PlayerData::FromJson(service.PlayerDataOf("Kim"))->nextLevel, 12);
+
+  int told = 0;
+  Connection c = DataManager::Instance->ProgressWasReset.Connect([&] { ++told; });
+  ASSERT_TRUE(DataManager::Instance->ResetProgress());
+  EXPECT_EQ(told, 1);
+  PlayerData expected{250, 1, {2, 0, 4, 1, 5}};
+  expected.progressResets = 1;
+  EXPECT_EQ(Device(), expected);
+  EXPECT_EQ(*PlayerData::FromJson(Preferences::GetString(PK::PlayerData)), expected) << "stored, not only in memory";
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 0), 500);
+  for (int n = 1; n <= 11; ++n) {
+    EXPECT_FALSE(Preferences::HasKey(PK::LevelStarsKey(n))) << n;
+    EXPECT_FALSE(Preferences::HasKey(PK::LevelScoreKey(n))) << n;
+  }
+  EXPECT_FALSE(Preferences::HasKey(PK::LastSelectedLevel));
+  EXPECT_FALSE(Preferences::HasKey(PK::UnlockedNextLevel));
+
+  clock.AdvanceSeconds(30);
+  playFab->OnProgressReset();
+  ASSERT_TRUE(Run([&] { return !playFab->UploadInFlight(); }));
+  EXPECT_EQ(service.PlayerDataOf("Kim"), R"({"coin":500,"nextLevel":1,"boosterList":[2,0,4,1,5],"progressResets":1})");
+}
+
 TEST_F(CloudSaveTest, AccountWithoutARecordIsTreatedAsNew) {
   service.SetPlayerDataOf("Cy", "");
   StartGame({250, 4, {3, 3, 3, 3, 3}}, 250);
@@ -218,6 +295,38 @@ TEST_F(CloudSaveTest, ServerRecordThatDoesNotParseNeverReplacesTheDevice) {
   ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
   EXPECT_EQ(Device().nextLevel, 3);
   EXPECT_EQ(Stars(1), 0);
+}
+
+// A record whose figures lie outside the game's own ranges is damaged: it is refused whole,
+// never taken at the nearest value inside.
+TEST_F(CloudSaveTest, ServerRecordOutsideTheGamesRangesIsRefusedAndTheDeviceKept) {
+  const char* const records[] = {
+      R"({"coin":1e30,"nextLevel":20,"boosterList":[1e12,1e12,1e12,1e12,1e12]})",
+      R"({"coin":-5,"nextLevel":20,"boosterList":[3,3,3,3,3]})",
+      R"({"coin":900,"nextLevel":20,"boosterList":[3,3,1000,3,3]})",
+      R"({"coin":900,"nextLevel":20,"boosterList":[3,-1,3,3,3]})",
+      R"({"coin":900,"nextLevel":2000000000,"boosterList":[3,3,3,3,3]})",
+      R"({"coin":2147483648,"nextLevel":20,"boosterList":[3,3,3,3,3]})",
+  };
+  const PlayerData device{500, 3, {2, 2, 2, 2, 2}};
+  int n = 0;
+  for (const char* record : records) {
+    SCOPED_TRACE(record);
+    const std::string name = "Hostile" + std::to_string(++n);
+    service.SetPlayerDataOf(name, record);
+    StartGame(device, 500);
+    Link(name);
+    ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+    EXPECT_EQ(Device(), device);
+    EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 0), 500);
+    EXPECT_EQ(Stars(1), 0);
+  }
+  // And a record at the ends of the ranges is taken.
+  service.SetPlayerDataOf("Edge", R"({"coin":2147483647,"nextLevel":20,"boosterList":[999,0,999,0,999]})");
+  StartGame(device, 500);
+  Link("Edge");
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  EXPECT_EQ(Device().boosterList, (std::vector<int>{999, 0, 999, 0, 999}));
 }
 
 TEST_F(CloudSaveTest, TimeOutThenLateAnswerLogsOutAndChangesNothingElse) {

@@ -73,6 +73,12 @@ class RewardSystemTest : public EconomyTest {
   int sequenceRaised = 0;
 };
 
+// Today's daily ad slots collected so far: `count`.
+void CollectedToday(int count) {
+  Preferences::SetInt(PK::CollectedRewardCount, count);
+  Preferences::SetString(PK::LastDailyCoinCollect, ToStoredForm(Clock::Current().Now().Date()));
+}
+
 // SuperAim, RainbowBubble, HorizontalBomb, CircleBomb, ColorBomb.
 struct GrantCase {
   const char* name;
@@ -117,12 +123,14 @@ const GrantCase kGrants[] = {
      25, {2, 2, 2, 2, 2}, "You Earned 25 Coins.", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=0", true},
     {"Slot1",
      [](RewardSystem& r) {
+       CollectedToday(1);
        r.adRewardPopupIndex = 1;
        r.WatchAdSequence();
      },
      30, {2, 2, 2, 2, 2}, "You Earned 30 Coins.", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=1", true},
     {"Slot2OneColorBomb",
      [](RewardSystem& r) {
+       CollectedToday(2);
        r.adRewardPopupIndex = 2;
        r.boosterBubbleType = B::SuperAim;  // whatever it held before
        r.WatchAdSequence();
@@ -131,17 +139,26 @@ const GrantCase kGrants[] = {
      true},
     {"Slot3OneCircleBomb",
      [](RewardSystem& r) {
+       CollectedToday(3);
        r.adRewardPopupIndex = 3;
        r.WatchAdSequence();
      },
      0, {2, 2, 2, 3, 2}, "You Earned \n 1 Circle-Bomb Booster!", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=3",
      true},
-    {"Slot4GivesNothingButIsReported",
+    {"Slot4GivesNothing",
      [](RewardSystem& r) {
+       CollectedToday(4);
        r.adRewardPopupIndex = 4;
        r.WatchAdSequence();
      },
-     0, {2, 2, 2, 2, 2}, "", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=4", true},
+     0, {2, 2, 2, 2, 2}, "", "", false},
+    {"ASlotThatIsNotTheOpenOneGivesNothing",
+     [](RewardSystem& r) {
+       CollectedToday(2);
+       r.adRewardPopupIndex = 1;  // a reward reported again, or late
+       r.WatchAdSequence();
+     },
+     0, {2, 2, 2, 2, 2}, "", "", false},
 };
 
 class RewardGrants : public RewardSystemTest, public ::testing::WithParamInterface<std::tuple<GrantCase, bool>> {};
@@ -178,6 +195,7 @@ TEST_F(RewardSystemTest, TheSequenceEventIsRaisedAfterTheGrantAndItsReport) {
   auto c = Events::Instance->onAdSequenceReward.Connect([&] {
     order.push_back("raised with " + std::to_string(GetBoosterStock(B::ColorBomb)) + " colour bombs");
   });
+  CollectedToday(2);
   rewards->adRewardPopupIndex = 2;
   rewards->WatchAdSequence();
   EXPECT_EQ(order, (std::vector<std::string>{"alert", "report", "raised with 3 colour bombs"}));

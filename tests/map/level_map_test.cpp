@@ -431,6 +431,48 @@ TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
   EXPECT_EQ(Button(5)->state(), LevelButtonState::Current);
 }
 
+TEST_F(LevelMapTest, TheSettingsOpenOnTheMapAndAResetShowsThereOnceClosed) {
+  for (int n = 1; n <= 11; ++n) Preferences::SetInt(PK::LevelStarsKey(n), 2);
+  Open(12);
+  ASSERT_TRUE(app.RunUntil([&] { return Popups() == std::vector<std::string>{"Popups/StartGamePopup"}; }, 3));
+  Press("CloseButton");
+  app.RunFor(0.6);
+  Press("SettingsButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/SettingsPopup"});
+  Press("ResetProgressButton");
+  app.RunFor(0.1);
+  Press("YesButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/SettingsPopup", "Popups/AlertPopup"}));
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 1);
+  EXPECT_FALSE(Transition::IsRunning()) << "the map waits for the player to read it";
+  Press("OkButton");
+  app.RunFor(0.6);
+  Press("CloseButton");
+  app.RunFor(0.3);
+  EXPECT_TRUE(Transition::IsRunning()) << "the map is built again with the progress as it now is";
+}
+
+TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
+  app.world().RegisterScene("home", [](World& w) { w.CreateObject("in home"); });
+  Open(3);
+  ASSERT_TRUE(app.RunUntil([&] { return !Popups().empty(); }, 3));
+  app.world().input.QueueKey(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_TRUE(Popups().empty()) << "Escape closes the start popup first";
+  EXPECT_FALSE(Transition::IsRunning());
+  app.world().input.QueueKey(Key::Back);
+  app.RunFor(1.5);
+  EXPECT_EQ(app.world().sceneName(), "home");
+
+  Open(3);
+  app.RunFor(0.2);
+  Press("HomeButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(app.world().sceneName(), "home");
+}
+
 TEST_F(LevelMapTest, TheTestToolStoresOnlyAWholeNumber) {
   SetLevelNumber tool;
   tool.SetLevelNumber_();

@@ -263,6 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime, 5,
                    {"Fetch completed successfully!", R"({"ChestOpenLevelInterval":5})"}},
+        RemoteCase{"ValuesOutsideTheGamesRangesKeepTheirRecords",
+                   [](local_service::Service& s, AnalyticsSettings&) {
+                     s.Analytics().SetRemoteValue("booster_price",
+                                                  R"({"SuperAimBoosterPrice":-50,"ColorBombBoosterPrice":1})");
+                     s.Analytics().SetRemoteValue("spinwheel_time_Data", R"({"NextSpinTime":0})");
+                     s.Analytics().SetRemoteValue("chestreward_open_data", R"({"ChestOpenLevelInterval":-3})");
+                   },
+                   kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime,
+                   kDefaults.chestRewardOpenData.ChestOpenLevelInterval,
+                   {"Fetch completed successfully!", R"({"ChestOpenLevelInterval":-3})"}},
         RemoteCase{"NoNetworkKeepsTheDefaults",
                    [](local_service::Service&, AnalyticsSettings& a) {
                      a.remoteConfigBaseUrl = "http://127.0.0.1:9";  // nothing listens there

@@ -64,6 +64,8 @@ class SdlApp {
   void SetPageHidden(bool hidden);
   // The page's safe-area insets (CSS pixels) changed.
   void SetSafeArea(SafeInsets insets);
+  // The browser's back (or a phone's back gesture in the browser): the game's back key.
+  void PressBack();
 #endif
 
  private:
