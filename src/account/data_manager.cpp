@@ -158,6 +158,15 @@ bool DataManager::ResetProgress() {
   return true;
 }
 
+bool DataManager::SetNextLevelForTesting(int level) {
+  if (level < 1 || level > FileUtils::LastShippedLevel() + 1) return false;
+  PlayerData after = playerData_;
+  after.nextLevel = level;
+  PreferenceBatch batch;
+  batch.DeleteKey(PreferenceKeys::UnlockedNextLevel);  // no walk from a level won before
+  return CommitRecord(std::move(batch), std::move(after));
+}
+
 bool DataManager::RecordLevelScore(int levelNumber, int score, int stars) {
   PreferenceBatch batch;
   RaiseLevelResult(batch, levelNumber, score, stars);

@@ -69,6 +69,9 @@ class DataManager : public Component {
   bool ResetProgress();
   // Raised once a reset is stored: an open map shows the progress as it now is.
   Signal<> ProgressWasReset;
+  // The map's test tool (debug builds): the player's next level, from 1 to one past the last
+  // shipped level, in one write. False for a number outside that range or a refused write.
+  bool SetNextLevelForTesting(int level);
 
   // Sets the stock (replacing it) and saves at once.
   void UpdateBoosterValue(PurchasableBoosterBubbleType boosterType, int count);

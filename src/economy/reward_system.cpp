@@ -148,7 +148,7 @@ bool RewardSystem::AdLives(int amount, bool /*isPurchasedViaCoin*/) {
     Log::Warning("a life reward with no life countdown in the scene: nothing is given");
     return false;
   }
-  // Lives stop at kLivesCap: a refill there gives nothing, and says so.
+  // Lives stop at MaxLives: a refill there gives nothing, and says so.
   const int before = LivesSystem::Lives();
   return amount > 0 && lives->RefillLives(amount, false) && LivesSystem::Lives() > before;
 }

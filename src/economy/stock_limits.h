@@ -11,7 +11,7 @@
 namespace bg {
 
 // kMaxCoins and kMaxBoosterStock are the player record's own (account/record_limits.h).
-// Lives may pass the refill maximum (the one-life ad reward does), but never this.
+// Lives never pass the refill maximum (MaxLives); a stored count is read within this.
 inline constexpr int kLivesCap = 99;
 
 // `value` clamped to lo..hi; when it was outside, logs "<what> read as <value>, outside lo..hi;

@@ -24,7 +24,7 @@
 namespace bg {
 
 // The text for a level that is not in this build.
-inline constexpr const char* kCommingSoonText = "Comming soon...";
+inline constexpr const char* kComingSoonText = "Coming soon...";
 // The text for a map feature whose popup is not in this build yet.
 inline constexpr const char* kFeatureComingText = "This is coming in an update.\nStay tuned!";
 
@@ -70,6 +70,10 @@ class LevelScreen : public BaseScreen {
   void OnSpinWheelButtonClicked();
   void OnChestButtonClicked();
   void OnSettingsButtonPressed();
+  // Builds the map again once no popup is open (the progress changed under it).
+  void RebuildWhenClear() { rebuildWhenClear_ = true; }
+  // Scrolls the shown page to a level's button (moving down only, as on arrival).
+  void ScrollToLevel(int level);
 
   LevelAvatar* avatar() const { return avatar_.get(); }
 
@@ -127,6 +131,10 @@ class LevelManpHandler : public Component {
   void ChooseCurrentLevelMap();
   void OnPreviousMapButtonClicked();
   void OnNextMapButtonClicked();
+  // Shows the page holding `level`, at that level (a tap on a chapter).
+  void ShowPageOfLevel(int level);
+  // The page of the current level, or -1.
+  int CurrentPage() const;
   // The page shown, or -1.
   int activePage() const { return active_; }
   LevelMap* Page(int index);
@@ -138,6 +146,7 @@ class LevelManpHandler : public Component {
   // Shows page `index` alone and configures its buttons; with `showTop` the view starts at its
   // top, otherwise at its bottom.
   void ShowPage(int index, bool showTop);
+  void ShowPageByHand(int index, bool showTop);
   void UpdatePagingButtons();
   int active_ = -1;
 };
@@ -149,14 +158,17 @@ class LevelButton : public Component {
   int NumLevel = 0;
   Sprite currentButtonSprite, playedButtonSprite, lockedButtonSprite, yellowStarSprite, greyStarSprite;
   Ref<Image> buttonImage;
-  Ref<Text> numLevelTextBlue, numLevelTextPink;
+  Ref<Text> numLevelTextBlue, numLevelTextPink, numLevelTextLocked;
   Ref<Image> star1, star2, star3;
   ObjRef lockIcon;  // shown on a locked button
   ObjRef ring;      // the glow around the current level
 
   void SetConfigButton();
   void SetLevelNumberText();
+  // A locked level shakes (it says it is locked); others open their start popup.
   void OnButtonPressed();
+  static constexpr float kShakeDegrees = 9, kShakeSeconds = 0.06f;
+  static constexpr int kShakeSwings = 6;
 
   LevelButtonState state() const { return state_; }
   // Stars shown lit (0 when the stars are hidden).
@@ -198,6 +210,8 @@ class ChapterHandler : public Popup {
   std::vector<std::string> ChapterNames, LevelNumbers;
 
   void OnCloseButtonPressed() { Close(); }
+  // Closes the popup and shows the page of chapter `index`, at its first level.
+  void OnChapterPressed(int index);
   void SetDataString();
 
  protected:
@@ -213,7 +227,8 @@ class ButtonOpenatLevelChecker : public Component {
   void Awake() override;
 };
 
-// A test tool on the map: stores a typed number as "next_level".
+// A test tool on the map (debug builds): a typed number becomes the player's next level, and
+// the map shows it.
 class SetLevelNumber : public Component {
  public:
   Ref<Text> inputField;

@@ -148,6 +148,7 @@ GameObject& BuildBuyLivesPopup(World& world, Transform* parent) {
   ad.onClick.AddListener([ref] {
     if (BuyLivesPopup* p = ref.get()) p->SingleLifeRefillButtonClicked();
   });
+  popup.adButton = Ref<AnimatedButton>(ad);
 
   ui::CloseButton(world, body).onClick.AddListener([ref] {
     if (BuyLivesPopup* p = ref.get()) p->OnCloseButtonPressed();

@@ -288,15 +288,19 @@ TEST_F(RewardSystemTest, LivesComeThroughTheCountdownAndOnlyAGivenLifeIsAnnounce
   app.world().CreateObject("Lives").AddComponent<CheckForFreeLives>();
   ASSERT_EQ(LivesSystem::Lives(), 5);
   rewards->AddWatchAdLife();
-  EXPECT_EQ(LivesSystem::Lives(), 6) << "the ad life goes past the refill maximum";
+  EXPECT_EQ(LivesSystem::Lives(), 5) << "lives never pass the maximum";
+  EXPECT_TRUE(alerts.empty()) << "a life at the maximum was not given";
+  Preferences::SetInt(PK::NumLives, 4);
+  rewards->AddWatchAdLife();
+  EXPECT_EQ(LivesSystem::Lives(), 5);
   EXPECT_EQ(alerts, std::vector<std::string>{"LevelScreen: You Get 1 Life."});
 
-  Preferences::SetInt(PK::NumLives, kLivesCap);
+  Preferences::SetInt(PK::NumLives, 7);  // stored above the maximum by an older version
   alerts.clear();
   rewards->AddWatchAdLife();
-  EXPECT_EQ(LivesSystem::Lives(), kLivesCap);
-  EXPECT_TRUE(alerts.empty()) << "a life at the cap was not given";
-  EXPECT_TRUE(rewards->AdLives(2, /*isPurchasedViaCoin=*/true) == false) << "at the cap";
+  EXPECT_EQ(LivesSystem::Lives(), 7) << "kept, never lowered";
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(rewards->AdLives(2, /*isPurchasedViaCoin=*/true) == false) << "at the maximum";
   Preferences::SetInt(PK::NumLives, 1);
   EXPECT_TRUE(rewards->AdLives(2, /*isPurchasedViaCoin=*/true));
   EXPECT_EQ(LivesSystem::Lives(), 3);

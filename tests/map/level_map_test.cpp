@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
+#include "platform/render/render_system.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
 #include "support/content_fixture.h"
@@ -30,6 +32,7 @@
 #include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
 #include "ui/transition.h"
+#include "ui/ui_kit.h"
 
 namespace bg {
 namespace {
@@ -164,7 +167,7 @@ TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheB
       {3, {"Popups/StartGamePopup"}, ""},
       {10, {}, ""},
       {20, {}, ""},
-      {25, {"Popups/AlertPopup"}, kCommingSoonText},  // every level won
+      {25, {"Popups/AlertPopup"}, kComingSoonText},  // every level won
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.next);
@@ -183,6 +186,27 @@ TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheB
     }
     app.world().LoadSceneImmediate("empty");
   }
+}
+
+TEST_F(LevelMapTest, WithTheStartPopupOpenTheMapRestsBetweenBeats) {
+  RenderSystem& rs = app.world().GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  rs.SetDrawingEnabled(true);
+  Open(3);  // the map offers level 3 in its start popup
+  app.RunFor(3);
+  ASSERT_NE(screen().TopPopup<StartGamePopup>(), nullptr);
+  // The popup's play button pulses with the map's loops at the beat; in the rest after them
+  // nothing is painted.
+  World& w = app.world();
+  const double beat = ui::kStillScreenBeat;
+  const double next = (std::floor(w.time.unscaledTime / beat) + 1) * beat;
+  app.RunFor(next + 1.3 - w.time.unscaledTime);
+  int painted = 0;
+  while (w.time.unscaledTime < next + beat - 0.05) {
+    app.Step();
+    painted += rs.frameChanged() ? 1 : 0;
+  }
+  EXPECT_EQ(painted, 0);
 }
 
 TEST_F(LevelMapTest, PastTheBuildTheLastPageShowsEveryLevelPlayed) {
@@ -266,13 +290,13 @@ TEST_F(LevelMapTest, TapsOpenTheStartPopupTheLivesPopupOrNothing) {
   }
 }
 
-TEST_F(LevelMapTest, ALevelWhoseFileIsGoneAnswersCommingSoon) {
+TEST_F(LevelMapTest, ALevelWhoseFileIsGoneAnswersComingSoon) {
   Open(10);
   std::filesystem::remove(dir / "levels" / "4.json");
   Tap(4);
   app.RunFor(0.1);
   EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
-  EXPECT_EQ(AlertText(), kCommingSoonText);
+  EXPECT_EQ(AlertText(), "Coming soon...");
 }
 
 TEST_F(LevelMapTest, WithoutLivesTheStartPopupSendsToTheLivesPopupNotIntoTheLevel) {
@@ -431,6 +455,41 @@ TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
   EXPECT_EQ(Button(5)->state(), LevelButtonState::Current);
 }
 
+TEST_F(LevelMapTest, BackToTheCurrentLevelsPageLandsAtTheCurrentLevel) {
+  Open(15);
+  const float atCurrent = screen().scrollView->anchoredPosition.y;
+  Press("NextPageButton");
+  Press("PreviousPageButton");
+  ASSERT_EQ(scene.pages->activePage(), 0);
+  EXPECT_FLOAT_EQ(screen().scrollView->anchoredPosition.y, atCurrent);
+}
+
+TEST_F(LevelMapTest, AChapterTapGoesToItsPageAndALockedLevelShakesAndShowsItsNumber) {
+  Open(5);
+  ASSERT_TRUE(app.RunUntil([&] { return !Popups().empty(); }, 3));
+  Press("CloseButton");
+  app.RunFor(0.6);
+  Press("ChaptersButton");
+  app.RunFor(0.1);
+  Press("Chapter3");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(scene.pages->activePage(), 1) << "the Pond's levels are on the second page";
+
+  Press("PreviousPageButton");
+  LevelButton* locked = Button(8);
+  ASSERT_EQ(locked->state(), LevelButtonState::Locked);
+  EXPECT_TRUE(locked->numLevelTextLocked->gameObject().activeSelf());
+  EXPECT_EQ(locked->numLevelTextLocked->text, "8");
+  EXPECT_FALSE(Button(5)->numLevelTextLocked->gameObject().activeSelf());
+  Tap(8);
+  app.Step();
+  EXPECT_NE(locked->transform().localRotation, 0) << "it shakes";
+  app.RunFor(1);
+  EXPECT_EQ(locked->transform().localRotation, 0) << "and comes to rest";
+  EXPECT_TRUE(Popups().empty()) << "nothing opens";
+}
+
 TEST_F(LevelMapTest, TheSettingsOpenOnTheMapAndAResetShowsThereOnceClosed) {
   for (int n = 1; n <= 11; ++n) Preferences::SetInt(PK::LevelStarsKey(n), 2);
   Open(12);
@@ -473,13 +532,61 @@ TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
   EXPECT_EQ(app.world().sceneName(), "home");
 }
 
-TEST_F(LevelMapTest, TheTestToolStoresOnlyAWholeNumber) {
-  SetLevelNumber tool;
+TEST_F(LevelMapTest, TheStartPopupOffersTheBoostersTheLevelHasAndThePlayerOwns) {
+  std::ofstream(dir / "levels" / "5.json")
+      << R"({"number": 5, "columns": 10, "shots": 20, "stars": [50, 100, 150], "colors": ["Red"],
+             "boosters": ["SuperAim", "RainbowBubble", "HorizontalBomb", "ColorBomb"], "goals": ["10 Red"],
+             "rows": ["R R R R R R R R R R"]})";
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":5,"boosterList":[2,1,0,4,1]})");
+  scene = BuildMapSceneParts(app.world());
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  ASSERT_TRUE(app.RunUntil([&] { return screen().TopPopup<StartGamePopup>() != nullptr; }, 3));
+  app.Step();
+  StartGamePopup& start = *screen().TopPopup<StartGamePopup>();
+  std::vector<bool> choosable, locked;
+  for (auto& t : start.boosterToggles) {
+    choosable.push_back(t->choosable);
+    locked.push_back(t->lockedMark->activeSelf());
+  }
+  EXPECT_EQ(choosable, (std::vector<bool>{true, true, false, false, true})) << "offered and owned";
+  EXPECT_EQ(locked, (std::vector<bool>{false, false, false, true, false})) << "the circle bomb is not offered";
+  EXPECT_EQ(start.boosterToggles[0]->count->text, "2");
+
+  Press("Booster0");
+  Press("Booster1");
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 1);
+  Press("Booster4");  // one booster bubble a shot: the colour bomb takes the rainbow's place
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 4);
+  EXPECT_FALSE(start.boosterToggles[1]->chosenMark->activeSelf());
+  Press("Booster2");  // owned none: nothing
+  app.RunFor(0.5);    // (a button takes one tap in half a second)
+  Press("Booster1");
+  app.RunFor(0.5);
+  Press("Booster1");  // and off again
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0);
+  Press("Booster4");
+  Press("PlayButton");
+  EXPECT_EQ(Preferences::GetInt(PK::StartBoosters, 0), 1 << 0 | 1 << 4);
+  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 5);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 2) << "taken only as the level starts";
+}
+
+TEST_F(LevelMapTest, TheTestToolSetsThePlayersNextLevel) {
+  Open(3);
+  auto& tool = app.world().CreateObject("Tool").AddComponent<SetLevelNumber>();
   tool.SetLevelNumber_();
-  EXPECT_FALSE(Preferences::HasKey(PK::NextLevel));
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 3) << "nothing typed";
+  for (int d : {9, 9}) tool.Type(d);
+  tool.SetLevelNumber_();
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 3) << "not a level of this build";
+  tool.Type(-1);
+  tool.Type(-1);
   for (int d : {1, 7, 3, -1}) tool.Type(d);
   tool.SetLevelNumber_();
-  EXPECT_EQ(Preferences::GetInt(PK::NextLevel, 0), 17);
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 17);
+  EXPECT_EQ(PlayerData::FromJson(Preferences::GetString(PK::PlayerData))->nextLevel, 17) << "stored";
+  app.RunFor(0.1);
+  EXPECT_TRUE(Transition::IsRunning()) << "the map shows it";
 }
 
 }  // namespace

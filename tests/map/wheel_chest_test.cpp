@@ -267,9 +267,13 @@ TEST_F(WheelChestTest, RevealGivesThePrizeAndTheClaimClosesOnce) {
   ASSERT_TRUE(chest);
   EXPECT_FALSE(OnTop("ClaimButton"));
   const int coins = CoinsSystem::Balance();
+  std::vector<std::string> events;
+  Connection reports = RewardSystem::Instance->AnalyticsEvent.Connect(
+      [&](std::string_view e, std::string_view, int v) { events.push_back(std::string(e) + " " + std::to_string(v)); });
   Press("GiftBox");
   Press("GiftBox");  // a second tap reveals nothing more
   ASSERT_TRUE(chest->isRevealed());
+  EXPECT_EQ(events, std::vector<std::string>{"GiftBoxCollected 10"}) << "reported where the prize is given";
   const ChestPrize prize = chest->prize;
   EXPECT_EQ(CoinsSystem::Balance(), coins + prize.chestCoinAmount);
   EXPECT_EQ(GetBoosterStock(LevelChest::BoosterOf(prize.boosterNumber)), 4);
@@ -283,6 +287,7 @@ TEST_F(WheelChestTest, RevealGivesThePrizeAndTheClaimClosesOnce) {
   app.RunFor(1.6);
   EXPECT_TRUE(screen().CurrentPopups.empty());
   EXPECT_EQ(CoinsSystem::Balance(), coins + prize.chestCoinAmount) << "the claim adds nothing twice";
+  EXPECT_EQ(events.size(), 1u) << "and reports nothing twice";
   Press("ChestButton");
   EXPECT_TRUE(screen().CurrentPopups.empty());
   EXPECT_EQ(Find(*screen().Canvas, "Note")->GetComponentInChildren<Text>()->text, "open at \n Level 20");

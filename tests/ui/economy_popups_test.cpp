@@ -78,6 +78,9 @@ TEST_F(EconomyPopupsTest, RefillBuysFiveLivesForCoinsOnce) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 30);
   EXPECT_FALSE(popup->refillButton->Interactable) << "the button is spent";
+  EXPECT_FALSE(popup->adButton->Interactable) << "a full bar offers no life";
+  popup->SingleLifeRefillButtonClicked();
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_FALSE(lives->isRunningCountdown());
 }
 
