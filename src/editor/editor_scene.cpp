@@ -737,7 +737,8 @@ void EditorScreen::BuildRateContent(Transform* body) {
   Image& fillImage = ui::AddImage(fill, UiArt::BarFill());
   fillImage.type = ImageType::Filled;
   fillImage.fillAmount = rating.Progress();
-  ui::Label(w, "Seeds", body, std::to_string(summary.runs) + " of " + std::to_string(rating.Seeds()) + " games played",
+  ui::Label(w, "Seeds", body, std::to_string(summary.runs) + " of " + std::to_string(rating.Seeds()) + " games played" +
+            (summary.runs == rating.Seeds() && rating.Running() ? ", then the suggestion" : ""),
             {460, 34}, {0, -140}, ui::DarkText(22), {0.5f, 1});
   if (summary.runs == 0) return;
   ui::LabelStyle left = ui::DarkText(24);
@@ -755,18 +756,34 @@ void EditorScreen::BuildRateContent(Transform* body) {
   std::snprintf(shotsLeft, sizeof shotsLeft, "Shots left when won: %.1f", summary.meanShotsLeft);
   line(shotsLeft);
   if (!summary.problems.empty()) line("The bot met a fault: " + summary.problems.front());
-  if (rating.Running()) return;
-  const Suggestion suggestion = Suggest(rating.Runs(), s.editor.draft(), kSuggestedWinRate);
+  if (summary.runs < rating.Seeds()) return;
   y -= 10;
-  line("For " + std::to_string(static_cast<int>(kSuggestedWinRate * 100)) + " % wins:");
-  line("  " + std::to_string(suggestion.shots) + (suggestion.shots == 1 ? " shot" : " shots") + ", stars " + std::to_string(suggestion.stars[0]) + " / " +
-       std::to_string(suggestion.stars[1]) + " / " + std::to_string(suggestion.stars[2]));
+  // The win rate the suggestion is for, chosen by the author.
+  const int percent = static_cast<int>(std::lround(rating.TargetWinRate() * 100));
+  auto setTarget = [this](double rate) {
+    Session().rating.SetTargetWinRate(rate);
+    RebuildPanel();
+  };
+  Button(w, "TargetLess", body, ButtonStyle::Blue, {54, 50}, {-200, y}, "-", {0.5f, 1},
+         [setTarget, percent] { setTarget((percent - 10) / 100.0); }, 30);
+  ui::Label(w, "Target", body, "for " + std::to_string(percent) + " % wins", {240, 40}, {-60, y}, ui::DarkText(24), {0.5f, 1});
+  Button(w, "TargetMore", body, ButtonStyle::Blue, {54, 50}, {80, y}, "+", {0.5f, 1},
+         [setTarget, percent] { setTarget((percent + 10) / 100.0); }, 30);
+  y -= 60;
+  if (rating.Running()) {
+    line("Playing the suggestion to set its stars...");
+    return;
+  }
+  const Suggestion suggestion = rating.Suggested();
+  line(std::to_string(suggestion.shots) + (suggestion.shots == 1 ? " shot" : " shots") + ", stars " +
+       std::to_string(suggestion.stars[0]) + " / " + std::to_string(suggestion.stars[1]) + " / " +
+       std::to_string(suggestion.stars[2]));
   Button(w, "Take", body, ButtonStyle::Green, {240, 70}, {0, 40}, "Take these", {0.5f, 0}, [this, suggestion] {
     Session().editor.Change([&](LevelDraft& d) {
       d.shots = suggestion.shots;
       d.stars = suggestion.stars;
     });
-    Notice("Took the suggested shots and star scores: rate again to see them played.");
+    Notice("Took the suggested shots and star scores.");
     ClosePanel();
   }, 26);
 }

@@ -41,64 +41,91 @@ RatingSummary Summarize(const std::vector<BotRun>& runs) {
   return s;
 }
 
-Suggestion Suggest(const std::vector<BotRun>& runs, const LevelDraft& draft, double winRate) {
-  Suggestion s;
-  s.shots = draft.shots;
-  s.stars = draft.stars;
-  if (runs.empty()) return s;
-  // The shots each game needed: a won game what it used, a lost one a quarter more than it had.
+int SuggestShots(const std::vector<BotRun>& runs, int shots, double winRate) {
+  if (runs.empty()) return shots;
   std::vector<int> needed;
+  for (const BotRun& r : runs) needed.push_back(r.won ? std::max(1, shots - r.shotsLeft) : shots + (shots + 3) / 4);
+  std::sort(needed.begin(), needed.end());
+  const double want = std::ceil(std::clamp(winRate, 0.0, 1.0) * static_cast<double>(needed.size()));
+  const size_t k = std::clamp<size_t>(static_cast<size_t>(want), 1, needed.size());
+  return std::clamp(needed[k - 1], 1, 10000);
+}
+
+std::array<int, 3> SuggestStars(const std::vector<BotRun>& runs, std::array<int, 3> fallback) {
   std::vector<int> scores;
   for (const BotRun& r : runs) {
-    if (r.won) {
-      needed.push_back(std::max(1, draft.shots - r.shotsLeft));
-      scores.push_back(r.score);
-    } else {
-      needed.push_back(draft.shots + (draft.shots + 3) / 4);
-    }
+    if (r.won) scores.push_back(r.score);
   }
-  std::sort(needed.begin(), needed.end());
-  const size_t k = static_cast<size_t>(std::clamp<long>(std::lround(std::ceil(winRate * static_cast<double>(needed.size()))), 1,
-                                                        static_cast<long>(needed.size())));
-  s.shots = std::clamp(needed[k - 1], 1, 10000);
-  if (scores.empty()) return s;
-  // The wins' scores: nearly all reach the first star, half the second, a quarter the third.
-  s.stars[0] = RoundDown(Quantile(scores, 0.05), 10);
-  s.stars[1] = std::max(s.stars[0] + 10, RoundDown(Quantile(scores, 0.5), 10));
-  s.stars[2] = std::max(s.stars[1] + 10, RoundDown(Quantile(scores, 0.75), 10));
-  return s;
+  if (scores.empty()) return fallback;
+  std::array<int, 3> stars{};
+  stars[0] = RoundDown(Quantile(scores, 0.05), 10);
+  stars[1] = std::max(stars[0] + 10, RoundDown(Quantile(scores, 0.5), 10));
+  stars[2] = std::max(stars[1] + 10, RoundDown(Quantile(scores, 0.75), 10));
+  return stars;
 }
 
 void LevelRating::Start(const LevelDraft& draft, int seeds, int revision) {
   Cancel();
+  draft_ = draft;
   options_ = LevelBot::Options::Player();
   options_.levelText = draft.ToText();
-  level_ = draft.number;
   seeds_ = std::max(seeds, 0);
-  next_ = 0;
   ratedRevision_ = revision;
-  ++starts_;
-  runs_.clear();
+  checked_ = false;
 }
 
 void LevelRating::Cancel() {
   game_.reset();
   seeds_ = next_ = 0;
   runs_.clear();
+  checkRuns_.clear();
+  checked_ = true;
   ++starts_;
+}
+
+void LevelRating::SetTargetWinRate(double rate) {
+  rate = std::clamp(rate, 0.1, 1.0);
+  if (rate == target_) return;
+  target_ = rate;
+  if (seeds_ > 0 && Rated()) StartCheck();
+}
+
+void LevelRating::StartCheck() {
+  game_.reset();
+  next_ = 0;
+  checkRuns_.clear();
+  ++starts_;
+  suggestedShots_ = SuggestShots(runs_, draft_.shots, target_);
+  if (suggestedShots_ == draft_.shots) {
+    checkRuns_ = runs_;  // the games played are the games with those shots
+    checked_ = true;
+    return;
+  }
+  LevelDraft check = draft_;
+  check.shots = suggestedShots_;
+  checkOptions_ = options_;
+  checkOptions_.levelText = check.ToText();
+  checked_ = false;
 }
 
 void LevelRating::Advance(double seconds) {
   const double end = MonotonicSeconds() + seconds;
   do {
+    if (!Running()) return;
+    const bool checking = Rated();
+    std::vector<BotRun>& into = checking ? checkRuns_ : runs_;
     if (!game_) {
-      if (next_ >= seeds_) return;
       ++next_;
-      game_ = std::make_unique<BotGame>(level_, static_cast<uint64_t>(next_), options_);
+      game_ = std::make_unique<BotGame>(draft_.number, static_cast<uint64_t>(next_), checking ? checkOptions_ : options_);
     }
     if (!game_->Step()) {
-      runs_.push_back(game_->Run());
+      into.push_back(game_->Run());
       game_.reset();
+      if (!checking && Rated()) {
+        StartCheck();
+      } else if (checking && static_cast<int>(checkRuns_.size()) >= seeds_) {
+        checked_ = true;
+      }
     }
   } while (MonotonicSeconds() < end);
 }
@@ -108,13 +135,21 @@ void LevelRating::Finish() {
 }
 
 float LevelRating::Progress() const {
-  return seeds_ > 0 ? static_cast<float>(runs_.size()) / static_cast<float>(seeds_) : 0.f;
+  if (seeds_ <= 0) return 0.f;
+  return static_cast<float>(runs_.size() + (checked_ ? static_cast<size_t>(seeds_) : checkRuns_.size())) /
+         static_cast<float>(2 * seeds_);
 }
 
 nlohmann::json LevelRating::Report() const {
   const RatingSummary s = Summary();
-  return {{"running", Running()}, {"seeds", seeds_}, {"played", s.runs}, {"wins", s.wins},
-          {"stars", s.stars}, {"shots_left", s.meanShotsLeft}, {"problems", s.problems}};
+  nlohmann::json report = {{"running", Running()}, {"seeds", seeds_}, {"played", s.runs}, {"wins", s.wins},
+                            {"stars", s.stars}, {"shots_left", s.meanShotsLeft}, {"problems", s.problems},
+                            {"target", target_}};
+  if (!Running() && seeds_ > 0) {
+    const Suggestion g = Suggested();
+    report["suggestion"] = {{"shots", g.shots}, {"stars", g.stars}};
+  }
+  return report;
 }
 
 }  // namespace bg
