@@ -96,8 +96,10 @@ Bubble* PlayerBubbles::NewColourBubbleAt(Vec3 position) {
 }
 
 void PlayerBubbles::Update() {
-  // Only while both wait at rest: a bubble on its way is checked when it arrives.
-  if (primaryShot_ || swappingBubbles_ || spawningNextBubbles_ || dealing_ || isPlayingEndGameSequence_) return;
+  // Only a bubble waiting at rest: one on its way is checked when it arrives.
+  const bool primaryAtRest = !primaryShot_ && !swappingBubbles_ && !dealing_ && !isPlayingEndGameSequence_;
+  const bool secondaryAtRest = !spawningNextBubbles_ && !swappingBubbles_ && !isPlayingEndGameSequence_;
+  if (!primaryAtRest && !secondaryAtRest) return;
   const Level* level = GameLogic ? GameLogic->GetLevel() : nullptr;
   if (!level) return;
   bool inGrid[kNumColorBubbleTypes] = {};
@@ -115,7 +117,9 @@ void PlayerBubbles::Update() {
     const int i = c ? ToIndex(c->Type) : -1;
     return i >= 0 && i < kNumColorBubbleTypes && !inGrid[i];
   };
-  if (stale(primaryBubble_.get()) || stale(secondaryBubble_.get())) GameLogic->UpdateAvailableColors();
+  if ((primaryAtRest && stale(primaryBubble_.get())) || (secondaryAtRest && stale(secondaryBubble_.get()))) {
+    GameLogic->UpdateAvailableColors();
+  }
 }
 
 void PlayerBubbles::CreatePrimaryBubble() {
