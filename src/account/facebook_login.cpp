@@ -21,9 +21,14 @@ std::string StoredToken() {
   return CredentialStore::Current().Get(PreferenceKeys::FacebookAccessToken).value_or("");
 }
 
-// The stored login's values emptied: token, user id, login type and sync state.
+std::string StoredName() {
+  return CredentialStore::Current().Get(PreferenceKeys::FacebookUserName).value_or("");
+}
+
+// The stored login's values emptied: token, name, user id, login type and sync state.
 void ClearStoredLogin() {
   CredentialStore::Current().Delete(PreferenceKeys::FacebookAccessToken);
+  CredentialStore::Current().Delete(PreferenceKeys::FacebookUserName);
   Preferences::SetString(PreferenceKeys::FacebookId, "");
   SetStoredLoginType(LoginType::None);
   SetDataSyncState(DataSyncStateType::None);
@@ -87,14 +92,26 @@ void FacebookManager::Awake() {
 void FacebookManager::Start() {
   Instance = this;
   facebookUIHandler.Init();
-  if (auto stored = FbUserData::FromJson(fbUserDataJson())) myFbUserData = *stored;
+  // Of the profile only the name is kept, with the secrets. An older game kept the whole answer
+  // (e-mail included) in the preferences: its name moves over and the rest goes.
+  if (Preferences::HasKey(PreferenceKeys::FacebookUserData)) {
+    auto old = FbUserData::FromJson(Preferences::GetString(PreferenceKeys::FacebookUserData));
+    if (old && !old->name.empty() && StoredName().empty() && IsFbLoggedIn()) {
+      CredentialStore::Current().Set(PreferenceKeys::FacebookUserName, old->name);
+    }
+    Preferences::DeleteKey(PreferenceKeys::FacebookUserData);
+  }
+  myFbUserData.id = FbID();
+  myFbUserData.name = StoredName();
   if (IsFbLoggedIn()) FetchUserProfilePic();
 }
 
 bool FacebookManager::IsFbLoggedIn() const { return !StoredToken().empty(); }
 std::string FacebookManager::FbAccessToken() const { return StoredToken(); }
 std::string FacebookManager::FbID() const { return Preferences::GetString(PreferenceKeys::FacebookId); }
-std::string FacebookManager::fbUserDataJson() const { return Preferences::GetString(PreferenceKeys::FacebookUserData); }
+std::string FacebookManager::fbUserDataJson() const {
+  return ToJsonText(nlohmann::json{{"id", FbID()}, {"name", StoredName()}});
+}
 
 void FacebookManager::LoginToFb() {
   SetStoredLoginType(LoginType::Facebook);
@@ -131,7 +148,29 @@ void FacebookManager::RequestCode() {
 Routine FacebookManager::PollWhenDue(uint64_t attempt, double seconds) {
   DateTime due = Clock::Current().UtcNow().AddSeconds(seconds);
   co_await WaitUntil([due] { return Clock::Current().UtcNow() >= due; });
-  if (attempt == attempt_) Poll(attempt);
+  if (attempt != attempt_) co_return;
+  if (Clock::Current().UtcNow() >= codeExpires_) CodeExpired();
+  else Poll(attempt);
+}
+
+void FacebookManager::CodeExpired() {
+  // The code lives as long as the service said; the player may ask for a new one with retry.
+  Log::Info("facebook: the login code expired unapproved");
+  OnFbLoginFailed();
+}
+
+void FacebookManager::CancelLogin() {
+  ++attempt_;
+  network_->CancelAll();
+  facebookUIHandler.DeActiveAllObject();
+  if (GetDataSyncState() == DataSyncStateType::DataTransmitted) return;  // the link was already made
+  Log::Info("facebook: the login was cancelled");
+  if (PlayFabManager::Instance) {
+    PlayFabManager::Instance->playFabLoginAPI().DropLogin();
+    if (GetDataSyncState() != DataSyncStateType::None) PlayFabManager::Instance->playFabLoginAPI().LogOutFromPlayFab();
+  }
+  if (IsFbLoggedIn()) ClearStoredLogin();
+  SetStoredLoginType(LoginType::None);
 }
 
 void FacebookManager::Poll(uint64_t attempt) {
@@ -146,14 +185,13 @@ void FacebookManager::Poll(uint64_t attempt) {
             [[fallthrough]];
           case DevicePoll::State::Pending:
             if (Clock::Current().UtcNow() >= codeExpires_) {
-              RequestCode();
+              CodeExpired();
             } else {
               StartRoutine(PollWhenDue(attempt, pollInterval_));
             }
             return;
           case DevicePoll::State::Expired:
-            Log::Info("facebook: the login code expired; asking for a new one");
-            RequestCode();
+            CodeExpired();
             return;
           case DevicePoll::State::Declined:
             Log::Info("facebook: the login was declined");
@@ -178,8 +216,11 @@ void FacebookManager::OnToken(const std::string& token) {
           Log::Warning("facebook: the login token could not be stored; it lasts this session only");
         }
         Preferences::SetString(PreferenceKeys::FacebookId, user->id);
-        Preferences::SetString(PreferenceKeys::FacebookUserData, profile);
+        if (!user->name.empty() && !CredentialStore::Current().Set(PreferenceKeys::FacebookUserName, user->name)) {
+          Log::Warning("facebook: the player's name could not be stored; it shows this session only");
+        }
         myFbUserData = *user;
+        myFbUserData.email.clear();  // not used by the game, so not kept
         FetchUserProfilePic();
         OnFbLoginSuccess(token);
       },

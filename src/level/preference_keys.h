@@ -20,7 +20,13 @@ inline constexpr std::string_view AuthenticationKey = "Authentication_Key";  // 
 inline constexpr std::string_view PlayFabLastLogin = "PlayFab_Last_Login_Key";
 inline constexpr std::string_view FacebookAccessToken = "FB_ACCCESSTOKEN";   // credential store only
 inline constexpr std::string_view FacebookId = "FB_ID";
+// The profile answer was once kept here in the clear; it is read once to move the name over.
 inline constexpr std::string_view FacebookUserData = "FB_User_Data";
+inline constexpr std::string_view FacebookUserName = "FB_User_Name";        // credential store only
+// The account's data version at the last sync with it, and the record both sides held then
+// (the base that tells what this device gained or spent since).
+inline constexpr std::string_view CloudDataVersion = "Cloud_Data_Version";
+inline constexpr std::string_view CloudSyncedRecord = "Cloud_Synced_Record";
 
 // Economy and timers (stored date-times are text).
 inline constexpr std::string_view NumCoins = "num_coins";
@@ -58,6 +64,9 @@ inline constexpr std::string_view NextLevel = "next_level";  // written, never r
 inline constexpr std::string_view NumAvailableColors = "num_available_colors";
 inline constexpr std::string_view AvailableColorsPrefix = "available_colors_";
 inline constexpr std::string_view ScrolledHeight = "scrolled_height";
+// The boosters chosen on the start popup, one bit per PurchasableBoosterBubbleType: written with
+// "last_selected_level" at Play, read and deleted by the game scene as it starts.
+inline constexpr std::string_view StartBoosters = "start_boosters";
 // The special bubbles whose card the player has seen, one bit per card (ui/bubble_cards.h).
 inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
 

@@ -1,6 +1,7 @@
 #include "ui/game_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "account/cloud_save.h"
 #include "account/data_manager.h"
@@ -68,10 +69,15 @@ void GameScreen::Start() {
   // A stored choice beyond the shipped levels (an older build's, or a damaged value) plays the
   // last shipped level rather than nothing.
   if (const int playable = PlayableLevel(level); playable > 0) level = playable;
+  // The boosters chosen on the start popup are for this level only, taken when it starts;
+  // a level that cannot start takes none.
+  const int chosen = Preferences::GetInt(PK::StartBoosters, 0);
+  if (Preferences::HasKey(PK::StartBoosters)) Preferences::DeleteKey(PK::StartBoosters);
   if (!PlayLevel(level, true)) {
     Log::Error("game screen: no level to start");
     return;
   }
+  startBoosters_ = chosen;
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
 }
 
@@ -212,6 +218,19 @@ bool GameScreen::PlayNextLevel() {
   // Once every shipped level is won there is no next one: the last level is played again.
   const int playable = PlayableLevel(std::max(next, 1));
   return PlayLevel(playable > 0 ? playable : playedLevel_, true);
+}
+
+void GameScreen::StartLevel() {
+  GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;
+  if (!logic) return;
+  logic->StartGame();
+  const int chosen = std::exchange(startBoosters_, 0);
+  InGameBoostersWidget* bar = inGameBoostersWidget.get();
+  if (!chosen || !bar) return;
+  for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+    if (!(chosen & (1 << i)) || static_cast<size_t>(i) >= bar->buttons.size()) continue;
+    if (InGameBoosterButton* button = bar->buttons[static_cast<size_t>(i)].get()) button->UseFromStock();
+  }
 }
 
 void GameScreen::ContinueLevel(int extraShots) {

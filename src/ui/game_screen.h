@@ -72,6 +72,11 @@ class GameScreen : public BaseScreen {
   void OpenLivesPopup();
   // Extra shots after running out (bought or from an advertisement).
   void ContinueLevel(int extraShots);
+  // The level starts (its goals have been shown): shots are allowed, and the boosters chosen
+  // on the start popup leave the stock now, on the field from the first shot.
+  void StartLevel();
+  // The boosters chosen for this scene's first level (bits by PurchasableBoosterBubbleType).
+  int chosenBoosters() const { return startBoosters_; }
 
   void UnlockInput();
   bool IsInputLocked() const;
@@ -122,6 +127,7 @@ class GameScreen : public BaseScreen {
   void ShowBackground();
 
   int playedLevel_ = 0;
+  int startBoosters_ = 0;
   Attempt attempt_ = Attempt::None;
   RoutineId tutorial_ = 0;
   ObjRef levelCompletedAnimation_;

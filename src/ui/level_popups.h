@@ -39,6 +39,18 @@ class GoalListPopup : public Popup {
   void ShowGoals(const LevelInfo& level, const std::vector<ColorBubbleType>& colours);
 };
 
+// One booster of the start popup: its icon, how many the player owns, a tick when chosen and a
+// lock when the level does not offer it.
+class StartBoosterToggle : public Component {
+ public:
+  Ref<Image> icon;
+  Ref<Text> count;
+  ObjRef chosenMark, lockedMark;
+  bool choosable = false;
+  bool isChosen = false;
+  void SetChosen(bool chosen);
+};
+
 class StartGamePopup : public GoalListPopup {
  public:
   Ref<Text> levelText, numBubblesText;
@@ -46,10 +58,20 @@ class StartGamePopup : public GoalListPopup {
   Ref<Image> star1Image, star2Image, star3Image;
   ObjRef playButton;
   int numLevel = 0;
+  // By PurchasableBoosterBubbleType. A booster can be chosen when the level offers it and the
+  // player owns one; it leaves the stock only when the level starts (GameScreen::StartLevel).
+  std::vector<Ref<StartBoosterToggle>> boosterToggles;
 
   void LoadLevelData(int levelNum);
   void OnPlayButtonPressed();
+  void OnBoosterToggled(int type);
   void OnCloseButtonPressed() { Close(); }
+  // The chosen boosters, one bit per PurchasableBoosterBubbleType.
+  int chosenBoosters() const { return chosen_; }
+
+ private:
+  void ShowBoosters(const LevelInfo& level);
+  int chosen_ = 0;
 };
 
 class LevelGoalsPopup : public GoalListPopup {

@@ -318,10 +318,19 @@ void InGameBoosterButton::OnButtonPressed() {
   if (bubbles && bubbles->IsSpecialBubbleActive) return;
   SetActiveIf(amountImage, true);
   SetActiveIf(moreImage, false);
-  if (field && !field->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
+  UseFromStock();
+}
+
+bool InGameBoosterButton::UseFromStock() {
+  const int owned = GetBoosterStock(boosterBubbleType);
+  if (!isAvailable || owned < 1) return false;
+  GameScreen* screen = gameScreen.get();
+  PlayField* field = screen ? screen->Field.get() : nullptr;
+  if (field && !field->ApplyBooster(boosterBubbleType)) return false;  // not now: it stays in stock
   if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(BoosterUseEventName(boosterBubbleType));
   SetBoosterStock(boosterBubbleType, owned - 1);
   ShowAmount(owned - 1);
+  return true;
 }
 
 void InGameBoosterButton::UpdateAmount(int newAmount) { ShowAmount(newAmount); }

@@ -158,6 +158,10 @@ class InGameBoosterButton : public Component {
                   bool available);
   void OnButtonPressed();
   void UpdateAmount(int newAmount);
+  // Uses one of the stock now (a booster chosen before the level): the field takes it, then it
+  // leaves the stock. False, with the stock untouched, when the field cannot take it now or
+  // the stock is empty.
+  bool UseFromStock();
 
  private:
   void ShowAmount(int amount);

@@ -299,7 +299,7 @@ GameObject& BuildLevelGoals(World& world, Transform* parent) {
 
 GameObject& BuildStartGame(World& world, Transform* parent) {
   GameObject& root = ui::PopupRoot(world, "StartGamePopup", parent);
-  GameObject& body = ui::DialogBody(world, root, {480, 620}, "");
+  GameObject& body = ui::DialogBody(world, root, {480, 740}, "");
   auto& popup = root.AddComponent<StartGamePopup>();
   GoalLists(popup);
   auto& t = root.AddComponent<ScreenTransition>();
@@ -325,8 +325,35 @@ GameObject& BuildStartGame(World& world, Transform* parent) {
   GameObject& row = GoalRow(world, b, {0, -60});
   row.AddComponent<GoalRowLayout>();
   popup.goalGroup = ObjRef(row);
-  AnimatedButton& play = ui::Button(world, "PlayButton", b, ButtonStyle::Green, {260, 90}, {0, -210}, "Play", 44);
-  ui::Pulse(play.gameObject(), 1.05f, 1.0f);
+  // The boosters to take into the level: tap to choose, tap again to leave.
+  ui::Label(world, "BoostersCaption", b, "Boosters", {200, 36}, {0, -132}, ui::DarkText(26));
+  for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+    const auto type = static_cast<PurchasableBoosterBubbleType>(i);
+    GameObject& slot = ui::Node(world, "Booster" + std::to_string(i), b, {0.5f, 0.5f}, {76, 76},
+                                {(static_cast<float>(i) - 2) * 84, -190});
+    ui::AddImage(slot, UiArt::InsetPanel(), Color::White(), true).raycastTarget = true;
+    auto& toggle = slot.AddComponent<StartBoosterToggle>();
+    GameObject& icon = ui::Node(world, "Icon", &slot.transform(), {0.5f, 0.5f}, {60, 60}, {0, 2});
+    toggle.icon = Ref<Image>(ui::AddImage(icon, UiArt::Booster(type)));
+    icon.GetComponent<Image>()->preserveAspect = true;
+    GameObject& badge = ui::Node(world, "Count", &slot.transform(), {0.5f, 0.5f}, {34, 34}, {26, -26});
+    ui::AddImage(badge, UiArt::Badge(ButtonStyle::Blue), Color::White(), true);
+    toggle.count = Ref<Text>(ui::Label(world, "Amount", &badge.transform(), "0", {34, 30}, {0, 1}, ui::TitleText(20)));
+    GameObject& tick = ui::Node(world, "Chosen", &slot.transform(), {0.5f, 0.5f}, {36, 36}, {-26, 26});
+    ui::AddImage(tick, UiArt::Tick());
+    tick.SetActive(false);
+    toggle.chosenMark = ObjRef(tick);
+    GameObject& lock = ui::Node(world, "Locked", &slot.transform(), {0.5f, 0.5f}, {32, 32}, {24, -24});
+    ui::AddImage(lock, UiArt::Lock());
+    lock.SetActive(false);
+    toggle.lockedMark = ObjRef(lock);
+    ui::AddPressAnimation(slot);
+    OnClick(slot.AddComponent<AnimatedButton>(), popup, [i](StartGamePopup& p) { p.OnBoosterToggled(i); });
+    popup.boosterToggles.push_back(Ref<StartBoosterToggle>(toggle));
+  }
+  AnimatedButton& play = ui::Button(world, "PlayButton", b, ButtonStyle::Green, {260, 90}, {0, -290}, "Play", 44);
+  // On the still screen's beat: the map under the popup rests between the pulses.
+  ui::PulseInPoses(play.gameObject(), 1.05f, 1.0f, ui::kStillScreenBeat - 1.0f);
   popup.playButton = ObjRef(play.gameObject());
   OnClick(play, popup, [](StartGamePopup& p) { p.OnPlayButtonPressed(); });
   OnClick(ui::CloseButton(world, body), popup, [](StartGamePopup& p) { p.OnCloseButtonPressed(); });
@@ -427,17 +454,17 @@ Slider& Switch(World& world, Transform* parent, const char* name, Vec2 position)
 
 GameObject& BuildSettings(World& world, Transform* parent) {
   GameObject& root = ui::PopupRoot(world, "SettingsPopup", parent);
-  GameObject& body = ui::DialogBody(world, root, {460, 560}, "Settings");
+  GameObject& body = ui::DialogBody(world, root, {460, 640}, "Settings");
   auto& popup = root.AddComponent<SettingsPopup>();
   Transform* b = &body.transform();
   ui::LabelStyle left = ui::DarkText(32);
   left.alignment = TextAnchor::MiddleLeft;
-  ui::Label(world, "SoundCaption", b, "Sound", {200, 50}, {-60, 170}, left);
-  ui::Label(world, "MusicCaption", b, "Music", {200, 50}, {-60, 100}, left);
-  ui::Label(world, "ColorBlindCaption", b, "Colour-blind", {220, 50}, {-50, 30}, left);
-  Slider& sound = Switch(world, b, "SoundSlider", {120, 170});
-  Slider& music = Switch(world, b, "MusicSlider", {120, 100});
-  Slider& colorBlind = Switch(world, b, "ColorBlindSlider", {120, 30});
+  ui::Label(world, "SoundCaption", b, "Sound", {200, 50}, {-60, 200}, left);
+  ui::Label(world, "MusicCaption", b, "Music", {200, 50}, {-60, 130}, left);
+  ui::Label(world, "ColorBlindCaption", b, "Colour-blind", {220, 50}, {-50, 60}, left);
+  Slider& sound = Switch(world, b, "SoundSlider", {120, 200});
+  Slider& music = Switch(world, b, "MusicSlider", {120, 130});
+  Slider& colorBlind = Switch(world, b, "ColorBlindSlider", {120, 60});
   popup.soundSlider = Ref<Slider>(sound);
   popup.musicSlider = Ref<Slider>(music);
   popup.colorBlindSlider = Ref<Slider>(colorBlind);
@@ -451,13 +478,25 @@ GameObject& BuildSettings(World& world, Transform* parent) {
   music.onValueChanged.AddListener([ref](float) {
     if (SettingsPopup* p = ref.get()) p->OnMusicSliderValueChanged();
   });
-  AnimatedButton& login = ui::Button(world, "FbLoginButton", b, ButtonStyle::Blue, {300, 76}, {0, -60}, "Log in", 32);
-  AnimatedButton& logout = ui::Button(world, "FbLogoutButton", b, ButtonStyle::Blue, {300, 76}, {0, -60}, "Log out", 32);
+  AnimatedButton& login = ui::Button(world, "FbLoginButton", b, ButtonStyle::Blue, {300, 76}, {0, -20}, "Log in", 32);
+  AnimatedButton& logout = ui::Button(world, "FbLogoutButton", b, ButtonStyle::Blue, {300, 76}, {0, -20}, "Log out", 32);
   popup.fbLoginButton = ObjRef(login.gameObject());
   popup.fbLogoutButton = ObjRef(logout.gameObject());
   OnClick(login, popup, [](SettingsPopup& p) { p.OnFaceBookLoginClick(); });
   OnClick(logout, popup, [](SettingsPopup& p) { p.OnFaceBookLogoutClick(); });
-  AnimatedButton& reset = ui::Button(world, "ResetProgressButton", b, ButtonStyle::Red, {300, 76}, {0, -160}, "Reset progress", 28);
+  // The cloud copy's state, shown while logged in once an upload failed.
+  GameObject& sync = ui::Node(world, "SyncRow", b, {0.5f, 0.5f}, {400, 60}, {0, -100});
+  popup.syncRow = ObjRef(sync);
+  popup.syncStatusText =
+      Ref<Text>(ui::Label(world, "SyncStatus", &sync.transform(), "Not synced", {230, 50}, {-80, 0}, left));
+  AnimatedButton& retry =
+      ui::Button(world, "SyncRetryButton", &sync.transform(), ButtonStyle::Green, {150, 56}, {115, 0}, "Retry", 26);
+  popup.syncRetryButton = ObjRef(retry.gameObject());
+  retry.onClick.AddListener([ref] {
+    if (SettingsPopup* p = ref.get()) p->OnSyncRetryClick();
+  });
+  sync.SetActive(false);
+  AnimatedButton& reset = ui::Button(world, "ResetProgressButton", b, ButtonStyle::Red, {300, 76}, {0, -190}, "Reset progress", 28);
   popup.resetProgressButton = Ref<AnimatedButton>(reset);
   popup.resetProgressImage = Ref<Image>(reset.gameObject().GetComponent<Image>());
   popup.resetProgressDisabledSprite = UiArt::Button(ButtonStyle::Grey);

@@ -8,6 +8,7 @@
 #include "level/bubble_templates.h"
 #include "level/preference_keys.h"
 #include "platform/storage/preferences.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/slider.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
@@ -40,6 +41,33 @@ Routine SettingsPopup::ShowLoginState() {
   const bool loggedIn = FacebookManager::Instance && FacebookManager::Instance->IsFbLoggedIn();
   if (GameObject* o = fbLogoutButton.get()) o->SetActive(loggedIn);
   if (GameObject* o = fbLoginButton.get()) o->SetActive(!loggedIn);
+  if (GameObject* o = syncRow.get()) o->SetActive(false);
+  PlayFabManager* cloud = PlayFabManager::Instance;
+  if (!loggedIn || !cloud) co_return;
+  Ref<SettingsPopup> self(this);
+  syncChanged_ = cloud->SyncStatusChanged.Connect([self](CloudSyncStatus s) {
+    if (SettingsPopup* p = self.get()) p->ShowSyncStatus(s);
+  });
+  // Shown once an upload failed, and from then on while the popup is open.
+  if (cloud->SyncStatus() == CloudSyncStatus::NotSynced) ShowSyncStatus(cloud->SyncStatus());
+}
+
+void SettingsPopup::ShowSyncStatus(CloudSyncStatus status) {
+  GameObject* row = syncRow.get();
+  if (!row) return;
+  row->SetActive(true);
+  if (Text* t = syncStatusText.get()) {
+    t->text = status == CloudSyncStatus::NotSynced ? "Not synced" : status == CloudSyncStatus::Uploading ? "Syncing..." : "Synced";
+  }
+  if (GameObject* b = syncRetryButton.get()) b->SetActive(status == CloudSyncStatus::NotSynced);
+}
+
+void SettingsPopup::OnSyncRetryClick() {
+  if (PlayFabManager::Instance) PlayFabManager::Instance->RetrySync();
+}
+
+void SettingsPopup::OnDestroy() {
+  syncChanged_.Disconnect();
 }
 
 void SettingsPopup::OnFaceBookLoginClick() {

@@ -1,8 +1,10 @@
 #pragma once
 // The settings popup (home, map and pause popup): sound, music and colour-blind switches,
-// Facebook login or logout, and a progress reset after a confirmation.
+// Facebook login or logout with the cloud copy's state ("Not synced" and a retry when an upload
+// failed), and a progress reset after a confirmation.
 
 #include "platform/core/game_object.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 #include "ui/popup.h"
 
@@ -10,11 +12,15 @@ namespace bg {
 
 class AnimatedButton;
 class Slider;
+class Text;
+enum class CloudSyncStatus;
 
 class SettingsPopup : public Popup {
  public:
   ObjRef fbLoginButton, fbLogoutButton;
   Ref<Slider> soundSlider, musicSlider, colorBlindSlider;
+  ObjRef syncRow, syncRetryButton;
+  Ref<Text> syncStatusText;
   Ref<AnimatedButton> resetProgressButton;
   Ref<Image> resetProgressImage;
   Sprite resetProgressDisabledSprite;
@@ -25,6 +31,7 @@ class SettingsPopup : public Popup {
   void OnColorBlindSliderValueChanged();  // an open level shows the symbols at once
   void OnFaceBookLoginClick();
   void OnFaceBookLogoutClick();
+  void OnSyncRetryClick();
   // Asks first; a yes resets the progress (coins and boosters stay) and sends the reset record
   // to the cloud while logged in.
   void OnResetProgressButtonPressed();
@@ -36,11 +43,15 @@ class SettingsPopup : public Popup {
 
  protected:
   void Start() override;
+  void OnDestroy() override;
 
  private:
   Routine ShowLoginState();
+  void ShowSyncStatus(CloudSyncStatus status);
   void ResetProgress();
   void DisableReset();
+
+  Connection syncChanged_;
 };
 
 }  // namespace bg

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
+#include "platform/render/render_system.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
 #include "support/content_fixture.h"
@@ -30,6 +32,7 @@
 #include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
 #include "ui/transition.h"
+#include "ui/ui_kit.h"
 
 namespace bg {
 namespace {
@@ -183,6 +186,27 @@ TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheB
     }
     app.world().LoadSceneImmediate("empty");
   }
+}
+
+TEST_F(LevelMapTest, WithTheStartPopupOpenTheMapRestsBetweenBeats) {
+  RenderSystem& rs = app.world().GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  rs.SetDrawingEnabled(true);
+  Open(3);  // the map offers level 3 in its start popup
+  app.RunFor(3);
+  ASSERT_NE(screen().TopPopup<StartGamePopup>(), nullptr);
+  // The popup's play button pulses with the map's loops at the beat; in the rest after them
+  // nothing is painted.
+  World& w = app.world();
+  const double beat = ui::kStillScreenBeat;
+  const double next = (std::floor(w.time.unscaledTime / beat) + 1) * beat;
+  app.RunFor(next + 1.3 - w.time.unscaledTime);
+  int painted = 0;
+  while (w.time.unscaledTime < next + beat - 0.05) {
+    app.Step();
+    painted += rs.frameChanged() ? 1 : 0;
+  }
+  EXPECT_EQ(painted, 0);
 }
 
 TEST_F(LevelMapTest, PastTheBuildTheLastPageShowsEveryLevelPlayed) {
@@ -506,6 +530,45 @@ TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
   Press("HomeButton");
   app.RunFor(1.5);
   EXPECT_EQ(app.world().sceneName(), "home");
+}
+
+TEST_F(LevelMapTest, TheStartPopupOffersTheBoostersTheLevelHasAndThePlayerOwns) {
+  std::ofstream(dir / "levels" / "5.json")
+      << R"({"number": 5, "columns": 10, "shots": 20, "stars": [50, 100, 150], "colors": ["Red"],
+             "boosters": ["SuperAim", "RainbowBubble", "HorizontalBomb", "ColorBomb"], "goals": ["10 Red"],
+             "rows": ["R R R R R R R R R R"]})";
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":5,"boosterList":[2,1,0,4,1]})");
+  scene = BuildMapSceneParts(app.world());
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  ASSERT_TRUE(app.RunUntil([&] { return screen().TopPopup<StartGamePopup>() != nullptr; }, 3));
+  app.Step();
+  StartGamePopup& start = *screen().TopPopup<StartGamePopup>();
+  std::vector<bool> choosable, locked;
+  for (auto& t : start.boosterToggles) {
+    choosable.push_back(t->choosable);
+    locked.push_back(t->lockedMark->activeSelf());
+  }
+  EXPECT_EQ(choosable, (std::vector<bool>{true, true, false, false, true})) << "offered and owned";
+  EXPECT_EQ(locked, (std::vector<bool>{false, false, false, true, false})) << "the circle bomb is not offered";
+  EXPECT_EQ(start.boosterToggles[0]->count->text, "2");
+
+  Press("Booster0");
+  Press("Booster1");
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 1);
+  Press("Booster4");  // one booster bubble a shot: the colour bomb takes the rainbow's place
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 4);
+  EXPECT_FALSE(start.boosterToggles[1]->chosenMark->activeSelf());
+  Press("Booster2");  // owned none: nothing
+  app.RunFor(0.5);    // (a button takes one tap in half a second)
+  Press("Booster1");
+  app.RunFor(0.5);
+  Press("Booster1");  // and off again
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0);
+  Press("Booster4");
+  Press("PlayButton");
+  EXPECT_EQ(Preferences::GetInt(PK::StartBoosters, 0), 1 << 0 | 1 << 4);
+  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 5);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 2) << "taken only as the level starts";
 }
 
 TEST_F(LevelMapTest, TheTestToolSetsThePlayersNextLevel) {

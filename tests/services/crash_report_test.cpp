@@ -110,6 +110,22 @@ void ExpectReadableReport(const CrashCase& c) {
   fs::remove_all(folder);
 }
 
+TEST(CrashHandlerFolder, IsThePlayersAloneAlsoWhenAnOlderGameMadeItOpen) {
+  const fs::path folder = FreshFolder("perms");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(CrashHandler::Install(folder, "9.8.7", "linux"));
+  CrashHandler::Uninstall();
+  EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  fs::remove_all(folder);
+  const fs::path fresh = FreshFolder("perms-new") / "crash_reports";
+  ASSERT_TRUE(CrashHandler::Install(fresh, "9.8.7", "linux"));
+  CrashHandler::Uninstall();
+  EXPECT_EQ(fs::status(fresh).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  fs::remove_all(fresh.parent_path());
+}
+
 TEST(CrashHandlerTest, AnInvalidMemoryAccessWritesAReadableRedactedReport) {
   ExpectReadableReport({"segfault", CrashBySegfault, SIGSEGV, "SIGSEGV", "Segmentation fault", "CrashOnPurpose"});
 }

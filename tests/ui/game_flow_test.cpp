@@ -557,6 +557,36 @@ TEST_F(GameFlowTest, EscapePausesClosesTheTopPopupAndEnterActsAsItsMainButton) {
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
 }
 
+TEST_F(GameFlowTest, BoostersChosenBeforeTheLevelLeaveTheStockAsItStartsAndArmTheFirstShot) {
+  WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"SuperAim\", \"ColorBomb\"]");
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  Preferences::SetInt(PK::StartBoosters, 1 << 0 | 1 << 4);  // super aim and a colour bomb
+  SetGameSceneOpensNextLevel(true);
+  scene = BuildGameSceneParts(app.world());
+  app.Step(3);
+  EXPECT_FALSE(Preferences::HasKey(PK::StartBoosters)) << "taken by this scene";
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 3) << "not before the start";
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 2);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 2);
+  EXPECT_TRUE(scene.play.shooter->IsSuperAimEnabled());
+  EXPECT_TRUE(bubbles().IsSpecialBubbleActive) << "the first shot is the colour bomb";
+  EXPECT_EQ(scene.boosters->buttons[4]->amountText->text, "2") << "the bar shows the stock";
+}
+
+TEST_F(GameFlowTest, BoostersChosenForALevelThatCannotStartStayInTheStock) {
+  // No level file at all: nothing can start.
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  Preferences::SetInt(PK::StartBoosters, 1 << 4);
+  SetGameSceneOpensNextLevel(true);
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(3);
+  EXPECT_FALSE(Preferences::HasKey(PK::StartBoosters));
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 3);
+}
+
 TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {
   WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"SuperAim\", \"RainbowBubble\"]");
   Preferences::SetInt(PK::NumCoins, 250);

@@ -17,6 +17,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/log_ring.h"
+#include "platform/storage/data_folder.h"
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -213,7 +214,10 @@ bool CrashHandler::Install(const std::filesystem::path& folder, std::string_view
   std::memcpy(g_path, path.c_str(), path.size() + 1);
 #else
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // Reports carry the last lines of the log: the folder is the player's alone, like the rest of
+  // the data folder (also one an older game made open to all).
+  CreateFolders(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
   if (!std::filesystem::is_directory(folder, ec)) {
     Log::Error("crash reports: cannot make the folder " + folder.string() + "; crashes will not be reported");
     return false;
