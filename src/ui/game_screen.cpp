@@ -98,6 +98,9 @@ void GameScreen::ConnectField() {
     OpenWinPopupAsync();
   }));
   fieldConnections_.push_back(Field->OutOfShots.Connect([this] { OpenOutOfBubblesPopupAsync(); }));
+  fieldConnections_.push_back(Field->AttemptStarting.Connect([](int level) {
+    if (auto* a = AnalyticsManager::Instance) a->Event_Level_Start(level);
+  }));
   Ref<GameScreen> self(this);
   Field->IsCovered = [self] {
     const GameScreen* s = self.get();
