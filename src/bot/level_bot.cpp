@@ -111,6 +111,22 @@ void CheckInvariants(const PlayScene& scene, int shot, std::vector<std::string>&
     }
   }
   if (scene.bubbles->NumBubblesLeft < 0) fail("shots left is negative");
+  // The waiting bubbles at rest deal only colours the grid holds (while it holds any).
+  std::set<ColorBubbleType> colours;
+  for (const auto& row : level->Tiles) {
+    for (const Bubble* b : row) {
+      if (const ColorBubble* c = b ? b->AsColor() : nullptr) colours.insert(c->Type);
+    }
+  }
+  const PlayerBubbles& queue = *scene.bubbles;
+  if (!colours.empty() && !queue.IsSwapping() && !queue.IsPlayingEndGameSequence()) {
+    for (const Bubble* b : {queue.PrimaryBubble(), queue.IsSpawning() ? nullptr : queue.SecondaryBubble()}) {
+      const ColorBubble* c = b ? b->AsColor() : nullptr;
+      if (c && !colours.count(c->Type)) {
+        fail(std::string("a waiting bubble is ") + std::string(ToString(c->Type)) + ", a colour gone from the grid");
+      }
+    }
+  }
   size_t orphans = scene.world->routines().OrphanCount();
   if (orphans > 0) fail(std::to_string(orphans) + " routines run on destroyed objects");
   // Tweens end with their object; between shots only a few run (fades, score numbers, falls).

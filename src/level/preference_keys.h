@@ -78,6 +78,8 @@ inline constexpr std::string_view ScrolledHeight = "scrolled_height";
 inline constexpr std::string_view StartBoosters = "start_boosters";
 // The special bubbles whose card the player has seen, one bit per card (ui/bubble_cards.h).
 inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
+// The first-time help a player has seen (level 1's tutorial, each booster's introduction), a bit each.
+inline constexpr std::string_view HelpSeen = "help_seen";
 
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";

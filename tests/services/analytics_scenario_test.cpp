@@ -182,6 +182,7 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
       {"a level won",
        [&] {
          WriteLevel(1, /*shots=*/2, /*goal=*/5);
+         Preferences::SetInt(PK::HelpSeen, 0x7fffffff);  // every help was seen on an earlier visit
          Open(1);
          ShootUp();
          ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
