@@ -574,7 +574,8 @@ void GameLogic::CheckGoals() {
   // popup's delay keeps it.
   const int score = GameState.Score;
   const int stars = levelInfo_->StarsForWin(score);
-  if (DataManager* data = DataManager::Instance) data->RecordLevelWon(levelInfo_->Number, score, stars);
+  const bool records = !playField || playField->RecordsProgress;
+  if (DataManager* data = DataManager::Instance; data && records) data->RecordLevelWon(levelInfo_->Number, score, stars);
   const bool endSequence = pb && pb->NumBubblesLeft >= 2;
   if (endSequence) {
     if (auto* results = TestResultDataManager::Instance) results->UsedBubbles(100 - pb->NumBubblesLeft);
@@ -586,7 +587,7 @@ void GameLogic::CheckGoals() {
 void GameLogic::OnEndOfGameSequenceFinished() {
   if (!GameWon || !levelInfo_) return;
   const int score = GameState.Score;
-  if (DataManager* data = DataManager::Instance) {
+  if (DataManager* data = DataManager::Instance; data && (!playField || playField->RecordsProgress)) {
     data->RecordLevelScore(levelInfo_->Number, score, levelInfo_->StarsForWin(score));
   }
   if (playField) playField->EndSequenceFinished.Emit();
