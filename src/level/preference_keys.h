@@ -52,8 +52,17 @@ inline constexpr std::string_view PurchaseJournalDamaged = "purchase_journal_dam
 inline constexpr std::string_view AnalyticsClientId = "analytics_client_id";
 inline constexpr std::string_view AnalyticsUserId = "analytics_user_id";
 inline constexpr std::string_view AnalyticsSessionNum = "analytics_session_num";
+// The progression collector's clock offset (its time minus ours, whole seconds) and the
+// attempts of each level so far ({"Level 3": 2}), kept across runs.
+inline constexpr std::string_view AnalyticsServerOffset = "analytics_server_offset";
+inline constexpr std::string_view AnalyticsProgressionAttempts = "analytics_progression_attempts";
 // The remote configuration's id of this installation.
 inline constexpr std::string_view RemoteConfigInstallationId = "remote_config_installation_id";
+// The last values fetched (JSON key: text), their ETag and when they were fetched (UTC,
+// "yyyy-MM-dd HH:mm:ss"), written together.
+inline constexpr std::string_view RemoteConfigValues = "remote_config_values";
+inline constexpr std::string_view RemoteConfigETag = "remote_config_etag";
+inline constexpr std::string_view RemoteConfigLastFetch = "remote_config_last_fetch";
 
 // Levels.
 inline constexpr std::string_view LastSelectedLevel = "last_selected_level";
@@ -69,6 +78,13 @@ inline constexpr std::string_view ScrolledHeight = "scrolled_height";
 inline constexpr std::string_view StartBoosters = "start_boosters";
 // The special bubbles whose card the player has seen, one bit per card (ui/bubble_cards.h).
 inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
+// The first-time help a player has seen (level 1's tutorial, each booster's introduction), a bit each.
+inline constexpr std::string_view HelpSeen = "help_seen";
+
+// The levels made in the editor: the list (names, finished or draft) and each level's file text
+// under its name.
+inline constexpr std::string_view EditorLevels = "editor_levels";
+inline constexpr std::string_view EditorLevelPrefix = "editor_level:";
 
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";
@@ -83,6 +99,7 @@ inline std::string LevelScoreKey(int level) { return std::string(LevelScorePrefi
 inline std::string AvailableColorKey(int position) {
   return std::string(AvailableColorsPrefix) + std::to_string(position);
 }
+inline std::string EditorLevelKey(std::string_view name) { return std::string(EditorLevelPrefix) + std::string(name); }
 inline std::string ChestCollectedKey(int level) { return std::to_string(level); }
 
 }  // namespace bg::PreferenceKeys

@@ -181,14 +181,12 @@ void LevelGoalsPopup::SetGoals(const LevelInfo& levelInfo) {
 
 void LevelGoalsPopup::Start() {
   Popup::Start();
-  StartRoutine(CloseAndStart());
+  StartRoutine(CloseAfterShowing());
 }
 
-Routine LevelGoalsPopup::CloseAndStart() {
+Routine LevelGoalsPopup::CloseAfterShowing() {
   co_await Wait(kShowSeconds);
-  Ref<BaseScreen> parent = ParentScreen;
   Close();
-  if (auto* screen = dynamic_cast<GameScreen*>(parent.get())) screen->StartLevel();
 }
 
 // --- booster shop

@@ -1,6 +1,6 @@
 #pragma once
 // The popups around the start of a level and the use of boosters: the start popup of the map,
-// the goals popup that starts the level when it goes away, the booster shop of the booster bar,
+// the goals popup that opens the level's start sequence, the booster shop of the booster bar,
 // the introduction of a new booster and the first level's tutorial.
 
 #include <string>
@@ -77,14 +77,14 @@ class StartGamePopup : public GoalListPopup {
 class LevelGoalsPopup : public GoalListPopup {
  public:
   void SetGoals(const LevelInfo& levelInfo);
-  // Seconds the goals stay up before the level starts.
+  // Seconds the goals stay up; the game screen's start sequence goes on once they have gone.
   static constexpr float kShowSeconds = 1.5f;
 
  protected:
   void Start() override;
 
  private:
-  Routine CloseAndStart();
+  Routine CloseAfterShowing();
 };
 
 class BuyBoostersPopup : public Popup {

@@ -55,9 +55,10 @@ class ScoreWidget : public Component {
   float barWidth = 330;
   static constexpr float kStarWidth = 34;  // a star marker, canvas units
 
-  // Where the three markers sit along a bar of `width`, from its centre: each at its threshold's
-  // share of the third (star 3 at the bar's right end), but never closer to the next one than a
-  // marker's width (close or equal thresholds push the lower stars left, and they stay on the bar).
+  // Where the three markers' centres sit along a bar of `width`, from its centre: each at its
+  // threshold's share of the third, but the whole marker on the bar (star 3 ends it) and never
+  // closer to the next one than a marker's width (close or equal thresholds push the lower stars
+  // left, and they stay on the bar).
   static std::array<float, 3> StarOffsets(int score1, int score2, int score3, float width,
                                           float starWidth = kStarWidth);
 

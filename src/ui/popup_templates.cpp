@@ -255,6 +255,9 @@ GameObject& BuildPause(World& world, Transform* parent) {
           [](PausePopup& p) { p.OnRestartButtonPressed(); });
   OnClick(ui::Button(world, "QuitButton", b, ButtonStyle::Red, {290, 80}, {0, -150}, "Quit", 34), popup,
           [](PausePopup& p) { p.OnQuitButtonPressed(); });
+  AnimatedButton& help = ui::Button(world, "HelpButton", b, ButtonStyle::Orange, {290, 62}, {0, -238}, "How to play", 30);
+  OnClick(help, popup, [](PausePopup& p) { p.OnHelpButtonPressed(); });
+  popup.helpButton = ObjRef(help.gameObject());
   OnClick(ui::CloseButton(world, body), popup, [](PausePopup& p) { p.OnContinueButtonPressed(); });
   return root;
 }

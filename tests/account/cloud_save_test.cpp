@@ -166,7 +166,7 @@ class CloudSaveTest : public ::testing::Test {
   MemoryCredentialStore credentials;
   ManualClock clock{*DateTime::FromParts(2026, 5, 1, 12, 0, 0)};
   std::filesystem::path dir;
-  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420}};
+  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420, {}}};
   OnlineSettings settings;
   GameConfiguration config;
   std::unique_ptr<HeadlessApp> app;
@@ -480,8 +480,8 @@ TEST_F(CloudSaveTest, FaultsDuringALinkEndInTheFailedViewWithProgressKept) {
       {"login slower than the request time-out", Fault::Slow, "/Client/LoginWithFacebook"},
       {"download malformed", Fault::Malformed, "/Client/GetUserData"},
       {"download dropped", Fault::Drop, "/Client/GetUserData"},
-      {"profile 5xx", Fault::ServerError, "/v19.0/me"},
-      {"poll dropped", Fault::Drop, "/v19.0/device/login_status"},
+      {"profile 5xx", Fault::ServerError, "/v23.0/me"},
+      {"poll dropped", Fault::Drop, "/v23.0/device/login_status"},
   };
   const PlayerData device{250, 6, {2, 2, 2, 2, 2}};
   for (const Case& c : cases) {
@@ -590,7 +590,8 @@ TEST_F(CloudSaveTest, RetryAfterATimeOutGoesOnWhenTheFirstAnswerComesLate) {
 }
 
 TEST_F(CloudSaveTest, ConnectingViewCanBeLeftAndItsCodeExpires) {
-  const std::string polls = "/v19.0/device/login_status", codes = "/v19.0/device/login";
+  const std::string version = "/" + OnlineSettings{}.graphVersion;
+  const std::string polls = version + "/device/login_status", codes = version + "/device/login";
   enum class Leave { Cancel, SceneChange, CodeExpires };
   for (Leave leave : {Leave::Cancel, Leave::SceneChange, Leave::CodeExpires}) {
     SCOPED_TRACE(static_cast<int>(leave));

@@ -14,10 +14,12 @@
 #include "account/data_manager.h"
 #include "app/map_scene.h"
 #include "level/preference_keys.h"
+#include "map/home_templates.h"
 #include "map/level_map.h"
 #include "map/map_page.h"
 #include "map/map_reward_flights.h"
 #include "platform/backend/headless/headless_app.h"
+#include "platform/core/app_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -312,16 +314,17 @@ TEST_F(LevelMapTest, WithoutLivesTheStartPopupSendsToTheLivesPopupNotIntoTheLeve
   EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 2);
 }
 
-TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersNotReached) {
+TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersTheProgressHasNotReached) {
   struct Case {
-    int lastSelected;
+    int next;
     std::vector<bool> dark;
   };
-  const Case cases[] = {{0, {true, true, true}}, {10, {false, true, true}}, {11, {false, false, true}}, {24, {false, false, false}}};
+  const Case cases[] = {{1, {false, true, true}}, {10, {false, true, true}}, {11, {false, false, true}}, {24, {false, false, false}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lastSelected);
-    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
-    Open(10);
+    SCOPED_TRACE(c.next);
+    // The level last started is level 1 (a replay): what is reached follows the progress.
+    Preferences::SetInt(PK::LastSelectedLevel, 1);
+    Open(c.next);
     Press("ChaptersButton");
     app.RunFor(0.1);
     auto* chapters = screen().TopPopup<ChapterHandler>();
@@ -338,27 +341,60 @@ TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersNotReached) {
   }
 }
 
-TEST_F(LevelMapTest, FeaturesComeWithLevelsAndThoseNotBuiltSayTheyAreComing) {
-  Preferences::SetInt(PK::LastSelectedLevel, 3);
-  Open(10);
-  GameObject& canvas = *screen().Canvas.get();
-  EXPECT_TRUE(Find(canvas, "SpinWheelButton")) << "opens after level 2";
-  EXPECT_FALSE(Find(canvas, "ChestButton")) << "opens after level 4";
-  EXPECT_TRUE(Find(canvas, "RateUsButton"));
-  for (const char* button : {"RateUsButton"}) {
-    SCOPED_TRACE(button);
-    Press(button);
-    app.RunFor(0.1);
-    EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
-    EXPECT_EQ(AlertText(), kFeatureComingText);
-    Press("OkButton");
-    app.RunFor(0.6);
+TEST_F(LevelMapTest, FeaturesComeWithTheProgressAndThoseNotBuiltSayTheyAreComing) {
+  struct Case {
+    int next, lastSelected;
+    bool wheel, chest;
+  };
+  // The level last started never hides a feature the progress has opened.
+  const Case cases[] = {{2, 2, false, false}, {3, 1, true, false}, {5, 1, true, true}, {24, 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
+    Open(c.next);
+    GameObject& canvas = *screen().Canvas.get();
+    EXPECT_EQ(Find(canvas, "SpinWheelButton") != nullptr, c.wheel) << "opens after level 2";
+    EXPECT_EQ(Find(canvas, "ChestButton") != nullptr, c.chest) << "opens after level 4";
+    app.world().LoadSceneImmediate("empty");
   }
+  Open(10);
+  ASSERT_TRUE(Find(*screen().Canvas.get(), "RateUsButton"));
+  Press("RateUsButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(AlertText(), kFeatureComingText);
+  Press("OkButton");
+  app.RunFor(0.6);
   app.world().LoadSceneImmediate("empty");
   Preferences::SetInt(PK::RateUsSuccess, 1);
   Open(10);
   app.Step();
   EXPECT_FALSE(Find(*screen().Canvas.get(), "RateUsButton")) << "hidden once the player has rated";
+}
+
+TEST_F(LevelMapTest, TheRateButtonGoesAsSoonAsThePlayerHasRated) {
+  RegisterHomePopupTemplates();
+  // The store page opens nowhere.
+  AppServices::UrlOpener old = AppServices::SetUrlOpener([](const std::string&) { return true; });
+  Open(10);
+  Press("RateUsButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/RateUsPopup"});
+  Press("YesButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(Preferences::GetInt(PK::RateUsSuccess, 0), 1);
+  EXPECT_FALSE(Find(*screen().Canvas.get(), "RateUsButton")) << "gone without reloading the map";
+
+  // Declined, it stays.
+  app.world().LoadSceneImmediate("empty");
+  Preferences::DeleteKey(PK::RateUsSuccess);
+  Open(10);
+  Press("RateUsButton");
+  app.RunFor(0.1);
+  Press("NoButton");
+  app.RunFor(1.5);
+  EXPECT_TRUE(Find(*screen().Canvas.get(), "RateUsButton"));
+  AppServices::SetUrlOpener(std::move(old));
 }
 
 TEST_F(LevelMapTest, RewardsEarnedOnTheMapAreToldOnIt) {
