@@ -69,7 +69,7 @@ void OpensAtLevel(AnimatedButton& button, int level) {
 }
 
 void BuildTestTool(World& world, Transform* canvas) {
-  GameObject& panel = ui::Node(world, "SetLevelNumber", canvas, {0.5f, 0}, {470, 112}, {0, 150});
+  GameObject& panel = ui::Node(world, "SetLevelNumber", canvas, {0.5f, 0}, {470, 112}, {0, 290});  // over the Home and Settings buttons
   ui::AddImage(panel, UiArt::DarkPill(), Color{1, 1, 1, 0.9f}, true).raycastTarget = true;
   auto& tool = panel.AddComponent<SetLevelNumber>();
   Transform* t = &panel.transform();

@@ -88,8 +88,6 @@ class GameScreen : public BaseScreen {
   bool IsInputLocked() const;
   bool CanPlayerShoot() const;
   void OnPauseButtonPressed();
-  // The level's start sequence is still running (the player cannot shoot yet).
-  bool IsStartSequenceRunning() const { return startSequence_ != 0; }
   // Whether the level has help to show again (level 1's tutorial, a booster it introduces), and
   // showing it (from the pause popup), with the input locked until it has gone.
   bool LevelHasHelp() const;
@@ -153,6 +151,7 @@ class GameScreen : public BaseScreen {
   bool StartPractice();
   void EndPractice(const std::string& text);
   Routine LeavePracticeRoutine();
+  Routine PracticeStartSequence();
 
   int playedLevel_ = 0;
   bool practice_ = false;
