@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/analytics_wiring.h"
 #include "app/game_services.h"
 #include "app/home_scene.h"
 #include "economy/check_for_free_lives.h"
@@ -152,6 +153,7 @@ MapScene BuildMapSceneParts(World& world) {
 
   GameObject& screenObject = world.CreateObject(LevelScreen::kObjectName);
   auto& screen = screenObject.AddComponent<LevelScreen>();
+  ConnectAnalytics(screen);
   screen.Canvas = ObjRef(canvasObject);
   screen.lastLevelOfBuild = FileUtils::LastShippedLevel();
   screen.avatarTemplate = BuildLevelAvatar;
