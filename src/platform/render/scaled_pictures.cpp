@@ -10,7 +10,7 @@ namespace bg {
 namespace {
 
 // What the kept copies may take together; past it the least recently drawn go.
-constexpr size_t kBudgetBytes = size_t{24} << 20;
+constexpr size_t kBudgetBytes = size_t{8} << 20;
 // A copy larger than this share of the budget is not kept (it would push out all the rest).
 constexpr size_t kLargestCopy = kBudgetBytes / 4;
 
