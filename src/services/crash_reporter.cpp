@@ -450,8 +450,8 @@ void CrashReporter::SendNext() {
     request.Header("X-Sentry-Auth", "Sentry sentry_version=7,sentry_client=bubblegrove/" +
                                         std::string(AppServices::Version()) + ",sentry_key=" + dsn_.publicKey);
 #endif
-    request.body = BuildCrashEnvelope(*parsed, text, environment_, Rfc3339(static_cast<std::time_t>(
-        (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).Ticks() / TimeSpan::TicksPerSecond)));
+    const int64_t now = (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).Ticks() / TimeSpan::TicksPerSecond;
+    request.body = BuildCrashEnvelope(*parsed, text, environment_, Rfc3339(static_cast<std::time_t>(now)));
     state_ = State::Sending;
     const size_t index = next_;
     call_ = HttpClient::Current().Send(std::move(request), [this, index](const HttpResponse& r) {

@@ -12,9 +12,15 @@ TEST(Environment, TheDesktopsVersionIsTheKernelsMajorAndMinorNumber) {
     const char* release;
     const char* version;
   } cases[] = {
-      {"6.8.0-51-generic", "linux 6.8"}, {"7.3.0-fc-v793", "linux 7.3"}, {"10.15", "linux 10.15"},
-      {"6", "linux 6"},                  {"6.", "linux 6"},               {"5.4-rc1", "linux 5.4"},
-      {"", "linux 0"},                   {"unknown", "linux 0"},          {".6.1", "linux 0"},
+      {"6.8.0-51-generic", "linux 6.8"},
+      {"7.3.0-fc-v793", "linux 7.3"},
+      {"10.15", "linux 10.15"},
+      {"6", "linux 6"},
+      {"6.", "linux 6"},
+      {"5.4-rc1", "linux 5.4"},
+      {"", "linux 0"},
+      {"unknown", "linux 0"},
+      {".6.1", "linux 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(LinuxVersionFromRelease(c.release), c.version) << c.release;
   EXPECT_EQ(SystemName(), "linux");
