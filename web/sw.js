@@ -7,8 +7,23 @@ const FILES = @FILES@;
 const CACHE = `bubble-grove-${VERSION}`;
 
 self.addEventListener('install', event => {
-  // Every file or none: a half-filled cache would start a game that cannot load offline.
-  event.waitUntil(caches.open(CACHE).then(cache => cache.addAll(FILES.map(f => new Request(f, { cache: 'reload' })))));
+  // Every file or none: a half-filled cache would start a game that cannot load offline. Each
+  // file is asked for again only if it changed ('no-cache': the browser's copy is checked with
+  // the server), so files the page has just downloaded are not downloaded a second time, and a
+  // new version never keeps a stale copy.
+  // A file already kept under this version (the first visit's page puts itself there) is
+  // not asked for again.
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    try {
+      const missing = [];
+      for (const f of FILES) if (!(await cache.match(f))) missing.push(new Request(f, { cache: 'no-cache' }));
+      await cache.addAll(missing);
+    } catch (e) {
+      await caches.delete(CACHE);
+      throw e;
+    }
+  })());
 });
 
 self.addEventListener('activate', event => {

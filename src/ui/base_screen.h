@@ -86,12 +86,15 @@ class BaseScreen : public Component {
   // Finds the scene's sound system and tells recovered damage (every screen does this when it
   // starts).
   void Start() override;
+  // A write the store refused (storage full) is told at once, not at the next screen.
+  void LateUpdate() override;
 
  private:
   Routine OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened);
 
   std::vector<ObjRef> currentPanels_;
   std::vector<std::string> loadingPaths_;
+  long long refusedWritesSeen_ = 0;
 };
 
 }  // namespace bg
