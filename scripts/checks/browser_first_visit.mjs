@@ -91,8 +91,10 @@ try {
       const c = document.getElementById('canvas');
       return { width: c.width, height: c.height, css: c.getBoundingClientRect().width };
     });
-    check(canvas.width === 1170 && canvas.height === 2532 && canvas.css === 390,
-          `the canvas draws the device's pixels (${canvas.width}x${canvas.height} for ${canvas.css} CSS pixels)`);
+    // (Two a CSS pixel at most: the page's cap on a 3x phone.)
+    check(canvas.width === 780 && canvas.height === 1688 && canvas.css === 390,
+          `the canvas draws the device's pixels, up to two a CSS pixel (${canvas.width}x${canvas.height} for ${canvas.css} CSS pixels)`);
+
     await page.screenshot({ path: `${shots}/browser-first-visit-3x.png` });
 
     // A reload in the middle of the level costs its life, as quitting does; one write, before
