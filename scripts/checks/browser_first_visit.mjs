@@ -122,6 +122,11 @@ try {
       const st = await status(page);
       if (!st) break;
       if (!seen.length || seen.at(-1) !== st.text) seen.push(st.text);
+      const percent = Number((/(\d+)%/.exec(st.text) || [])[1]);
+      if (percent >= 30 && percent <= 70 && !seen.shot) {
+        seen.shot = true;
+        await page.screenshot({ path: `${shots}/browser-first-visit-loading.png` });
+      }
       await page.waitForTimeout(100);
     }
     const percents = seen.map(t => Number((/(\d+)%/.exec(t) || [])[1])).filter(n => Number.isFinite(n));

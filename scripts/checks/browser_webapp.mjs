@@ -195,8 +195,9 @@ try {
   await game.load(url);
   await page.waitForFunction(() => document.querySelector('meta[name=bg-build]'), null, { timeout: 20000 }).catch(() => {});
   s = await game.state();
-  check(await page.evaluate(() => !!document.querySelector('meta[name=bg-build]')) && s.game.level === 2,
-        'the next start runs the new version, progress kept');
+  const newVersion = await page.evaluate(() => !!document.querySelector('meta[name=bg-build]'));
+  check(newVersion && s.game.level === 2, 'the next start runs the new version, progress kept');
+  if (!newVersion) console.log(logs.filter(l => /^version: |^offline files/.test(l)).map(l => `     ${l}`).join('\n'));
   await page.screenshot({ path: `${shots}/browser-webapp-offline.png` });
   await context.close();
   context = null;
