@@ -10,7 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/storage/content.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 
 namespace bg {
 namespace {

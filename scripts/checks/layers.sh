@@ -17,6 +17,7 @@ declare -A allowed=(
   [ui]="ui play economy account services level platform"
   [map]="map ui play economy account services level platform"
   [app]="app map ui play economy account services level platform"
+  [bot]="bot play economy account services level platform"
 )
 
 status=0

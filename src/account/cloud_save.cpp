@@ -130,17 +130,15 @@ Routine PlayFabManager::TimeOut(uint64_t attempt, DateTime started) {
   if (attempt != login.attempt_ || login.loginState != PlayfabLoginState::Connecting) co_return;
   Log::Warning("cloud save: the login got no answer in 10 s");
   login.loginState = PlayfabLoginState::TimeOut;
+  // Its answer, should it still come, is dropped; a retry the player starts meanwhile is a
+  // login of its own and goes on untouched.
+  ++login.attempt_;
   if (auto* v = Views()) v->ActiveFacebookFailedPopup();
+  LogOutOfFacebook();
   SetStoredLoginType(LoginType::None);
 }
 
 void PlayFabLogin::OnLoginSuccess(const BackendSession& s) {
-  if (loginState == PlayfabLoginState::TimeOut) {
-    // The player was already told it failed: the late answer changes nothing else.
-    Log::Info("cloud save: a login answer came after the time-out and is dropped");
-    LogOutOfFacebook();
-    return;
-  }
   playFabAuthentication = {s.sessionTicket, s.playFabId, s.entityToken, s.entityId, s.entityType};
   Preferences::SetString(PreferenceKeys::PlayFabLastLogin, LoginTimeJson(Clock::Current().UtcNow()));
   loginState = PlayfabLoginState::LoggedIn;
@@ -166,9 +164,33 @@ void PlayFabLogin::OnPlayFabLoginFailError(const OnlineError& e) {
 }
 
 void PlayFabLogin::OnPlayfabErrorLogout(const OnlineError& e) {
+  // The link stays: the upload this login was for waits, and the settings offer a retry.
   Log::Warning(std::string("cloud save: background login failed: ") + OnlineErrorName(e.kind));
   loginState = PlayfabLoginState::LogginFailed;
-  LogOutOfFacebook();
+  owner_.uploadWaiting_ = true;
+  owner_.SetSyncStatus(CloudSyncStatus::NotSynced);
+}
+
+void PlayFabLogin::LogInAgain(std::function<void()> onDone, GameBackend::OnError onError) {
+  std::string token = CredentialStore::Current().Get(PreferenceKeys::FacebookAccessToken).value_or("");
+  if (token.empty()) return onError({OnlineError::Kind::InvalidToken, 0, "no stored login token"});
+  uint64_t attempt = ++attempt_;
+  loginState = PlayfabLoginState::Connecting;
+  backend_.LoginWithFacebook(
+      token, true,
+      [this, attempt, onDone](const BackendSession& s) {
+        if (attempt != attempt_) return;
+        playFabAuthentication = {s.sessionTicket, s.playFabId, s.entityToken, s.entityId, s.entityType};
+        Preferences::SetString(PreferenceKeys::PlayFabLastLogin, LoginTimeJson(Clock::Current().UtcNow()));
+        loginState = PlayfabLoginState::LoggedIn;
+        SetPlayFabAuthentication(playFabAuthentication);
+        onDone();
+      },
+      [this, attempt, onError](const OnlineError& e) {
+        if (attempt != attempt_) return;
+        loginState = PlayfabLoginState::LogginFailed;
+        onError(e);
+      });
 }
 
 void PlayFabLogin::LogOutFromPlayFab() {
@@ -178,6 +200,7 @@ void PlayFabLogin::LogOutFromPlayFab() {
   CredentialStore::Current().Delete(PreferenceKeys::AuthenticationKey);
   SetStoredLoginType(LoginType::None);
   SetDataSyncState(DataSyncStateType::None);
+  owner_.ForgetSync();
 }
 
 void PlayFabLogin::SetPlayFabAuthentication(const PlayFabAuthentication& context) {
@@ -221,13 +244,33 @@ void PlayFabManager::OnLevelWon() {
   int count = Preferences::GetInt(PreferenceKeys::LevelWonCount, 0) + 1;
   Preferences::SetInt(PreferenceKeys::LevelWonCount, count);
   int gap = DataManager::Instance ? std::max(1, DataManager::Instance->gameConfiguration().SyncDataLevelGap) : 1;
-  if (count % gap == 0) SendPlayerDataIfLogin();
+  if (count % gap == 0 || uploadWaiting_) SendPlayerDataIfLogin();
+}
+
+void PlayFabManager::RetrySync() {
+  if (CurrentLoginType() == LoginType::None || syncStatus_ != CloudSyncStatus::NotSynced) return;
+  SendPlayerDataIfLogin();
+}
+
+void PlayFabManager::SetSyncStatus(CloudSyncStatus status) {
+  if (status == syncStatus_) return;
+  syncStatus_ = status;
+  SyncStatusChanged.Emit(status);
+}
+
+void PlayFabManager::OnProgressReset() {
+  if (CurrentLoginType() == LoginType::None) return;
+  SendPlayerDataIfLogin();
 }
 
 void PlayFabManager::SendPlayerDataIfLogin() {
   dataSendType = DataSendType::AutoSend;
-  if (playFabLoginAPI_->IsLogin()) SendWholePlayerDataUpdated();
-  else playFabLoginAPI_->AutoLogin();
+  if (playFabLoginAPI_->IsLogin()) {
+    SendWholePlayerDataUpdated();
+  } else {
+    SetSyncStatus(CloudSyncStatus::Uploading);
+    playFabLoginAPI_->AutoLogin();
+  }
 }
 
 void PlayFabManager::SendWholePlayerData() {
@@ -243,42 +286,152 @@ void PlayFabManager::Send(bool isLoggingIn) {
     return;
   }
   isLoggingIn_ = isLoggingIn;
-  gameData_ = {{std::string(DataManager::preferenceKey), GetPlayerDataForPlayfabJson()}};
   uploadInFlight_ = true;
-  auto next = [this] {
-    uploadInFlight_ = false;
-    if (auto queued = std::exchange(queuedUpload_, std::nullopt)) Send(*queued);
-  };
+  SetSyncStatus(CloudSyncStatus::Uploading);
+  // The upload of a link carries the side the player chose (or the one ahead on everything)
+  // whole; a background upload merges with the account first.
+  if (isLoggingIn) Write(DeviceProgress(), false);
+  else ReadAndMerge(false);
+}
+
+void PlayFabManager::ReadAndMerge(bool loggedInAgain) {
+  const uint64_t session = session_;
+  playerAPI_->GetUserData(
+      playFabLoginAPI_->playFabAuthentication.PlayFabId,
+      [this, session, loggedInAgain](const UserData& data) {
+        if (session != session_) return;
+        CloudProgress device = DeviceProgress();
+        std::string why;
+        auto server = ServerProgress(data, &why);
+        if (!server) {
+          if (!why.empty()) Log::Warning("cloud save: the account's record is not usable (" + why + "); the device's replaces it");
+          return Write(device, loggedInAgain);
+        }
+        // A record reset more often wins whole: this device's reset goes up as it is, another
+        // device's reset is taken here (what this device won before it goes too).
+        if (device.record.progressResets > server->record.progressResets) return Write(device, loggedInAgain);
+        if (server->record.progressResets > device.record.progressResets) {
+          if (!ApplyToDevice(*server, true, data.dataVersion)) {
+            return UploadFailed({OnlineError::Kind::Rejected, 0, "device store refused the account's record"}, true,
+                                nullptr);
+          }
+          Log::Info("cloud save: the account's progress was reset on another device; taken here");
+          uploadWaiting_ = false;
+          SetSyncStatus(CloudSyncStatus::Synced);
+          return UploadDone();
+        }
+        // The figures both sides held at the last sync: the account's own when no other device
+        // changed it since; otherwise what this device remembers (when it remembers nothing,
+        // the lower of the two, so that neither side loses anything).
+        PlayerData base = server->record;
+        const std::string knownVersion = Preferences::GetString(PreferenceKeys::CloudDataVersion);
+        if (knownVersion != std::to_string(data.dataVersion)) {
+          auto synced = PlayerData::FromJson(Preferences::GetString(PreferenceKeys::CloudSyncedRecord));
+          if (synced && !knownVersion.empty()) {
+            base = *synced;
+          } else {
+            base.coin = std::min(device.record.coin, server->record.coin);
+            for (size_t i = 0; i < base.boosterList.size(); ++i) {
+              int d = i < device.record.boosterList.size() ? device.record.boosterList[i] : 0;
+              base.boosterList[i] = std::min(d, base.boosterList[i]);
+            }
+          }
+          Log::Info("cloud save: another device changed the account since the last sync; merging");
+        }
+        CloudProgress merged = MergeUpward(device, *server, base);
+        if (!(merged.record == device.record && merged.stars == device.stars) &&
+            !ApplyToDevice(merged, false, data.dataVersion)) {
+          Log::Error("cloud save: the merged record could not be stored on the device; the upload waits");
+          return UploadFailed({OnlineError::Kind::Rejected, 0, "device store refused the merge"}, true, nullptr);
+        }
+        Write(std::move(merged), loggedInAgain);
+      },
+      [this, session, loggedInAgain](const OnlineError& e) {
+        if (session != session_) return;
+        UploadFailed(e, loggedInAgain, [this] { ReadAndMerge(true); });
+      });
+}
+
+void PlayFabManager::Write(CloudProgress progress, bool loggedInAgain) {
+  const uint64_t session = session_;
+  gameData_ = {{std::string(DataManager::preferenceKey), progress.record.ToJson()},
+               {std::string(kLevelStarsKey), StarsToJson(progress.stars)}};
   playerAPI_->UpdateUserData(
       gameData_,
-      [this, next] {
+      [this, session, record = progress.record](int64_t version) {
+        if (session != session_) return;
         gameData_.clear();
+        PreferenceBatch batch;
+        batch.SetString(PreferenceKeys::CloudDataVersion, std::to_string(version));
+        batch.SetString(PreferenceKeys::CloudSyncedRecord, record.ToJson());
+        Preferences::Commit(std::move(batch));
         SetDataSyncState(DataSyncStateType::DataTransmitted);
         Log::Info("cloud save: the player record is uploaded");
+        uploadWaiting_ = false;
+        SetSyncStatus(CloudSyncStatus::Synced);
         if (isLoggingIn_) {
           if (auto* v = Views()) v->ActiveFacebookSucessPopup();
         }
-        next();
+        UploadDone();
       },
-      [this, next](const OnlineError& e) {
-        OnPlayFabDataSendError(e);
-        next();
+      [this, session, loggedInAgain, progress](const OnlineError& e) {
+        if (session != session_) return;
+        UploadFailed(e, loggedInAgain, [this, progress] { Write(progress, true); });
       });
+}
+
+void PlayFabManager::UploadFailed(const OnlineError& e, bool loggedInAgain, std::function<void()> retry) {
+  if (e.kind == OnlineError::Kind::InvalidSession && !loggedInAgain && retry) {
+    Log::Info("cloud save: the session expired; logging in again with the stored token");
+    const uint64_t session = session_;
+    playFabLoginAPI_->LogInAgain(
+        [this, session, retry] {
+          if (session == session_) retry();
+        },
+        [this, session](const OnlineError& again) {
+          if (session == session_) UploadFailed(again, true, nullptr);
+        });
+    return;
+  }
+  OnPlayFabDataSendError(e);
+  UploadDone();
+}
+
+void PlayFabManager::UploadDone() {
+  uploadInFlight_ = false;
+  if (auto queued = std::exchange(queuedUpload_, std::nullopt)) Send(*queued);
 }
 
 void PlayFabManager::OnPlayFabDataSendError(const OnlineError& e) {
   Log::Warning(std::string("cloud save: the upload failed: ") + OnlineErrorName(e.kind));
-  // The state is not advanced: an interrupted link is undone at the next start, a periodic
-  // upload is tried again at the next trigger. During a link the player may retry at once.
+  // The state is not advanced: an interrupted link is undone at the next start. A background
+  // upload waits for the next win or the settings' retry; during a link the player may retry at
+  // once.
   if (isLoggingIn_) {
     if (auto* v = Views()) v->ActiveFacebookFailedPopup();
+  } else {
+    uploadWaiting_ = true;
+    SetSyncStatus(CloudSyncStatus::NotSynced);
   }
+}
+
+void PlayFabManager::ForgetSync() {
+  ++session_;
+  uploadInFlight_ = false;
+  queuedUpload_.reset();
+  uploadWaiting_ = false;
+  gameData_.clear();
+  SetSyncStatus(CloudSyncStatus::Synced);
+  PreferenceBatch batch;
+  batch.DeleteKey(PreferenceKeys::CloudDataVersion);
+  batch.DeleteKey(PreferenceKeys::CloudSyncedRecord);
+  Preferences::Commit(std::move(batch));
 }
 
 void PlayFabManager::GetWholePlayerData() {
   playerAPI_->GetUserData(
       playFabLoginAPI_->playFabAuthentication.PlayFabId,
-      [this](const std::map<std::string, std::string>& data) { OnAllDataReceived(data); },
+      [this](const UserData& data) { OnAllDataReceived(data); },
       [this](const OnlineError& e) { OnPlayFabDataReceiveError(e); });
 }
 
@@ -287,55 +440,76 @@ void PlayFabManager::OnPlayFabDataReceiveError(const OnlineError& e) {
   if (auto* v = Views()) v->ActiveFacebookFailedPopup();
 }
 
-void PlayFabManager::OnAllDataReceived(const std::map<std::string, std::string>& data) {
-  auto it = data.find(std::string(DataManager::preferenceKey));
-  if (it == data.end() || it->second.empty()) {
+std::optional<CloudProgress> PlayFabManager::ServerProgress(const UserData& data, std::string* why) {
+  why->clear();
+  auto it = data.values.find(std::string(DataManager::preferenceKey));
+  if (it == data.values.end() || it->second.empty()) return std::nullopt;  // no record yet
+  CloudProgress server;
+  auto record = PlayerData::FromJson(it->second, why);
+  if (!record || !PlayerData::InGameRanges(it->second, why)) return std::nullopt;
+  server.record = *record;
+  auto stars = data.values.find(std::string(kLevelStarsKey));
+  server.starsKnown = stars != data.values.end();
+  if (server.starsKnown) {
+    auto list = StarsFromJson(stars->second, why);
+    if (!list) return std::nullopt;
+    server.stars = std::move(*list);
+  }
+  return server;
+}
+
+void PlayFabManager::OnAllDataReceived(const UserData& data) {
+  std::string why;
+  auto server = ServerProgress(data, &why);
+  if (!server && why.empty()) {
     // An account that never got a record: the device record becomes the server's.
     Log::Info("cloud save: the account has no record yet; uploading the device's");
     SendWholePlayerData();
     return;
   }
-  std::string why;
-  auto server = PlayerData::FromJson(it->second, &why);
   if (!server) {
     Log::Warning("cloud save: the server's record is not usable (" + why + "); the device keeps its own");
     OnPlayFabDataReceiveError({OnlineError::Kind::Malformed, 0, why});
     return;
   }
-  playerDataForPlayFab = *server;
+  playerDataForPlayFab = server->record;
+  serverProgress_ = *server;
+  serverVersion_ = data.dataVersion;
   if (!DataManager::Instance) return;
-  const PlayerData& device = DataManager::Instance->playerData();
+  const CloudProgress device = DeviceProgress();
   if (auto* v = Views()) {
-    v->syncFigures = {server->nextLevel, server->coin, device.nextLevel,
-                      Preferences::GetInt(PreferenceKeys::NumCoins, device.coin)};
+    v->syncFigures = {server->record.nextLevel, server->record.coin, device.record.nextLevel, device.record.coin,
+                      server->TotalBoosters(), device.TotalBoosters(),
+                      server->starsKnown ? server->TotalStars() : -1, device.TotalStars()};
     v->ActiveFacebookProgressPopup();
   }
-  if (server->nextLevel < device.nextLevel) SaveDeviceData();
+  // A record reset more often holds the only progress made since that reset: it wins whole,
+  // whatever the other's figures (a reset is never undone by a copy made before it).
+  if (server->record.progressResets != device.record.progressResets) {
+    if (server->record.progressResets > device.record.progressResets) SaveServerData();
+    else SaveDeviceData();
+    return;
+  }
+  const ProgressDifference diff = CompareProgress(device, *server);
+  if (diff.deviceHasMore && diff.serverHasMore) {
+    Log::Info("cloud save: each side holds something the other lacks; the player chooses");
+    return;  // the data-sync view stays up
+  }
+  if (diff.deviceHasMore) SaveDeviceData();
   else SaveServerData();
 }
 
 void PlayFabManager::SaveServerData() {
   if (!DataManager::Instance) return;
-  PlayerData record = DataManager::Instance->playerData();
-  record.coin = playerDataForPlayFab.coin;
-  record.nextLevel = playerDataForPlayFab.nextLevel;
-  if (!playerDataForPlayFab.boosterList.empty()) record.boosterList = playerDataForPlayFab.boosterList;
-  PreferenceBatch batch;
-  // The balance the player sees follows the restored record.
-  batch.SetInt(PreferenceKeys::NumCoins, record.coin);
-  // Levels below the restored next level count as won: 3 stars where none are stored. Stars
-  // the player earned stay, and the next level itself stays unplayed.
-  int last = std::min(record.nextLevel - 1, FileUtils::LastShippedLevel());
-  for (int n = 1; n <= last; ++n) {
-    if (Preferences::GetInt(PreferenceKeys::LevelStarsKey(n), 0) <= 0) batch.SetInt(PreferenceKeys::LevelStarsKey(n), 3);
-  }
-  if (!DataManager::Instance->CommitRecord(std::move(batch), record)) {
+  if (!ApplyToDevice(serverProgress_, true, serverVersion_)) {
     Log::Error("cloud save: the server's record could not be stored on the device");
     if (auto* v = Views()) v->ActiveFacebookFailedPopup();
     return;
   }
   SetDataSyncState(DataSyncStateType::DataTransmitted);
-  Log::Info("cloud save: the server's record is restored (next level " + std::to_string(record.nextLevel) + ")");
+  SetSyncStatus(CloudSyncStatus::Synced);
+  Log::Info("cloud save: the server's record is restored (next level " +
+            std::to_string(serverProgress_.record.nextLevel) + ")");
   if (auto* v = Views()) v->ActiveFacebookSucessPopup();
 }
 
@@ -346,10 +520,51 @@ void PlayFabManager::SaveDeviceData() {
   if (auto* v = Views()) v->ActiveFacebookLoadingPopup();
 }
 
-std::string PlayFabManager::GetPlayerDataForPlayfabJson() const {
-  PlayerData record = DataManager::Instance ? DataManager::Instance->playerData() : PlayerData{};
-  record.coin = Preferences::GetInt(PreferenceKeys::NumCoins, record.coin);
-  return record.ToJson();
+bool PlayFabManager::ApplyToDevice(const CloudProgress& progress, bool whole, int64_t dataVersion) {
+  PlayerData record = DataManager::Instance->playerData();
+  // The account's progress was reset since this device's: what the device won before that
+  // reset goes too, best scores included.
+  const bool resetSince = progress.record.progressResets > record.progressResets;
+  record.coin = progress.record.coin;
+  record.nextLevel = progress.record.nextLevel;
+  if (!progress.record.boosterList.empty()) record.boosterList = progress.record.boosterList;
+  record.progressResets = progress.record.progressResets;
+  PreferenceBatch batch;
+  // The balance the player sees follows the record.
+  batch.SetInt(PreferenceKeys::NumCoins, record.coin);
+  const int last = FileUtils::LastShippedLevel();
+  for (int n = 1; n <= last; ++n) {
+    const std::string key = PreferenceKeys::LevelStarsKey(n);
+    const int stored = resetSince ? 0 : Preferences::GetInt(key, 0);
+    int wanted = progress.Stars(n);
+    if (!progress.starsKnown) {
+      // A record saved without its stars: the levels below its next level count as won, with
+      // 3 stars where none are stored; stars the player earned stay.
+      wanted = n < record.nextLevel && stored <= 0 ? 3 : stored;
+    }
+    if (!whole && !resetSince) wanted = std::max(wanted, stored);
+    if (wanted > 0) {
+      if (wanted != Preferences::GetInt(key, 0)) batch.SetInt(key, wanted);
+    } else if (Preferences::HasKey(key)) {
+      batch.DeleteKey(key);
+    }
+    if (resetSince && Preferences::HasKey(PreferenceKeys::LevelScoreKey(n))) batch.DeleteKey(PreferenceKeys::LevelScoreKey(n));
+  }
+  batch.SetString(PreferenceKeys::CloudDataVersion, std::to_string(dataVersion));
+  batch.SetString(PreferenceKeys::CloudSyncedRecord, record.ToJson());
+  return DataManager::Instance->CommitRecord(std::move(batch), record);
 }
+
+CloudProgress PlayFabManager::DeviceProgress() const {
+  CloudProgress p;
+  p.record = DataManager::Instance ? DataManager::Instance->playerData() : PlayerData{};
+  p.record.coin = Preferences::GetInt(PreferenceKeys::NumCoins, p.record.coin);
+  const int last = FileUtils::LastShippedLevel();
+  for (int n = 1; n <= last; ++n) p.stars.push_back(std::clamp(Preferences::GetInt(PreferenceKeys::LevelStarsKey(n), 0), 0, 3));
+  while (!p.stars.empty() && p.stars.back() == 0) p.stars.pop_back();
+  return p;
+}
+
+std::string PlayFabManager::GetPlayerDataForPlayfabJson() const { return DeviceProgress().record.ToJson(); }
 
 }  // namespace bg

@@ -1,6 +1,7 @@
 #include "account/data_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -129,6 +130,41 @@ bool DataManager::RecordLevelWon(int levelNumber, int score, int stars) {
     return false;
   }
   return true;
+}
+
+bool DataManager::ResetProgress() {
+  PlayerData after = playerData_;
+  after.nextLevel = 1;
+  after.progressResets = playerData_.progressResets < INT_MAX ? playerData_.progressResets + 1 : INT_MAX;
+  PreferenceBatch batch;
+  // Stars and scores are kept only for levels that exist (a win needs its level): the shipped
+  // levels bound the keys looked at.
+  const int last = FileUtils::LastShippedLevel();
+  for (int n = 1; n <= last; ++n) {
+    for (const std::string& key : {PreferenceKeys::LevelStarsKey(n), PreferenceKeys::LevelScoreKey(n)}) {
+      if (Preferences::HasKey(key)) batch.DeleteKey(key);
+    }
+  }
+  for (std::string_view key : {PreferenceKeys::LastSelectedLevel, PreferenceKeys::UnlockedNextLevel,
+                               PreferenceKeys::NextLevel, PreferenceKeys::ScrolledHeight}) {
+    if (Preferences::HasKey(key)) batch.DeleteKey(key);
+  }
+  if (!CommitRecord(std::move(batch), std::move(after))) {
+    Log::Error("the progress reset could not be stored; the progress stays as it was");
+    return false;
+  }
+  Log::Info("progress reset (reset " + std::to_string(playerData_.progressResets) + ")");
+  ProgressWasReset.Emit();
+  return true;
+}
+
+bool DataManager::SetNextLevelForTesting(int level) {
+  if (level < 1 || level > FileUtils::LastShippedLevel() + 1) return false;
+  PlayerData after = playerData_;
+  after.nextLevel = level;
+  PreferenceBatch batch;
+  batch.DeleteKey(PreferenceKeys::UnlockedNextLevel);  // no walk from a level won before
+  return CommitRecord(std::move(batch), std::move(after));
 }
 
 bool DataManager::RecordLevelScore(int levelNumber, int score, int stars) {

@@ -6,6 +6,7 @@
 #include "level/bubble_types.h"
 #include "level/game_configuration.h"
 #include "platform/core/component.h"
+#include "platform/core/signal.h"
 
 namespace bg {
 
@@ -59,6 +60,18 @@ class DataManager : public Component {
   // best score, raised only, in one write.
   bool RecordLevelScore(int levelNumber, int score, int stars);
   int GetNextLevel() const { return playerData_.nextLevel; }
+
+  // Starts the game's progress again, in one write: the next level back to 1, every level's
+  // stars and best score gone, the map's chosen level and what unlocks with progress (chapters,
+  // map features) as on a first start, and the record's reset count raised so that no copy made
+  // before (the cloud's) brings the old progress back. Coins and boosters stay. False when the
+  // store refused the write (nothing changed then).
+  bool ResetProgress();
+  // Raised once a reset is stored: an open map shows the progress as it now is.
+  Signal<> ProgressWasReset;
+  // The map's test tool (debug builds): the player's next level, from 1 to one past the last
+  // shipped level, in one write. False for a number outside that range or a refused write.
+  bool SetNextLevelForTesting(int level);
 
   // Sets the stock (replacing it) and saves at once.
   void UpdateBoosterValue(PurchasableBoosterBubbleType boosterType, int count);

@@ -131,7 +131,29 @@ void FacebookManager::RequestCode() {
 Routine FacebookManager::PollWhenDue(uint64_t attempt, double seconds) {
   DateTime due = Clock::Current().UtcNow().AddSeconds(seconds);
   co_await WaitUntil([due] { return Clock::Current().UtcNow() >= due; });
-  if (attempt == attempt_) Poll(attempt);
+  if (attempt != attempt_) co_return;
+  if (Clock::Current().UtcNow() >= codeExpires_) CodeExpired();
+  else Poll(attempt);
+}
+
+void FacebookManager::CodeExpired() {
+  // The code lives as long as the service said; the player may ask for a new one with retry.
+  Log::Info("facebook: the login code expired unapproved");
+  OnFbLoginFailed();
+}
+
+void FacebookManager::CancelLogin() {
+  ++attempt_;
+  network_->CancelAll();
+  facebookUIHandler.DeActiveAllObject();
+  if (GetDataSyncState() == DataSyncStateType::DataTransmitted) return;  // the link was already made
+  Log::Info("facebook: the login was cancelled");
+  if (PlayFabManager::Instance) {
+    PlayFabManager::Instance->playFabLoginAPI().DropLogin();
+    if (GetDataSyncState() != DataSyncStateType::None) PlayFabManager::Instance->playFabLoginAPI().LogOutFromPlayFab();
+  }
+  if (IsFbLoggedIn()) ClearStoredLogin();
+  SetStoredLoginType(LoginType::None);
 }
 
 void FacebookManager::Poll(uint64_t attempt) {
@@ -146,14 +168,13 @@ void FacebookManager::Poll(uint64_t attempt) {
             [[fallthrough]];
           case DevicePoll::State::Pending:
             if (Clock::Current().UtcNow() >= codeExpires_) {
-              RequestCode();
+              CodeExpired();
             } else {
               StartRoutine(PollWhenDue(attempt, pollInterval_));
             }
             return;
           case DevicePoll::State::Expired:
-            Log::Info("facebook: the login code expired; asking for a new one");
-            RequestCode();
+            CodeExpired();
             return;
           case DevicePoll::State::Declined:
             Log::Info("facebook: the login was declined");

@@ -61,6 +61,8 @@ class FacebookUIHandler {
   std::string userCode, verificationUri;
   struct SyncFigures {
     int serverLevel = 0, serverCoins = 0, deviceLevel = 0, deviceCoins = 0;
+    int serverBoosters = 0, deviceBoosters = 0;
+    int serverStars = -1, deviceStars = 0;  // -1: the account's record does not say
   } syncFigures;
   TransmissionType transmissionType = TransmissionType::ServerToDevice;
 
@@ -107,6 +109,9 @@ class FacebookManager : public Component {
   void OnSyncChoice(TransmissionType type) { facebookUIHandler.ActiveConfirmation(type); }
   void OnConfirmationSure();
   void OnConfirmationClose() { facebookUIHandler.ActiveFacebookProgressPopup(); }
+  // The connecting view's cancel, and the end of a login whose overlay went with its scene: the
+  // login and its polling stop, a link not yet done is undone, no overlay stays up.
+  void CancelLogin();
 
   // The largest picture side taken; a bigger or broken image is ignored.
   static constexpr int kMaxPictureSide = 1024;
@@ -119,6 +124,7 @@ class FacebookManager : public Component {
   void RequestCode();
   Routine PollWhenDue(uint64_t attempt, double seconds);
   void Poll(uint64_t attempt);
+  void CodeExpired();
   void OnToken(const std::string& token);
 
   std::unique_ptr<SocialNetwork> network_;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 
+#include "account/record_limits.h"
 #include "level/game_configuration.h"
 #include "platform/core/log.h"
 #include "platform/storage/json.h"
@@ -26,7 +27,9 @@ std::string PlayerData::ToJson() const {
     if (i) s += ',';
     s += std::to_string(boosterList[i]);
   }
-  return s + "]}";
+  s += ']';
+  if (progressResets > 0) s += ",\"progressResets\":" + std::to_string(progressResets);
+  return s + "}";
 }
 
 std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::string* error) {
@@ -69,10 +72,39 @@ std::optional<PlayerData> PlayerData::FromJson(std::string_view text, std::strin
   if (d.boosterList.size() < static_cast<size_t>(kNumPurchasableBoosterBubbleTypes)) {
     return fail("\"boosterList\" holds fewer than five counts");
   }
+  if (auto resets = root->find("progressResets"); resets != root->end()) {
+    auto n = JsonWholeIn(*resets, 0, INT_MAX);
+    if (!n) return fail("\"progressResets\" is not a whole number from 0 up");
+    d.progressResets = static_cast<int>(*n);
+  }
   if (error) error->clear();
   return d;
 }
 
+bool PlayerData::InGameRanges(std::string_view text, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (!FromJson(text, error)) return false;
+  const auto root = ParseJson(text);
+  auto within = [](const nlohmann::json& value, int64_t lo, int64_t hi) {
+    return JsonWholeIn(value, lo, hi, JsonRange::Refuse).has_value();
+  };
+  if (!within(root->at("coin"), 0, kMaxCoins)) {
+    return fail("\"coin\" is outside 0.." + std::to_string(kMaxCoins));
+  }
+  if (!within(root->at("nextLevel"), 1, kMaxRecordNextLevel)) {
+    return fail("\"nextLevel\" is outside 1.." + std::to_string(kMaxRecordNextLevel));
+  }
+  for (const auto& count : root->at("boosterList")) {
+    if (!within(count, 0, kMaxBoosterStock)) {
+      return fail("a booster count is outside 0.." + std::to_string(kMaxBoosterStock));
+    }
+  }
+  if (error) error->clear();
+  return true;
+}
 
 namespace {
 
@@ -135,6 +167,9 @@ PlayerData PlayerData::Recover(std::string_view text, const PlayerData& fallback
         ++at;
       }
     }
+  }
+  if (size_t at = ValueOf(text, "progressResets"); at != std::string_view::npos) {
+    if (auto v = NumberAt(text, at); v && *v >= 0) d.progressResets = *v;
   }
   if (read) *read = found;
   return d;

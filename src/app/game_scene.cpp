@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account/data_manager.h"
+#include "app/colour_marks.h"
 #include "app/game_services.h"
 #include "economy/check_for_free_lives.h"
 #include "level/bubble.h"
@@ -411,6 +412,7 @@ Hud BuildHud(World& world, GameScreen& screen, Transform* canvas) {
   pause.onClick.AddListener([screenRef] {
     if (GameScreen* s = screenRef.get()) s->OnPauseButtonPressed();
   });
+  screen.backButton = Ref<AnimatedButton>(pause);  // Escape pauses
 
   const float goalsWidth = kGoalSpacing * kGoalsShown;
   GameObject& goalsObject = ui::Node(world, "Goals", t, right, {goalsWidth, 90},
@@ -741,6 +743,8 @@ GameScene BuildGameSceneParts(World& world) {
     auto& name = label->gameObject().AddComponent<LevelLabel>();
     name.screen = Ref<GameScreen>(screen);
   }
+  // The colour-blind setting changed from the pause popup's settings shows at once.
+  screen.gameObject().AddComponent<ColourMarksFollower>().Shooter = Ref<Shooter>(*play.shooter);
   scene.screen = &screen;
   scene.gameUi = hud.gameUi;
   scene.goals = hud.goals;

@@ -187,9 +187,10 @@ void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
   transition.Scene = Names().map;
   transition.s = Names().game;
   BindClick(play, transition, [](FirstTimeSceneTransition& t) { t.PerformTransition(); });
+  screen.mainButton = Ref<AnimatedButton>(play);  // Enter plays
 
   AnimatedButton& settings =
-      ui::RoundButton(world, "SettingsButton", canvas, ButtonStyle::Blue, HomeArt::IconGear(), {-56, -56}, 84, {1, 1});
+      ui::RoundButton(world, "SettingsButton", canvas, ButtonStyle::Blue, UiArt::IconGear(), {-56, -56}, 84, {1, 1});
   BindClick(settings, screen, [](HomeScreen& s) { s.OnSettingsButtonPressed(); });
 
   AnimatedButton& promo =

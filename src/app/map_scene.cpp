@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/game_services.h"
+#include "app/home_scene.h"
 #include "economy/check_for_free_lives.h"
 #include "level/file_utils.h"
 #include "map/level_map.h"
@@ -25,6 +26,7 @@
 #include "ui/popup_templates.h"
 #include "ui/sound_player.h"
 #include "ui/spin_wheel_popup.h"
+#include "ui/transition.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
 
@@ -232,6 +234,18 @@ MapScene BuildMapSceneParts(World& world) {
   OnClick(next, handler, [](LevelManpHandler& h) { h.OnNextMapButtonClicked(); });
   handler.previousButton = ObjRef(previous.gameObject());
   handler.nextButton = ObjRef(next.gameObject());
+
+  // The way home and the settings, above the paging buttons.
+  AnimatedButton& home = ui::RoundButton(world, "HomeButton", bars, ButtonStyle::Green, UiArt::IconHome(), {54, 182}, 76, {0, 0});
+  ui::Label(world, "Caption", &home.transform(), "Home", {110, 26}, {0, -42}, ui::TitleText(18));
+  auto& toHome = home.gameObject().AddComponent<ScreenTransition>();
+  toHome.Scene = kHomeSceneName;
+  OnClick(home, toHome, [](ScreenTransition& t) { t.PerformTransition(); });
+  screen.backButton = Ref<AnimatedButton>(home);  // Escape goes back one screen
+  AnimatedButton& settings =
+      ui::RoundButton(world, "SettingsButton", bars, ButtonStyle::Blue, UiArt::IconGear(), {-54, 182}, 76, {1, 0});
+  ui::Label(world, "Caption", &settings.transform(), "Settings", {110, 26}, {0, -42}, ui::TitleText(18));
+  OnClick(settings, screen, [](LevelScreen& s) { s.OnSettingsButtonPressed(); });
 
   if (MapTestToolEnabled()) BuildTestTool(world, c);
   return scene;

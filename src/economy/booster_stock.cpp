@@ -35,8 +35,10 @@ void SetBoosterStock(PurchasableBoosterBubbleType type, int count) {
 
 int BoosterShop::GetBoosterCost(PurchasableBoosterBubbleType type, int boosterCount) {
   const int64_t price = GameData::Instance().boosterPrice.PriceOf(type);
-  const int64_t cost = boosterCount == 3 ? 3 * price - 10 : price;
-  return static_cast<int>(std::clamp<int64_t>(cost, 0, kMaxCoins));
+  // The pack of three costs ten less than three singles, never less than one single; nothing is
+  // ever free, whatever a price from outside says.
+  const int64_t cost = boosterCount == 3 ? std::max(3 * price - 10, price) : price;
+  return static_cast<int>(std::clamp<int64_t>(cost, 1, kMaxCoins));
 }
 
 int BoosterShop::GetBoosterAmount(PurchasableBoosterBubbleType type, int /*boosterCount*/) {

@@ -18,8 +18,8 @@ void SetBoosterStock(PurchasableBoosterBubbleType type, int count);
 // remote configuration may replace).
 class BoosterShop {
  public:
-  // One booster costs the kind's price P, three cost 3 × P − 10 (any other count costs P).
-  // Never below 0, so a price record with a tiny price never pays the player for buying.
+  // One booster costs the kind's price P, three cost 3 × P − 10 but never less than P (any
+  // other count costs P), and nothing costs less than 1: no price record makes a booster free.
   static int GetBoosterCost(PurchasableBoosterBubbleType type, int boosterCount);
   // The kind's pack size in the price record, whatever the count.
   static int GetBoosterAmount(PurchasableBoosterBubbleType type, int boosterCount);

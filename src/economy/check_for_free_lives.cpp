@@ -176,8 +176,8 @@ void CheckForFreeLives::RemoveLife() {
 
 bool CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
   const int before = LivesSystem::Lives();
-  const int lives = LivesSystem::AfterRefill(before, numOfLives, isPurchaseViaCoin);
-  if (!isPurchaseViaCoin) return StoreLives(lives, CommitOrLog);
+  const int lives = LivesSystem::AfterRefill(before, numOfLives, isPurchaseViaCoin, Config());
+  if (!isPurchaseViaCoin) return lives > before && StoreLives(lives, CommitOrLog);
   // The coin refill sets a fixed count: with as many lives already (a second tap, a maximum
   // above it) the coins would buy nothing, or fewer lives.
   if (lives <= before) return false;
@@ -187,12 +187,16 @@ bool CheckForFreeLives::RefillLives(int numOfLives, bool isPurchaseViaCoin) {
 }
 
 CheckForFreeLives::Listener CheckForFreeLives::Subscribe(UpdateCallback update, FinishCallback finish) {
+  Listener listener;
+  if (update) listener.updated = CountdownUpdated.Connect(std::move(update));
+  if (finish) listener.finished = CountdownFinished.Connect(std::move(finish));
+  // Every display registered hears the state, the new one with the others.
   if (isRunningCountdown_) {
-    if (update) update(timeSpan_, LivesSystem::Lives());
-  } else if (finish) {
-    finish(LivesSystem::Lives());
+    CountdownUpdated.Emit(timeSpan_, LivesSystem::Lives());
+  } else {
+    CountdownFinished.Emit(LivesSystem::Lives());
   }
-  return {CountdownUpdated.Connect(std::move(update)), CountdownFinished.Connect(std::move(finish))};
+  return listener;
 }
 
 }  // namespace bg

@@ -40,8 +40,8 @@ class CheckForFreeLives : public Component {
   struct Listener {
     Connection updated, finished;
   };
-  // Connects a display and tells it the current state at once (an update while a countdown
-  // runs, a finish otherwise).
+  // Connects a display, then tells every connected display the current state at once (an
+  // update while a countdown runs, a finish otherwise).
   [[nodiscard]] Listener Subscribe(UpdateCallback update, FinishCallback finish);
 
   // The catch-up run, when the component is created and whenever the game comes back to the

@@ -30,21 +30,27 @@ int CollectedCount(int slotCount) {
 
 bool ResetDay() { return Preferences::SetInt(PK::CollectedRewardCount, 0); }
 
-bool RecordCollected(int index, int slotCount) {
-  const int count = IsDayChanged() ? 0 : CollectedCount(slotCount);
-  if (index != count || index < 0 || index >= slotCount) {
+std::optional<int> SlotToCollect(int index, int slotCount) {
+  if (slotCount <= 0) return std::nullopt;
+  if (IsDayChanged()) return 0;
+  const int open = CollectedCount(slotCount);
+  if (index != open || open >= slotCount) {
     Log::Warning("daily ad reward: slot " + std::to_string(index) + " reported collected while slot " +
-                 std::to_string(count) + " is the open one; nothing is recorded");
-    return false;
+                 std::to_string(open) + " is the open one; nothing is given");
+    return std::nullopt;
   }
+  return index;
+}
+
+PreferenceBatch CollectedMark(int slot, int slotCount) {
   PreferenceBatch batch;
-  batch.SetInt(PK::CollectedRewardCount, count + 1);
+  batch.SetInt(PK::CollectedRewardCount, slot + 1);
   batch.SetString(PK::LastDailyCoinCollect, ToStoredForm(TodayMidnight()));
-  if (index + 1 >= slotCount) {
+  if (slot + 1 >= slotCount) {
     const DateTime now = Clock::Current().Now();
     batch.SetString(PK::NextDailyReward, ToStoredForm(now.AddSeconds(86400 - now.TimeOfDay().TotalSeconds())));
   }
-  return Preferences::Commit(batch);
+  return batch;
 }
 
 std::optional<TimeSpan> RemainingWait() {

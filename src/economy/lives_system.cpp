@@ -23,9 +23,11 @@ int LivesSystem::AfterAddLife(int lives, const GameConfiguration& config) {
 
 int LivesSystem::AfterRemoveLife(int lives) { return std::max(lives - 1, 0); }
 
-int LivesSystem::AfterRefill(int lives, int livesCount, bool isPurchaseViaCoin) {
-  if (isPurchaseViaCoin) return 5;
-  return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(lives) + livesCount, 0, kLivesCap));
+int LivesSystem::AfterRefill(int lives, int livesCount, bool isPurchaseViaCoin, const GameConfiguration& config) {
+  const int full = std::clamp(config.MaxLives, 0, kLivesCap);
+  if (isPurchaseViaCoin) return std::max(lives, std::min(5, full));
+  const int64_t added = std::clamp<int64_t>(static_cast<int64_t>(lives) + livesCount, 0, full);
+  return static_cast<int>(std::max<int64_t>(lives, added));
 }
 
 }  // namespace bg

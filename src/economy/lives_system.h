@@ -15,13 +15,13 @@ class LivesSystem {
   // The count as stored (0 when missing), within 0..kLivesCap.
   static int Lives();
 
-  // One more, up to MaxLives; a count already above it (an ad reward) is kept.
+  // One more, up to MaxLives; a count already above it (stored by an older version) is kept.
   static int AfterAddLife(int lives, const GameConfiguration& config);
   // One fewer, never below 0.
   static int AfterRemoveLife(int lives);
-  // Bought with coins: a full set of 5 lives (whatever MaxLives is). Otherwise adds livesCount
-  // with no clamp at MaxLives (the one-life ad reward goes past it), only at kLivesCap.
-  static int AfterRefill(int lives, int livesCount, bool isPurchaseViaCoin);
+  // Bought with coins: a set of 5 lives (whatever a larger MaxLives is). Otherwise adds
+  // livesCount. Lives never pass MaxLives (a count already above it is kept, never lowered).
+  static int AfterRefill(int lives, int livesCount, bool isPurchaseViaCoin, const GameConfiguration& config);
 };
 
 }  // namespace bg

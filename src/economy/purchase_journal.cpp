@@ -41,6 +41,66 @@ PurchaseJournal PurchaseJournal::Load() {
   return journal;
 }
 
+namespace {
+
+// The JSON string literals of a text, as written (escapes left in), each at most kMaxTokenBytes;
+// `keys` tells whether each was followed by a colon.
+struct Literal {
+  std::string text;
+  bool key = false;
+};
+std::vector<Literal> Literals(std::string_view text, size_t maxCount) {
+  std::vector<Literal> out;
+  size_t at = 0;
+  while (out.size() < maxCount) {
+    const size_t open = text.find('"', at);
+    if (open == std::string_view::npos) break;
+    size_t close = open + 1;
+    while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+    if (close >= text.size()) break;  // cut short: the last string is not whole
+    Literal l{std::string(text.substr(open + 1, close - open - 1))};
+    size_t after = close + 1;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\n' || text[after] == '\t')) ++after;
+    l.key = after < text.size() && text[after] == ':';
+    if (l.text.size() <= PurchaseJournal::kMaxTokenBytes) out.push_back(std::move(l));
+    at = close + 1;
+  }
+  return out;
+}
+
+bool IsDigest(std::string_view s) {
+  return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace
+
+PurchaseJournal PurchaseJournal::Rebuild(std::string_view damagedText) {
+  PurchaseJournal journal;
+  // A journal holds at most 64 pairs and 32 digests: a few more strings than that are looked at.
+  const std::vector<Literal> strings = Literals(damagedText, 4 * (kMaxCredited + kMaxCompleted));
+  std::vector<std::string> seen;  // digests of what counts as completed
+  for (size_t i = 0; i < strings.size(); ++i) {
+    const Literal& s = strings[i];
+    if (s.key) continue;
+    const bool pairToken = i >= 1 && strings[i - 1].key && strings[i - 1].text == "token";
+    if (pairToken && i + 2 < strings.size() && strings[i + 1].key && strings[i + 1].text == "product" &&
+        !strings[i + 2].key && !s.text.empty() && journal.credited_.size() < kMaxCredited) {
+      journal.credited_.push_back({s.text, strings[i + 2].text});
+      i += 2;
+      continue;
+    }
+    seen.push_back(IsDigest(s.text) ? s.text : Digest(s.text));
+  }
+  // The latest digests are kept when there are more than the list holds.
+  if (seen.size() > kMaxCompleted) seen.erase(seen.begin(), seen.end() - kMaxCompleted);
+  journal.completed_ = std::move(seen);
+  return journal;
+}
+
+bool PurchaseJournal::Store() const { return Preferences::SetString(PreferenceKeys::PurchaseJournal, ToText()); }
+
 bool PurchaseJournal::IsCredited(std::string_view token) const {
   return std::any_of(credited_.begin(), credited_.end(), [&](const Entry& e) { return e.token == token; });
 }
@@ -82,7 +142,7 @@ bool PurchaseJournal::MarkCompleted(const std::vector<StorePurchase>& purchases)
       if (completed_.size() > kMaxCompleted) completed_.erase(completed_.begin());
     }
   }
-  return Preferences::SetString(PreferenceKeys::PurchaseJournal, ToText());
+  return Store();
 }
 
 }  // namespace bg

@@ -32,6 +32,10 @@ class PurchaseJournal {
 
   // The journal as stored; a damaged one reads as empty and says so in the log (`damaged`).
   static PurchaseJournal Load();
+  // What a damaged journal's text still shows: every whole {"token": .., "product": ..} pair is
+  // credited again, and every other string in it (a completed digest, a token cut from its
+  // product) counts as completed, so nothing it mentions is ever credited twice.
+  static PurchaseJournal Rebuild(std::string_view damagedText);
 
   bool IsCredited(std::string_view token) const;
   bool IsCompleted(std::string_view token) const;
@@ -45,6 +49,8 @@ class PurchaseJournal {
   void AddCredited(const Entry& entry, PreferenceBatch& batch);
   // Moves the tokens from credited to completed and stores the journal (one write).
   bool MarkCompleted(const std::vector<StorePurchase>& purchases);
+  // Stores the journal as it is (one write).
+  bool Store() const;
 
   std::string ToText() const;
   // The digest a completed token is kept as.

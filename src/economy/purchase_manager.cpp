@@ -151,19 +151,34 @@ void PurchaseManager::InitiatePurchase(std::string_view storeId) {
   if (Controller) Controller->InitiatePurchase(storeId);
 }
 
-void PurchaseManager::OnInitialized(StoreController& controller) {
-  Controller = &controller;
-  // Credited before the game stopped, but the store was never told: tell it now.
-  PurchaseJournal journal = PurchaseJournal::Load();
-  if (journal.damaged()) {
-    // Kept aside, and told to the player, once: the next start finds the same text kept.
-    const std::string text = Preferences::GetString(PreferenceKeys::PurchaseJournal, "");
-    if (Preferences::GetString(PreferenceKeys::PurchaseJournalDamaged, "") != text) {
-      Preferences::SetString(PreferenceKeys::PurchaseJournalDamaged, text);
-      if (DataManager::Instance) DataManager::Instance->NoteRecoveredDamage();
+bool PurchaseManager::EnsureJournal() {
+  if (!PurchaseJournal::Load().damaged()) return true;
+  // Kept aside, and told to the player, once: the next start finds the same text kept.
+  const std::string text = Preferences::GetString(PreferenceKeys::PurchaseJournal, "");
+  if (Preferences::GetString(PreferenceKeys::PurchaseJournalDamaged, "") != text) {
+    if (DataManager::Instance) DataManager::Instance->NoteRecoveredDamage();
+    if (!Preferences::SetString(PreferenceKeys::PurchaseJournalDamaged, text)) {
+      Log::Error("purchases: the damaged journal could not be kept aside; purchases wait until it is");
+      return false;
     }
   }
-  const std::vector<PurchaseJournal::Entry> unreported = journal.credited();
+  // Rebuilt from the copy kept aside: what it still shows is never credited again.
+  const PurchaseJournal rebuilt =
+      PurchaseJournal::Rebuild(Preferences::GetString(PreferenceKeys::PurchaseJournalDamaged, ""));
+  if (!rebuilt.Store()) {
+    Log::Error("purchases: the journal could not be rebuilt; purchases wait until it is");
+    return false;
+  }
+  Log::Warning("purchases: the journal was rebuilt from its damaged copy (" + std::to_string(rebuilt.credited().size()) +
+               " credited, " + std::to_string(rebuilt.completed().size()) + " completed)");
+  return true;
+}
+
+void PurchaseManager::OnInitialized(StoreController& controller) {
+  Controller = &controller;
+  if (!EnsureJournal()) return;  // the purchases the store delivers wait too
+  // Credited before the game stopped, but the store was never told: tell it now.
+  const std::vector<PurchaseJournal::Entry> unreported = PurchaseJournal::Load().credited();
   for (const PurchaseJournal::Entry& e : unreported) {
     Log::Info("purchases: a purchase of " + e.productId + " credited earlier is reported complete now");
     Complete({e.productId, e.token});
@@ -196,8 +211,15 @@ void PurchaseManager::NoteCompleted() {
 
 void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
   StepReached.Emit(Step::Delivered, purchase);
+  // Each way out tells the open shop, so its overlay never waits for good.
   if (purchase.token.empty() || purchase.token.size() > PurchaseJournal::kMaxTokenBytes) {
     Log::Error("purchases: the store confirmed a purchase without a usable token; nothing is credited");
+    ShopMessage.Emit("There was an error when purchasing: the store's answer could not be read.");
+    return;
+  }
+  if (!EnsureJournal()) {
+    // Not credited and not completed: the store delivers it again once the journal is whole.
+    ShopMessage.Emit(std::string(kCoinsLaterText));
     return;
   }
   PurchaseJournal journal = PurchaseJournal::Load();
@@ -205,12 +227,14 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
     Log::Warning("purchases: the store delivered a purchase of " + purchase.productId +
                  " again that was credited and completed before; nothing is credited");
     if (Controller) Controller->ConfirmPendingPurchase(purchase);
+    ShopMessage.Emit(std::string(kAlreadyCreditedText));
     return;
   }
   if (journal.IsCredited(purchase.token)) {
     Log::Warning("purchases: the store delivered a purchase of " + purchase.productId +
                  " again that was credited before; it is reported complete, nothing is credited");
     Complete(purchase);
+    ShopMessage.Emit(std::string(kAlreadyCreditedText));
     return;
   }
   const auto& items = Config().IapItems;
@@ -219,10 +243,12 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
     Log::Warning("purchases: a purchase of the unknown product \"" + purchase.productId.substr(0, 256) +
                  "\" is completed without credit");
     if (Controller) Controller->ConfirmPendingPurchase(purchase);
+    ShopMessage.Emit("There was an error when purchasing: this product is not sold any more.");
     return;
   }
   if (journal.Full()) {
     Log::Error("purchases: the journal is full of purchases the store was not told about; this one waits");
+    ShopMessage.Emit(std::string(kCoinsLaterText));
     return;
   }
   PreferenceBatch batch;
@@ -230,7 +256,7 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
   if (!CoinsSystem->Credit(item->NumCoins, std::move(batch))) {
     // Not completed: the store delivers it again at the next start.
     Log::Error("purchases: the coins of a purchase could not be stored; it is credited at the next start");
-    ShopMessage.Emit("There was an error when purchasing: the coins will arrive at the next start.");
+    ShopMessage.Emit(std::string(kCoinsLaterText));
     return;
   }
   StepReached.Emit(Step::Credited, purchase);
@@ -247,6 +273,10 @@ void PurchaseManager::OnPurchaseFailed(const StoreProduct& product, PurchaseFail
     if (const StoreProduct* p = Controller->Product(product.id)) title = p->localizedTitle;
   }
   ReportSale(product.id, ReasonName(reason));
+  if (reason == PurchaseFailureReason::UserCancelled) {
+    ShopMessage.Emit("");  // the player's own choice: the sheet closes quietly
+    return;
+  }
   ShopMessage.Emit("There was an error when purchasing " + title + ": " + GetPurchaseFailureReasonString(reason));
 }
 

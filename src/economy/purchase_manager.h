@@ -7,7 +7,7 @@
 // The order for each confirmed purchase: the credit and its journal entry in one write, the
 // shop's message, then the store is told the purchase is complete, then (on the next frame)
 // the journal notes that. At start, purchases the journal shows credited but not noted
-// complete are reported again.
+// complete are reported again. Every way a purchase ends is told to the open shop.
 
 #include <memory>
 #include <optional>
@@ -39,6 +39,11 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
   // The steps of one confirmed purchase, for the kill tests and the log.
   enum class Step { Delivered, Credited, Reported, Completed };
   Signal<Step, const StorePurchase&> StepReached;
+
+  // The shop's texts for a purchase that is not credited now.
+  static constexpr std::string_view kCoinsLaterText =
+      "There was an error when purchasing: the coins will arrive at the next start.";
+  static constexpr std::string_view kAlreadyCreditedText = "The coins of this purchase were credited before.";
 
   static std::string GetPurchaseFailureReasonString(PurchaseFailureReason reason);
   static std::string GetPurchaseFailureReasonString(int reason);
@@ -74,6 +79,10 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
   // The sales report of a purchase that went through or failed (`failure` names the reason).
   void ReportSale(const std::string& productId, std::string_view failure) const;
   void NoteCompleted();
+  // A damaged journal is kept aside (told once) and rebuilt from that copy; false while that
+  // cannot be written: purchases are then neither credited nor completed, so the store keeps
+  // them for a later start.
+  bool EnsureJournal();
   std::vector<StorePurchase> unnoted_;  // reported complete, not yet noted in the journal
 };
 

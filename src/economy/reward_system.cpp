@@ -8,6 +8,7 @@
 #include "account/data_manager.h"
 #include "economy/booster_stock.h"
 #include "economy/check_for_free_lives.h"
+#include "economy/daily_ad_reward.h"
 #include "economy/events.h"
 #include "economy/lives_system.h"
 #include "economy/stock_limits.h"
@@ -147,7 +148,7 @@ bool RewardSystem::AdLives(int amount, bool /*isPurchasedViaCoin*/) {
     Log::Warning("a life reward with no life countdown in the scene: nothing is given");
     return false;
   }
-  // Lives stop at kLivesCap: a refill there gives nothing, and says so.
+  // Lives stop at MaxLives: a refill there gives nothing, and says so.
   const int before = LivesSystem::Lives();
   return amount > 0 && lives->RefillLives(amount, false) && LivesSystem::Lives() > before;
 }
@@ -169,27 +170,31 @@ void RewardSystem::AdRateUsCoin(PreferenceBatch extra) {
 }
 
 void RewardSystem::WatchAdSequence() {
-  const int slot = adRewardPopupIndex;
-  switch (slot) {
+  // The slot's prize and its mark go in one write: a kill never leaves a slot paid and still
+  // open, and a slot that is not the open one pays nothing.
+  const std::optional<int> slot = DailyAdReward::SlotToCollect(adRewardPopupIndex, kDailyAdSlots);
+  if (!slot) return;
+  PreferenceBatch mark = DailyAdReward::CollectedMark(*slot, kDailyAdSlots);
+  bool given = false;
+  std::string alert;
+  switch (*slot) {
     case 0:
     case 1:
-      GrantCoins(kSlotCoins[slot], "daily ad reward");
-      Alert(levelScreen.get(), EarnedCoinsAlert(kSlotCoins[slot]));
+      given = GrantPrize(kSlotCoins[*slot], B::SuperAim, 0, std::move(mark), "daily ad reward");
+      alert = EarnedCoinsAlert(kSlotCoins[*slot]);
       break;
     case 2:
-      boosterBubbleType = B::ColorBomb;
-      AdWatchBooster();
-      Alert(levelScreen.get(), std::string(kColorBombAlert));
-      break;
-    case 3:
-      boosterBubbleType = B::CircleBomb;
-      AdWatchBooster();
-      Alert(levelScreen.get(), std::string(kCircleBombAlert));
+      given = GrantPrize(0, B::ColorBomb, 1, std::move(mark), "daily ad reward");
+      alert = std::string(kColorBombAlert);
       break;
     default:
+      given = GrantPrize(0, B::CircleBomb, 1, std::move(mark), "daily ad reward");
+      alert = std::string(kCircleBombAlert);
       break;
   }
-  AnalyticsEvent.Emit(RewardEventNames::WatchAdRewardCollected, RewardEventNames::WatchAdRewardNumber, slot);
+  if (!given) return;
+  Alert(levelScreen.get(), alert);
+  AnalyticsEvent.Emit(RewardEventNames::WatchAdRewardCollected, RewardEventNames::WatchAdRewardNumber, *slot);
   Events::RaisOnSequenceRewardAd();
 }
 

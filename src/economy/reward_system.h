@@ -57,7 +57,8 @@ class RewardSystem : public Component {
 
   // Coins the rating prompt gives.
   static constexpr int kRateUsCoins = 200;
-  // The daily ad reward slots.
+  // The daily ad reward slots: 25 coins, 30 coins, a colour bomb, a circle bomb.
+  static constexpr int kDailyAdSlots = 4;
   static constexpr int kSlotCoins[2] = {25, 30};
 
   const GameConfiguration* gameConfig = nullptr;  // the shared record when empty
@@ -104,6 +105,8 @@ class RewardSystem : public Component {
   // 200 coins, in one write with `extra` (the rating popup's "RateUsSuccess"), so the rating is
   // never kept without its coins nor paid twice.
   void AdRateUsCoin(PreferenceBatch extra = {});
+  // The daily ad reward slot `adRewardPopupIndex` (see DailyAdReward::SlotToCollect for which
+  // slot pays), its prize and its mark in one write; then onAdSequenceReward.
   void WatchAdSequence();
   // Day `number` (1 = the first entry) of the daily reward table; nothing outside the table.
   void AdDailyRewards(int number);

@@ -236,13 +236,46 @@ DateTime NextSpinAfter(DateTime now) {
 
 }  // namespace SpinWheelTimer
 
-bool AdSpinReward(RewardSystem& rewards, const SpinReward& segment) {
-  PreferenceBatch next;
-  next.SetString(PK::NextSpinTime, ToStoredForm(SpinWheelTimer::NextSpinAfter(Clock::Current().Now())));
-  if (segment.isBooster) {
-    return rewards.GrantPrize(0, segment.boosterBubbles, segment.rewardAmount, std::move(next), "spin wheel", true);
+bool StartSpin(const SpinReward& segment) {
+  const std::string prize = segment.isBooster ? "booster " + std::string(ToString(segment.boosterBubbles)) + " " +
+                                                    std::to_string(segment.rewardAmount)
+                                              : "coins " + std::to_string(segment.rewardAmount);
+  PreferenceBatch batch;
+  batch.SetString(PK::NextSpinTime, ToStoredForm(SpinWheelTimer::NextSpinAfter(Clock::Current().Now())));
+  batch.SetString(PK::SpinPendingPrize, prize);
+  if (!Preferences::Commit(batch)) {
+    Log::Error("the spin could not be stored; the wheel does not turn");
+    return false;
   }
-  return rewards.GrantPrize(segment.rewardAmount, B::SuperAim, 0, std::move(next), "spin wheel", true);
+  return true;
+}
+
+bool HasPendingSpinPrize() { return Preferences::HasKey(PK::SpinPendingPrize); }
+
+bool PayPendingSpinPrize(RewardSystem& rewards, bool shownByGiver) {
+  if (!HasPendingSpinPrize()) return false;
+  const std::string text = Preferences::GetString(PK::SpinPendingPrize, "");
+  PreferenceBatch paid;
+  paid.DeleteKey(PK::SpinPendingPrize);
+  // "coins N" or "booster Kind N", N within the content's own ranges.
+  const size_t first = text.find(' '), last = text.rfind(' ');
+  const std::string kind = text.substr(0, first);
+  const std::string name = first != last ? text.substr(first + 1, last - first - 1) : "";
+  int amount = 0;
+  const std::string number = first == std::string::npos ? "" : text.substr(last + 1);
+  const bool digits = !number.empty() && number.size() <= 6 &&
+                      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) amount = std::stoi(number);
+  const auto booster = ParsePurchasableBoosterBubbleType(name);
+  if (kind == "coins" && name.empty() && amount >= 1 && amount <= kMaxRewardCoins) {
+    return rewards.GrantPrize(amount, B::SuperAim, 0, std::move(paid), "spin wheel", shownByGiver);
+  }
+  if (kind == "booster" && booster && amount >= 1 && amount <= kMaxRewardBoosters) {
+    return rewards.GrantPrize(0, *booster, amount, std::move(paid), "spin wheel", shownByGiver);
+  }
+  Log::Error("the pending spin prize \"" + text.substr(0, 40) + "\" cannot be read; it is dropped");
+  Preferences::DeleteKey(PK::SpinPendingPrize);
+  return false;
 }
 
 int CurrentSpinVeriation(const SpinWheelContent& content) {

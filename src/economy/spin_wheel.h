@@ -1,8 +1,8 @@
 #pragma once
 // The rules of the map's prize wheel: eight segments, one free spin whenever the wait has run
-// out, a rewarded video that takes hours off the wait, a weighted draw for the winning segment
-// and the prize granted together with the next wait in one write. The look and the animation
-// live with the wheel's popup (ui).
+// out, a rewarded video that takes hours off the wait, a weighted draw for the winning segment,
+// the spin spent with its prize kept pending in one write when the wheel starts, and the prize
+// given when it stops. The look and the animation live with the wheel's popup (ui).
 //
 // The segment sets are content ("SpinWheel", content/spinwheel.json). The wait and the hours an
 // ad removes come from GameData::spinWheelTimeData.
@@ -85,10 +85,16 @@ bool ReduceTimer();
 DateTime NextSpinAfter(DateTime now);
 }  // namespace SpinWheelTimer
 
-// Grants the segment's prize and starts the next wait in one write, so a kill
-// never gives the prize twice or loses it. False, with nothing given and the timer unchanged,
-// when the write failed.
-bool AdSpinReward(RewardSystem& rewards, const SpinReward& segment);
+// A spin starts: the free spin is spent (the next wait starts) and the drawn segment's prize is
+// kept pending, in one write, so a kill while the wheel turns neither gives the spin back nor
+// loses the prize. False, with nothing written, when the write failed: no spin then.
+bool StartSpin(const SpinReward& segment);
+// Whether a spin's prize waits to be given.
+bool HasPendingSpinPrize();
+// The pending prize given and no longer pending, in one write (when the wheel stops, when it is
+// closed while turning, and at the next start after a kill). False when nothing was pending or
+// the write failed (the prize stays pending then). `shownByGiver` as for GrantPrize.
+bool PayPendingSpinPrize(RewardSystem& rewards, bool shownByGiver);
 
 // The set shown on the wheel ("CurrentSpinVeriation"), within the sets there are.
 int CurrentSpinVeriation(const SpinWheelContent& content);

@@ -4,17 +4,15 @@
 // once per stock and value in a session (not at every frame that reads it); the stored value
 // itself is left for the next real change to mend.
 
-#include <climits>
 #include <string_view>
+
+#include "account/record_limits.h"
 
 namespace bg {
 
-// Coins never go below zero and never wrap past the largest int.
-inline constexpr int kMaxCoins = INT_MAX;
-// Lives may pass the refill maximum (the one-life ad reward does), but never this.
+// kMaxCoins and kMaxBoosterStock are the player record's own (account/record_limits.h).
+// Lives never pass the refill maximum (MaxLives); a stored count is read within this.
 inline constexpr int kLivesCap = 99;
-// Per booster kind.
-inline constexpr int kMaxBoosterStock = 999;
 
 // `value` clamped to lo..hi; when it was outside, logs "<what> read as <value>, outside lo..hi;
 // kept as <clamped>" the first time for this `what` and value.

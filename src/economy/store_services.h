@@ -26,8 +26,9 @@ class PurchaseService {
   virtual std::optional<std::string> LocalizedPrice(std::string_view storeId) const = 0;
   virtual void InitiatePurchase(std::string_view storeId) = 0;
 
-  // The outcome of a purchase for the open coin shop to show (it closes its loading overlay and
-  // alerts with the text). Nobody listens while no shop is open: nothing is shown then.
+  // The end of a purchase for the open coin shop (it closes its loading overlay and alerts with
+  // the text; an empty text, a cancel, closes it quietly). Every way a purchase ends says so
+  // here. Nobody listens while no shop is open: nothing is shown then.
   Signal<const std::string&> ShopMessage;
 
  private:

@@ -312,6 +312,17 @@ T& BubbleObject(World& w, const std::string& name, Sprite sprite, GameObject*& r
 
 bool BubbleTemplates::ColourMarksShown() { return Preferences::GetInt(PreferenceKeys::ColorBlindEnabled, 0) == 1; }
 
+void BubbleTemplates::SetColourMarksShown(bool shown) {
+  if (shown == ColourMarksShown()) return;
+  Preferences::SetInt(PreferenceKeys::ColorBlindEnabled, shown ? 1 : 0);
+  ColourMarksChanged().Emit();
+}
+
+Signal<>& BubbleTemplates::ColourMarksChanged() {
+  static Signal<> changed;
+  return changed;
+}
+
 bg::Color BubbleTemplates::BubbleColour(ColorBubbleType type) {
   const int i = ToIndex(type);
   if (i < 0 || i >= kNumColorBubbleTypes) return bg::Color::White();

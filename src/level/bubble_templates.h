@@ -5,6 +5,7 @@
 // A bubble object:  root (Bubble kind, CircleCollider2D trigger, Rigidbody2D, Falling), layer
 // "Bubble"; child 0 "Visual" (SpriteRenderer). Covers become child 1 when attached.
 
+#include "platform/core/signal.h"
 #include "level/bubble_types.h"
 #include "platform/core/resources.h"
 #include "platform/render/texture.h"
@@ -54,6 +55,10 @@ class BubbleTemplates {
   // triangle, bars, heart, star, diamond, crescent, three dots), told apart by shape alone, on
   // the bubbles, the goal icons and the guide. Read when a bubble or an icon is made.
   static bool ColourMarksShown();
+  // Changes the setting (stored at once) and tells what shows bubbles, so an open level follows
+  // it without a restart.
+  static void SetColourMarksShown(bool shown);
+  static Signal<>& ColourMarksChanged();
   // Paints the symbol of `type` centred at (cx, cy), `size` pixels across, in `ink`.
   static void PaintColourMark(Texture& t, ColorBubbleType type, float cx, float cy, float size, bg::Color ink);
   // The body colour of a colour bubble (its pop's sparks take it too).

@@ -21,6 +21,10 @@ inline constexpr std::string_view PlayFabLastLogin = "PlayFab_Last_Login_Key";
 inline constexpr std::string_view FacebookAccessToken = "FB_ACCCESSTOKEN";   // credential store only
 inline constexpr std::string_view FacebookId = "FB_ID";
 inline constexpr std::string_view FacebookUserData = "FB_User_Data";
+// The account's data version at the last sync with it, and the record both sides held then
+// (the base that tells what this device gained or spent since).
+inline constexpr std::string_view CloudDataVersion = "Cloud_Data_Version";
+inline constexpr std::string_view CloudSyncedRecord = "Cloud_Synced_Record";
 
 // Economy and timers (stored date-times are text).
 inline constexpr std::string_view NumCoins = "num_coins";
@@ -28,6 +32,8 @@ inline constexpr std::string_view NumLives = "num_lives";
 inline constexpr std::string_view NextLifeTime = "next_life_time";
 inline constexpr std::string_view NextSpinTime = "next_spin_time";
 inline constexpr std::string_view SpinOneTimeSetup = "SpinOneTimeSetup";
+// The prize of a spin under way ("coins 25", "booster ColorBomb 1"), given when the wheel stops.
+inline constexpr std::string_view SpinPendingPrize = "spin_pending_prize";
 inline constexpr std::string_view CurrentSpinVariation = "CurrentSpinVeriation";
 inline constexpr std::string_view CollectedRewardCount = "CollectedRewardCount";
 inline constexpr std::string_view LastDailyCoinCollect = "LastDailyCoinCollect";

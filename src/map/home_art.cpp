@@ -73,22 +73,6 @@ const Sprite& HomeArt::TitleSign() {
   return sprite;
 }
 
-const Sprite& HomeArt::IconGear() {
-  static const Sprite sprite = [] {
-    Painter p(Px(28), Px(28));
-    const float s = static_cast<float>(p.w()), c = s / 2;
-    p.Fill([=](float x, float y) {
-             const float a = std::atan2(y - c, x - c);
-             const float r = std::hypot(x - c, y - c);
-             const float teeth = s * 0.36f + s * 0.08f * Smoothstep(-0.2f, 0.2f, std::cos(a * 8));
-             return std::max(r - teeth, s * 0.14f - r);
-           },
-           Color::White());
-    return Make(p.texture());
-  }();
-  return sprite;
-}
-
 const Sprite& HomeArt::PromoIcon() {
   static const Sprite sprite = [] {
     Painter p(Px(64), Px(64));

@@ -10,7 +10,6 @@ namespace bg {
 class HomeArt {
  public:
   static const Sprite& TitleSign();   // 460 x 250, a wooden sign hung from vines
-  static const Sprite& IconGear();    // 28, white
   static const Sprite& PromoIcon();   // 64, a rounded app icon with a gem
   static const Sprite& Shield();      // 96, green shield with a tick
   static const Sprite& PriceTag();    // 120 x 56, a red tag

@@ -18,6 +18,7 @@
 #include "platform/tween/tweens.h"
 #include "ui/alert_popup.h"
 #include "ui/level_popups.h"
+#include "ui/transition.h"
 #include "ui/ui_kit.h"
 #include "map/analytics_hook.h"
 #include "services/event_constant.h"
@@ -74,6 +75,16 @@ void LevelScreen::Awake() {
 void LevelScreen::Start() {
   BaseScreen::Start();
   CheckForRateUsButton();
+  if (DataManager::Instance) {
+    progressReset_ = DataManager::Instance->ProgressWasReset.Connect([this] { rebuildWhenClear_ = true; });
+  }
+}
+
+void LevelScreen::Update() {
+  BaseScreen::Update();
+  if (!rebuildWhenClear_ || popupCount() > 0 || loadingCount() > 0 || Transition::IsRunning()) return;
+  rebuildWhenClear_ = false;
+  Transition::LoadLevel(world(), world().sceneName(), kRebuildFadeSeconds, Color::Black());
 }
 
 void LevelScreen::CheckForRateUsButton() {
@@ -158,7 +169,7 @@ void LevelScreen::OpenLevelPopup() {
   if (lastLevelOfBuild >= next) {
     StartRoutine(LevelPopupDelay(next));
   } else if (BaseScreen* s = screen.get()) {
-    Alert(*s, kCommingSoonText);
+    Alert(*s, kComingSoonText);
   }
 }
 
@@ -191,6 +202,18 @@ void LevelScreen::OpenOfferPopup() { OpenFeature("Popups/OfferPopup"); }
 void LevelScreen::OnChapterPopupOpen() { OpenFeature("Popups/ChapterPopup"); }
 void LevelScreen::OnSpinWheelButtonClicked() { OpenFeature("Popups/SpinWheelPopup"); }
 void LevelScreen::OnChestButtonClicked() { OpenFeature("Popups/ChestPopup"); }
+void LevelScreen::OnSettingsButtonPressed() { OpenFeature("Popups/SettingsPopup"); }
+
+void LevelScreen::ScrollToLevel(int level) {
+  RectTransform* content = scrollView.get();
+  if (!content) return;
+  for (GameObject* child : content->gameObject().children()) {
+    if (auto* button = child->GetComponent<LevelButton>(); button && button->NumLevel == level) {
+      ScrollToCurrent(RectTransform::Of(*child));
+      return;
+    }
+  }
+}
 
 // --- pages
 
@@ -259,18 +282,50 @@ void LevelManpHandler::ChooseCurrentLevelMap() {
   if (LevelScreen* screen = levelScreen.get()) screen->Init();
 }
 
+int LevelManpHandler::CurrentPage() const {
+  int level = currentLevelNumber;
+  if (LevelScreen* screen = levelScreen.get(); screen && screen->lastLevelOfBuild > 0) {
+    level = std::min(level, screen->lastLevelOfBuild);
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (level >= pages[i].firstLevel && level <= pages[i].lastLevel) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void LevelManpHandler::ShowPageByHand(int index, bool showTop) {
+  // The page of the current level opens at the current level, wherever the player came from.
+  const bool current = index == CurrentPage();
+  ShowPage(index, current ? false : showTop);
+  if (current) {
+    if (LevelScreen* screen = levelScreen.get()) {
+      screen->ScrollToLevel(std::min(currentLevelNumber, pages[static_cast<size_t>(index)].lastLevel));
+    }
+  }
+  if (LevelMap* page = Page(index); page && page->scrollRect) page->scrollRect->vertical = true;
+}
+
+void LevelManpHandler::ShowPageOfLevel(int level) {
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (level >= pages[i].firstLevel && level <= pages[i].lastLevel) {
+      ShowPage(static_cast<int>(i), false);
+      if (LevelScreen* screen = levelScreen.get()) screen->ScrollToLevel(level);
+      if (LevelMap* page = Page(static_cast<int>(i)); page && page->scrollRect) page->scrollRect->vertical = true;
+      return;
+    }
+  }
+}
+
 void LevelManpHandler::OnPreviousMapButtonClicked() {
   const int index = active_ < 0 ? static_cast<int>(pages.size()) - 1 : active_ - 1;
   if (index < 0) return;
-  ShowPage(index, true);
-  if (LevelMap* page = Page(index); page && page->scrollRect) page->scrollRect->vertical = true;
+  ShowPageByHand(index, true);
 }
 
 void LevelManpHandler::OnNextMapButtonClicked() {
   const int index = active_ + 1;
   if (static_cast<size_t>(index) >= pages.size()) return;
-  ShowPage(index, false);
-  if (LevelMap* page = Page(index); page && page->scrollRect) page->scrollRect->vertical = true;
+  ShowPageByHand(index, false);
 }
 
 void LevelManpHandler::UpdatePagingButtons() {
@@ -317,6 +372,7 @@ void LevelButton::SetConfigButton() {
     litStars_ = lit;
   }
   if (state_ != LevelButtonState::Played) litStars_ = 0;
+  SetActive(numLevelTextLocked, state_ == LevelButtonState::Locked);
   SetActive(lockIcon, state_ == LevelButtonState::Locked);
   SetActive(ring, state_ == LevelButtonState::Current);
 }
@@ -325,10 +381,24 @@ void LevelButton::SetLevelNumberText() {
   const std::string text = std::to_string(NumLevel);
   if (Text* t = numLevelTextBlue.get()) t->text = text;
   if (Text* t = numLevelTextPink.get()) t->text = text;
+  if (Text* t = numLevelTextLocked.get()) t->text = text;
 }
 
 void LevelButton::OnButtonPressed() {
-  if (state_ == LevelButtonState::Locked) return;
+  if (state_ == LevelButtonState::Locked) {
+    // It says so: a quick shake, back to rest.
+    GameObject& o = gameObject();
+    Tweens::Kill(o);
+    o.transform().localRotation = -kShakeDegrees;
+    Tweens::Of(world())
+        .LocalRotate(o, kShakeDegrees, kShakeSeconds)
+        .SetLoops(kShakeSwings, LoopType::Yoyo)
+        .SetEase(Ease::InOutSine)
+        .OnComplete([ref = ObjRef(o)] {
+          if (GameObject* b = ref.get()) b->transform().localRotation = 0;
+        });
+    return;
+  }
   BaseScreen* screen = LevelScreenOf(world());
   if (!screen) return;
   // One popup at a time from the map's buttons (two taps in one frame open one).
@@ -339,7 +409,7 @@ void LevelButton::OnButtonPressed() {
     const int number = NumLevel;
     screen->OpenPopup<StartGamePopup>(kStartGamePopup, [number](StartGamePopup& popup) { popup.LoadLevelData(number); });
   } else {
-    Alert(*screen, kCommingSoonText);
+    Alert(*screen, kComingSoonText);
   }
 }
 
@@ -377,6 +447,14 @@ void ChapterHandler::Start() {
   }
 }
 
+void ChapterHandler::OnChapterPressed(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= chapterItems.size() || !TakeAction()) return;
+  const ChapterItem* item = chapterItems[static_cast<size_t>(index)].get();
+  const int level = item ? item->chapterStartLevelNumber : 0;
+  Close();
+  if (auto* pages = world().FindComponent<LevelManpHandler>(); pages && level > 0) pages->ShowPageOfLevel(level);
+}
+
 void ChapterHandler::SetDataString() {
   const size_t n = std::min({chapterItems.size(), ChapterNames.size(), LevelNumbers.size()});
   for (size_t i = 0; i < n; ++i) {
@@ -411,8 +489,12 @@ void SetLevelNumber::SetLevelNumber_() {
     Log::Warning("level number \"" + number + "\" is not a whole number");
     return;
   }
+  if (!DataManager::Instance || !DataManager::Instance->SetNextLevelForTesting(value)) {
+    Log::Warning("level number " + number + " is not a level of this build");
+    return;
+  }
   levelNumber = value;
-  Preferences::SetInt(PK::NextLevel, levelNumber);
+  if (auto* screen = world().FindComponent<LevelScreen>()) screen->RebuildWhenClear();
 }
 
 }  // namespace bg

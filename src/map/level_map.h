@@ -13,6 +13,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/resources.h"
+#include "platform/core/signal.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
@@ -23,7 +24,7 @@
 namespace bg {
 
 // The text for a level that is not in this build.
-inline constexpr const char* kCommingSoonText = "Comming soon...";
+inline constexpr const char* kComingSoonText = "Coming soon...";
 // The text for a map feature whose popup is not in this build yet.
 inline constexpr const char* kFeatureComingText = "This is coming in an update.\nStay tuned!";
 
@@ -54,6 +55,8 @@ class LevelScreen : public BaseScreen {
   static constexpr float kAvatarWalk = 0.8f;
   // Where the fox stands above a level button (canvas units).
   static constexpr float kAvatarLift = 88;
+  // The fade of the map built again after a progress reset.
+  static constexpr float kRebuildFadeSeconds = 0.6f;
 
   // Places the fox (walking when a level was just unlocked) and offers the current level.
   void Init();
@@ -66,12 +69,18 @@ class LevelScreen : public BaseScreen {
   void OnChapterPopupOpen();
   void OnSpinWheelButtonClicked();
   void OnChestButtonClicked();
+  void OnSettingsButtonPressed();
+  // Builds the map again once no popup is open (the progress changed under it).
+  void RebuildWhenClear() { rebuildWhenClear_ = true; }
+  // Scrolls the shown page to a level's button (moving down only, as on arrival).
+  void ScrollToLevel(int level);
 
   LevelAvatar* avatar() const { return avatar_.get(); }
 
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
 
  private:
   Routine LevelPopupDelay(int number);
@@ -81,6 +90,10 @@ class LevelScreen : public BaseScreen {
   void ScrollToCurrent(RectTransform& button);
 
   Ref<LevelAvatar> avatar_;
+  // The player reset their progress from the settings: once the popups are closed the map is
+  // built again, as it now is.
+  Connection progressReset_;
+  bool rebuildWhenClear_ = false;
 };
 
 class LevelButton;
@@ -118,6 +131,10 @@ class LevelManpHandler : public Component {
   void ChooseCurrentLevelMap();
   void OnPreviousMapButtonClicked();
   void OnNextMapButtonClicked();
+  // Shows the page holding `level`, at that level (a tap on a chapter).
+  void ShowPageOfLevel(int level);
+  // The page of the current level, or -1.
+  int CurrentPage() const;
   // The page shown, or -1.
   int activePage() const { return active_; }
   LevelMap* Page(int index);
@@ -129,6 +146,7 @@ class LevelManpHandler : public Component {
   // Shows page `index` alone and configures its buttons; with `showTop` the view starts at its
   // top, otherwise at its bottom.
   void ShowPage(int index, bool showTop);
+  void ShowPageByHand(int index, bool showTop);
   void UpdatePagingButtons();
   int active_ = -1;
 };
@@ -140,14 +158,17 @@ class LevelButton : public Component {
   int NumLevel = 0;
   Sprite currentButtonSprite, playedButtonSprite, lockedButtonSprite, yellowStarSprite, greyStarSprite;
   Ref<Image> buttonImage;
-  Ref<Text> numLevelTextBlue, numLevelTextPink;
+  Ref<Text> numLevelTextBlue, numLevelTextPink, numLevelTextLocked;
   Ref<Image> star1, star2, star3;
   ObjRef lockIcon;  // shown on a locked button
   ObjRef ring;      // the glow around the current level
 
   void SetConfigButton();
   void SetLevelNumberText();
+  // A locked level shakes (it says it is locked); others open their start popup.
   void OnButtonPressed();
+  static constexpr float kShakeDegrees = 9, kShakeSeconds = 0.06f;
+  static constexpr int kShakeSwings = 6;
 
   LevelButtonState state() const { return state_; }
   // Stars shown lit (0 when the stars are hidden).
@@ -189,6 +210,8 @@ class ChapterHandler : public Popup {
   std::vector<std::string> ChapterNames, LevelNumbers;
 
   void OnCloseButtonPressed() { Close(); }
+  // Closes the popup and shows the page of chapter `index`, at its first level.
+  void OnChapterPressed(int index);
   void SetDataString();
 
  protected:
@@ -204,7 +227,8 @@ class ButtonOpenatLevelChecker : public Component {
   void Awake() override;
 };
 
-// A test tool on the map: stores a typed number as "next_level".
+// A test tool on the map (debug builds): a typed number becomes the player's next level, and
+// the map shows it.
 class SetLevelNumber : public Component {
  public:
   Ref<Text> inputField;

@@ -61,7 +61,11 @@ LevelButton& BuildButton(World& world, Transform* content, int level, Vec2 at) {
       Ref<Text>(ui::Label(world, "NumberBlue", t, "", {84, 50}, {0, 2}, NumberStyle(Color{0.05f, 0.3f, 0.6f, 1})));
   button.numLevelTextPink =
       Ref<Text>(ui::Label(world, "NumberPink", t, "", {84, 50}, {0, 2}, NumberStyle(Color{0.6f, 0.1f, 0.35f, 1})));
-  GameObject& lock = ui::Node(world, "Lock", t, {0.5f, 0.5f}, {44, 44}, {0, 2});
+  // A locked level shows its number too, greyed, with the lock at its foot.
+  ui::LabelStyle locked = NumberStyle(Color{0.25f, 0.25f, 0.3f, 1});
+  locked.color = Color{0.82f, 0.82f, 0.86f, 1};
+  button.numLevelTextLocked = Ref<Text>(ui::Label(world, "NumberLocked", t, "", {84, 50}, {0, 6}, locked));
+  GameObject& lock = ui::Node(world, "Lock", t, {0.5f, 0.5f}, {34, 34}, {0, -34});
   ui::AddImage(lock, UiArt::Lock());
   button.lockIcon = ObjRef(lock);
   const Vec2 starAt[] = {{-32, 44}, {0, 54}, {32, 44}};
@@ -248,6 +252,9 @@ GameObject& BuildChapterPopup(World& world, Transform* parent) {
     ui::AddImage(row, UiArt::InsetPanel(), Color::White(), true);
     auto& item = row.AddComponent<ChapterItem>();
     item.chapterStartLevelNumber = chapter.firstLevel;
+    // A tap on a chapter goes to its page.
+    ui::AddPressAnimation(row);
+    OnClick(row.AddComponent<AnimatedButton>(), popup, [i](ChapterHandler& p) { p.OnChapterPressed(i); });
     GameObject& badge = ui::Node(world, "Badge", &row.transform(), {0, 0.5f}, {70, 70}, {46, 0});
     ui::AddImage(badge, MapArt::Ground(chapter.theme));
     ui::Picture(world, "Plant", &badge.transform(), MapArt::Decoration(chapter.theme, 0), {0, 2}, 0.6f);

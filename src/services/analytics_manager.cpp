@@ -211,10 +211,10 @@ void AnalyticsManager::Event_Complete_VideoAd(std::string_view adSdkName,
                                               std::string_view adPlacement) {
   Ad("show", "rewarded_video", adSdkName, adPlacement);
 }
-// A video that failed to load is reported with the same action as one that was watched.
+// A video that failed to load is a failure, never counted as a video shown.
 void AnalyticsManager::Event_Fail_To_Load_VideoAd(std::string_view adSdkName,
                                                   std::string_view adPlacement) {
-  Ad("show", "rewarded_video", adSdkName, adPlacement);
+  Ad("failed_show", "rewarded_video", adSdkName, adPlacement);
 }
 void AnalyticsManager::Event_Success_IAP_Purchase(std::string_view currency, int amount,
                                                   std::string_view itemType, std::string_view itemId,

@@ -11,30 +11,33 @@ namespace bg {
 
 namespace {
 
+// A field and the game's own range for it: a value outside refuses the whole record.
 template <class Record>
 struct Field {
   const char* name;
   int Record::*member;
+  int min, max;
 };
 
+constexpr int kPack = kMaxRemoteBoosterPack, kPrice = kMaxRemoteBoosterPrice;
 constexpr std::array<Field<BoosterPrice>, 10> kBoosterFields = {{
-    {"SuperAimBoosterAmount", &BoosterPrice::SuperAimBoosterAmount},
-    {"SuperAimBoosterPrice", &BoosterPrice::SuperAimBoosterPrice},
-    {"RainbowBubbleBoosterAmount", &BoosterPrice::RainbowBubbleBoosterAmount},
-    {"RainbowBubbleBoosterPrice", &BoosterPrice::RainbowBubbleBoosterPrice},
-    {"HorizontalBombBoosterAmount", &BoosterPrice::HorizontalBombBoosterAmount},
-    {"HorizontalBombBoosterPrice", &BoosterPrice::HorizontalBombBoosterPrice},
-    {"CircleBombBoosterAmount", &BoosterPrice::CircleBombBoosterAmount},
-    {"CircleBombBoosterPrice", &BoosterPrice::CircleBombBoosterPrice},
-    {"ColorBombBoosterAmount", &BoosterPrice::ColorBombBoosterAmount},
-    {"ColorBombBoosterPrice", &BoosterPrice::ColorBombBoosterPrice},
+    {"SuperAimBoosterAmount", &BoosterPrice::SuperAimBoosterAmount, 1, kPack},
+    {"SuperAimBoosterPrice", &BoosterPrice::SuperAimBoosterPrice, 1, kPrice},
+    {"RainbowBubbleBoosterAmount", &BoosterPrice::RainbowBubbleBoosterAmount, 1, kPack},
+    {"RainbowBubbleBoosterPrice", &BoosterPrice::RainbowBubbleBoosterPrice, 1, kPrice},
+    {"HorizontalBombBoosterAmount", &BoosterPrice::HorizontalBombBoosterAmount, 1, kPack},
+    {"HorizontalBombBoosterPrice", &BoosterPrice::HorizontalBombBoosterPrice, 1, kPrice},
+    {"CircleBombBoosterAmount", &BoosterPrice::CircleBombBoosterAmount, 1, kPack},
+    {"CircleBombBoosterPrice", &BoosterPrice::CircleBombBoosterPrice, 1, kPrice},
+    {"ColorBombBoosterAmount", &BoosterPrice::ColorBombBoosterAmount, 1, kPack},
+    {"ColorBombBoosterPrice", &BoosterPrice::ColorBombBoosterPrice, 1, kPrice},
 }};
 constexpr std::array<Field<SpinWheelTimeData>, 2> kSpinFields = {{
-    {"NextSpinTime", &SpinWheelTimeData::NextSpinTime},
-    {"ReduceSpinwheelTime", &SpinWheelTimeData::ReduceSpinwheelTime},
+    {"NextSpinTime", &SpinWheelTimeData::NextSpinTime, 1, kMaxRemoteSpinWaitHours},
+    {"ReduceSpinwheelTime", &SpinWheelTimeData::ReduceSpinwheelTime, 0, kMaxRemoteSpinWaitHours},
 }};
 constexpr std::array<Field<ChestRewardOpenData>, 1> kChestFields = {{
-    {"ChestOpenLevelInterval", &ChestRewardOpenData::ChestOpenLevelInterval},
+    {"ChestOpenLevelInterval", &ChestRewardOpenData::ChestOpenLevelInterval, 1, kMaxRemoteChestInterval},
 }};
 
 template <class Record, size_t N>
@@ -43,8 +46,12 @@ std::optional<Record> ReadRecord(const nlohmann::json& value, const std::array<F
   if (!value.is_object()) return std::nullopt;
   for (const auto& f : fields) {
     if (!value.contains(f.name)) continue;
-    const std::optional<int> v = JsonInt(value, f.name);
-    if (!v) return std::nullopt;
+    const std::optional<int> v = JsonIntIn(value, f.name, f.min, f.max);
+    if (!v) {
+      Log::Warning(std::string("remote values: ") + f.name + " is not a whole number from " + std::to_string(f.min) +
+                   " to " + std::to_string(f.max) + "; the record is refused");
+      return std::nullopt;
+    }
     record.*(f.member) = *v;
   }
   return record;

@@ -11,6 +11,12 @@
 
 namespace bg {
 
+// The game's own ranges for the remote values; a record with a value outside is refused whole.
+inline constexpr int kMaxRemoteBoosterPack = 99;
+inline constexpr int kMaxRemoteBoosterPrice = 1'000'000;
+inline constexpr int kMaxRemoteSpinWaitHours = 24 * 30;
+inline constexpr int kMaxRemoteChestInterval = 1000;
+
 struct BoosterPrice {
   int SuperAimBoosterAmount = 1;
   int SuperAimBoosterPrice = 20;
@@ -39,8 +45,9 @@ struct ChestRewardOpenData {
 };
 
 // Records from their JSON text (an object whose members carry the field names exactly, with
-// whole-number values). nullopt for empty text or anything that is not such a record; a member
-// that is missing keeps the value of `base`.
+// whole-number values in the ranges above: a price or pack of at least 1). nullopt for empty
+// text or anything that is not such a record; a member that is missing keeps the value of
+// `base`.
 std::optional<BoosterPrice> ParseBoosterPrice(std::string_view text, const BoosterPrice& base = {});
 std::optional<SpinWheelTimeData> ParseSpinWheelTimeData(std::string_view text,
                                                         const SpinWheelTimeData& base = {});

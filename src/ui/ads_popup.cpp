@@ -19,18 +19,6 @@ namespace {
 
 constexpr const char* kNotLoaded = "Ad could not Load.\nPlease try again later.";
 
-// The slot being watched waits for its reward here, not in the popup: a reward that arrives
-// after the popup has gone is still recorded for its slot (and never a second time).
-struct PendingSlot {
-  Connection connection;
-  Ref<AdsPopup> popup;
-  int slots = 0;
-};
-PendingSlot& Pending() {
-  static PendingSlot pending;
-  return pending;
-}
-
 }  // namespace
 
 void AlertAdNotLoaded(BaseScreen* screen) {
@@ -58,9 +46,12 @@ void AdsPopup::Start() {
   OnOpenPanel();
 }
 
+void AdsPopup::OnDestroy() { rewardConnection_.Disconnect(); }
+
 bool AdsPopup::IsDayChanged() const { return DailyAdReward::IsDayChanged(); }
 
 void AdsPopup::OnOpenPanel() {
+  shownDay_ = DailyAdReward::TodayMidnight();
   if (IsDayChanged()) {
     ResetRewardDetails();
   } else {
@@ -69,7 +60,7 @@ void AdsPopup::OnOpenPanel() {
 }
 
 void AdsPopup::ResetRewardDetails() {
-  if (Text* t = timerText.get()) t->text = "Come back in 00:00:00";
+  if (Text* t = timerText.get()) t->text = std::string(kRewardReadyText);
   DailyAdReward::ResetDay();
   for (int i = 0; i < slotCount(); ++i) {
     if (CoinReward* slot = rewardList[i].get()) {
@@ -90,42 +81,41 @@ void AdsPopup::SetRewards() {
     else if (i == n) slot->Show(false, false, true);
     else slot->Show(true, false, false);
   }
+  if (n < slotCount()) {
+    // A slot is open: nothing to wait for.
+    countdown_ = false;
+    if (Text* t = timerText.get()) t->text = std::string(kRewardReadyText);
+    return;
+  }
   StartCountdown();
+}
+
+bool AdsPopup::RefreshForNewDay() {
+  if (DailyAdReward::TodayMidnight() == shownDay_) return false;
+  OnOpenPanel();
+  return true;
 }
 
 void AdsPopup::WatchAdButtonClicked(int index) {
   if (index < 0 || index >= slotCount()) return;
+  // Past midnight the row starts again before any video is offered; only the open slot plays.
+  if (RefreshForNewDay()) return;
+  if (index != (IsDayChanged() ? 0 : DailyAdReward::CollectedCount(slotCount()))) return;
   if (RewardSystem* rewards = RewardSystem::Instance) rewards->adRewardPopupIndex = index;
   if (AdManager* ads = AdManager::Instance()) {
     ads->SetRewardNumber(5);
     ads->ShowVideoAd();
   }
-  PendingSlot& pending = Pending();
-  pending.popup = Ref<AdsPopup>(this);
-  pending.slots = slotCount();
-  if (!pending.connection.connected() && Events::Instance) {
-    pending.connection = Events::Instance->onAdSequenceReward.Connect([] {
-      PendingSlot& p = Pending();
-      if (AdsPopup* popup = p.popup.get()) {
-        popup->CollectReward();
-        return;
-      }
-      // The popup is gone: the slot is still recorded.
-      const RewardSystem* rewards = RewardSystem::Instance;
-      DailyAdReward::RecordCollected(rewards ? rewards->adRewardPopupIndex : 0, p.slots);
-      p.connection.Disconnect();
-    });
+  // The reward system gives the slot's prize and marks it in one write, whether or not the
+  // popup is still open; the popup only shows it.
+  if (!rewardConnection_.connected() && Events::Instance) {
+    rewardConnection_ = Events::Instance->onAdSequenceReward.Connect([this] { CollectReward(); });
   }
 }
 
 void AdsPopup::CollectReward() {
-  Pending().connection.Disconnect();
-  const RewardSystem* rewards = RewardSystem::Instance;
-  const int index = rewards ? rewards->adRewardPopupIndex : 0;
-  if (index < 0 || index >= slotCount()) return;
-  if (!DailyAdReward::RecordCollected(index, slotCount())) return;
-  if (CoinReward* slot = rewardList[index].get()) slot->Show(false, true, false);
-  UnlockNextDailyReward(index + 1);
+  rewardConnection_.Disconnect();
+  OnOpenPanel();
 }
 
 void AdsPopup::UnlockNextDailyReward(int index) {
@@ -148,9 +138,15 @@ void AdsPopup::StartCountdown() {
 }
 
 void AdsPopup::Update() {
-  if (!countdown_) return;
-  RefreshTimer();
-  if (countdown_) WakeForNextWallSecond(world());
+  RefreshForNewDay();
+  if (countdown_) RefreshTimer();
+  if (countdown_) {
+    WakeForNextWallSecond(world());
+  } else {
+    // Resting: the next change is the day's.
+    const DateTime now = Clock::Current().Now();
+    world().WakeAt(world().time.unscaledTime + (86400 - now.TimeOfDay().TotalSeconds()) + 0.01);
+  }
 }
 
 void AdsPopup::RefreshTimer() {
@@ -174,7 +170,7 @@ std::string AdsPopup::GetRemainTime() {
     return GetTimeFormat();
   }
   if (wait) IsDailyReward = true;
-  return "Come back in 00:00:00";
+  return std::string(kRewardReadyText);
 }
 
 std::string AdsPopup::GetTimeFormat() const { return DailyAdReward::ComeBackText(remainTime); }

@@ -5,6 +5,7 @@
 // A separate plain button gives 25 coins for one video. RewardedAdButton is the level map's own
 // button of that kind.
 
+#include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -48,6 +49,8 @@ class AdsPopup : public Popup {
   Ref<AnimatedButton> regularAdButton;
 
   static constexpr float kRegularButtonPause = 4;
+  // The timer's text while a slot is open (the countdown shows only after the day's last one).
+  static constexpr std::string_view kRewardReadyText = "Your next reward is ready!";
 
   void OnOpenPanel();
   bool IsDayChanged() const;
@@ -61,12 +64,15 @@ class AdsPopup : public Popup {
   std::string GetTimeFormat() const;
   void OnRegularAdButtonClicked();
   void ClosedPopup() { Close(); }
+  // Shown again from the stored state when the day has changed since it was shown; true then.
+  bool RefreshForNewDay();
 
   bool isRunningCountdown() const { return countdown_; }
 
  protected:
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   void StartCountdown();
@@ -76,6 +82,8 @@ class AdsPopup : public Popup {
 
   bool countdown_ = false;
   int64_t shownSecond_ = -1;
+  DateTime shownDay_;  // the midnight that began the day the row shows
+  Connection rewardConnection_;
 };
 
 // The level map's watch-an-ad-for-coins button.

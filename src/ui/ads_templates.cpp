@@ -65,7 +65,7 @@ GameObject& BuildAdsPopup(World& world, Transform* parent) {
 
   GameObject& pill = ui::Node(world, "TimerPill", b, {0.5f, 0.5f}, {360, 52}, {0, -118});
   ui::AddImage(pill, UiArt::DarkPill(), Color::White(), true);
-  popup.timerText = Ref<Text>(ui::Label(world, "Timer", &pill.transform(), "Come back in 00:00:00", {340, 44}, {0, 2},
+  popup.timerText = Ref<Text>(ui::Label(world, "Timer", &pill.transform(), std::string(AdsPopup::kRewardReadyText), {340, 44}, {0, 2},
                                         ui::TitleText(24)));
 
   AnimatedButton& regular = ui::Button(world, "RegularAdButton", b, ButtonStyle::Green, {320, 80}, {0, -210});

@@ -6,6 +6,7 @@ const char* AlertPopup::TitleFor(const std::string& text) {
   for (const char* good : {"You Earned", "You Get", "Congratulations", "You purchased"}) {
     if (text.find(good) != std::string::npos) return "Great!";
   }
+  if (text.find("was reset") != std::string::npos) return "Done!";
   return "Oops!";
 }
 

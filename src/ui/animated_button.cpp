@@ -1,6 +1,7 @@
 #include "ui/animated_button.h"
 
 #include "platform/core/game_object.h"
+#include "ui/base_screen.h"
 #include "ui/popup.h"
 #include "ui/ui_animator.h"
 
@@ -20,6 +21,10 @@ void AnimatedButton::Awake() { animator = gameObject().GetComponent<UiAnimator>(
 
 void AnimatedButton::OnPointerClick(int pointerButton) {
   if (!Interactable || pointerButton != 0 || blockInput_ || PopupHasActed(gameObject())) return;
+  // One action at a time on a screen: a tap while another button's click or a popup is under
+  // way goes nowhere.
+  BaseScreen* screen = BaseScreen::Current(world());
+  if (screen && !screen->AcceptsClick(gameObject())) return;
   blockInput_ = true;
   Press();
   StartRoutine(Unblock());
@@ -28,6 +33,8 @@ void AnimatedButton::OnPointerClick(int pointerButton) {
 void AnimatedButton::Press() {
   if (!isActiveAndEnabled()) return;
   if (animator) animator->SetTrigger("Pressed");
+  actionPending_ = true;
+  if (BaseScreen* screen = BaseScreen::Current(world())) screen->NoteClick(*this);
   StartRoutine(InvokeLater());
 }
 
@@ -38,6 +45,7 @@ Routine AnimatedButton::Unblock() {
 
 Routine AnimatedButton::InvokeLater() {
   co_await WaitRealtime(kClickDelay);
+  actionPending_ = false;
   if (PopupHasActed(gameObject())) co_return;
   onClick.Invoke();
 }

@@ -23,12 +23,17 @@ class AnimatedButton : public Component, public PointerHandler {
   void Press();
 
   bool blockInput() const { return blockInput_; }
+  // A click was taken and its onClick has not run yet.
+  bool actionPending() const { return actionPending_; }
 
   static constexpr float kClickDelay = 0.1f;
   static constexpr float kBlockSeconds = 0.5f;
 
+
  protected:
   void Awake() override;
+  // A button hidden before its click acted holds no screen busy.
+  void OnDisable() override { actionPending_ = false; }
 
  private:
   Routine Unblock();
@@ -36,6 +41,7 @@ class AnimatedButton : public Component, public PointerHandler {
 
   UiAnimator* animator = nullptr;
   bool blockInput_ = false;
+  bool actionPending_ = false;
 };
 
 }  // namespace bg

@@ -10,7 +10,9 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "ui/alert_popup.h"
+#include "ui/animated_button.h"
 #include "ui/sound_player.h"
+#include "ui/transition.h"
 
 namespace bg {
 
@@ -29,6 +31,19 @@ void BaseScreen::LateUpdate() {
   ShowRecoveredDamage();
 }
 
+void BaseScreen::Update() {
+  const Input& input = world().input;
+  const bool back = input.GetKeyDown(Key::Back);
+  if (!back && !input.GetKeyDown(Key::Accept)) return;
+  AnimatedButton* target = nullptr;
+  if (const Popup* top = TopPopup()) {
+    target = back ? top->BackButton() : top->MainButton();
+  } else {
+    target = back ? backButton.get() : mainButton.get();
+  }
+  if (target && target->isActiveAndEnabled()) target->OnPointerClick(0);
+}
+
 void BaseScreen::ShowRecoveredDamage() {
   const auto notice = DataManager::Instance ? DataManager::Instance->TakeProgressNotice() : DataManager::ProgressNotice::None;
   const char* text = notice == DataManager::ProgressNotice::Damaged    ? kProgressDamagedText
@@ -40,13 +55,7 @@ void BaseScreen::ShowRecoveredDamage() {
 
 Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened) {
   loadingPaths_.push_back(path);
-  // Popups load in the background and are ready on a later frame; a popup opened from a button
-  // handler therefore lands on the stack after anything that handler closes.
-  co_await NextFrame();
-  if (auto it = std::find(loadingPaths_.begin(), loadingPaths_.end(), path); it != loadingPaths_.end()) {
-    loadingPaths_.erase(it);
-  }
-
+  // The panel is there at once: taps while the popup loads go nowhere.
   GameObject* canvas = Canvas.get();
   Transform* canvasTransform = canvas ? &canvas->transform() : nullptr;
 
@@ -66,6 +75,16 @@ Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)>
       .Fade(panel, [img] { return img->color.a; }, [img](float a) { img->color.a = a; }, kPanelAlpha,
             kPanelFadeSeconds)
       .SetUpdate(true);
+  ObjRef panelRef(panel);
+
+  // Popups load in the background and are ready on a later frame; a popup opened from a button
+  // handler therefore lands on the stack after anything that handler closes.
+  co_await NextFrame();
+  if (auto it = std::find(loadingPaths_.begin(), loadingPaths_.end(), path); it != loadingPaths_.end()) {
+    loadingPaths_.erase(it);
+  }
+  canvas = Canvas.get();
+  canvasTransform = canvas ? &canvas->transform() : nullptr;
 
   GameObject* instance = Resources::Instantiate(world(), path, canvasTransform);
   Popup* popup = instance ? instance->GetComponent<Popup>() : nullptr;
@@ -73,8 +92,8 @@ Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)>
     // A wiring fault: say so, and take the panel away again so the screen stays usable.
     Log::Error("popup " + path + (instance ? " has no Popup component" : " could not be created"));
     if (instance) world().Destroy(*instance);
-    std::erase(currentPanels_, ObjRef(panel));
-    world().Destroy(panel);
+    std::erase(currentPanels_, panelRef);
+    if (GameObject* p = panelRef.get()) world().Destroy(*p);
     co_return;
   }
   popup->ParentScreen = Ref<BaseScreen>(this);
@@ -82,6 +101,24 @@ Routine BaseScreen::OpenPopupAsync(std::string path, std::function<void(Popup&)>
   if (onOpened) onOpened(*popup);
   CurrentPopups.push_back(ObjRef(*instance));
 }
+
+bool BaseScreen::AcceptsClick(const GameObject& button) const {
+  const Popup* owner = nullptr;
+  bool onCanvas = false;
+  for (const Transform* t = &button.transform(); t; t = t->parent()) {
+    if (!owner) owner = t->gameObject().GetComponent<Popup>();
+    if (&t->gameObject() == Canvas.get()) onCanvas = true;
+  }
+  if (owner) {
+    if (owner->ParentScreen.get() != this) return true;  // placed by hand: not this stack's
+    return loadingCount() == 0 && TopPopup() == owner;
+  }
+  if (!onCanvas) return true;  // another canvas (drawn over the popups) keeps its own rules
+  std::erase_if(pendingClicks_, [](const Ref<AnimatedButton>& b) { return !b || !b->actionPending(); });
+  return popupCount() == 0 && loadingCount() == 0 && !Transition::IsRunning() && pendingClicks_.empty();
+}
+
+void BaseScreen::NoteClick(AnimatedButton& button) { pendingClicks_.push_back(Ref<AnimatedButton>(button)); }
 
 bool BaseScreen::IsOpenOrLoading(std::string_view path) const {
   if (std::find(loadingPaths_.begin(), loadingPaths_.end(), path) != loadingPaths_.end()) return true;

@@ -16,12 +16,19 @@
 
 namespace bg {
 
+class AnimatedButton;
+
 class BaseScreen : public Component {
  public:
   // The screen's UI canvas object; popups and their panels are parented to it.
   ObjRef Canvas;
   // Open popups, top = most recently opened. Its size is the test whether a popup is open.
   std::vector<ObjRef> CurrentPopups;
+  // What Escape (a phone's or the browser's back) and Enter press when no popup is open: the
+  // screen's way back (the pause in a level, home from the map) and its main button. With a
+  // popup open the keys go to the top popup (Popup::BackButton, MainButton). A tap's rules
+  // apply to a key as to a finger.
+  Ref<AnimatedButton> backButton, mainButton;
 
   // Starts opening the popup at `path` and returns at once. `onOpened` (may be empty) gets the
   // popup's component of type T before the popup's first frame, so OnOpen handlers see it
@@ -71,6 +78,14 @@ class BaseScreen : public Component {
   // open a second one).
   bool IsOpenOrLoading(std::string_view path) const;
 
+  // One action at a time: a tap on one of the screen's own buttons (on its canvas, not on a
+  // popup) counts only while the screen is free: no popup open or opening, no scene change, and
+  // no other of its buttons' clicks under way. A tap on a popup's button counts only on the top
+  // popup, with nothing opening over it. Taps that do not count go nowhere.
+  bool AcceptsClick(const GameObject& button) const;
+  // A click was taken: the screen is busy until the button has acted (or is gone).
+  void NoteClick(AnimatedButton& button);
+
   // Tells the player, once a session, that their saved progress was damaged and recovered, or
   // cannot be kept on this device (an alert over the screen).
   void ShowRecoveredDamage();
@@ -88,6 +103,8 @@ class BaseScreen : public Component {
   void Start() override;
   // A write the store refused (storage full) is told at once, not at the next screen.
   void LateUpdate() override;
+  // The keys. Screens that have their own Update call this one.
+  void Update() override;
 
  private:
   Routine OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened);
@@ -95,6 +112,7 @@ class BaseScreen : public Component {
   std::vector<ObjRef> currentPanels_;
   std::vector<std::string> loadingPaths_;
   long long refusedWritesSeen_ = 0;
+  mutable std::vector<Ref<AnimatedButton>> pendingClicks_;
 };
 
 }  // namespace bg

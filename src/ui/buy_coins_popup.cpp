@@ -88,6 +88,7 @@ void BuyCoinsPopup::CloseLoadingPopup() {
 
 void BuyCoinsPopup::ShowPurchaseOutcome(const std::string& text) {
   CloseLoadingPopup();
+  if (text.empty()) return;  // a cancel: the sheet closes quietly
   if (BaseScreen* screen = ParentScreen.get()) {
     screen->OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
   }

@@ -41,12 +41,13 @@ class BuyCoinsPopup : public Popup {
   void OnCloseButtonPressed() { Close(); }
   void OnCoinsChanged(int coins);
   void SetCurrentPurchasableItem(PurchasableItem* item) { currentPurchasableItem = Ref<PurchasableItem>(item); }
-  // The overlay over the shop while the store answers a purchase; it takes the touches, so no
-  // second purchase starts meanwhile.
+  // The overlay over the shop's rows while the store answers a purchase; it takes their
+  // touches, so no second purchase starts meanwhile. Close stays above it.
   ObjRef loadingPopup;
   void OpenLoadingPopup();
   void CloseLoadingPopup();
-  // The store's outcome: the overlay goes and an alert with `text` opens on the shop's screen.
+  // The store's outcome: the overlay goes and an alert with `text` opens on the shop's screen
+  // (none for an empty text: a cancelled purchase).
   void ShowPurchaseOutcome(const std::string& text);
   // Credits coins directly (not the store's path).
   void OnBuyButtonPressed(int numCoins);

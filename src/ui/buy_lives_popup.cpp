@@ -20,8 +20,16 @@ namespace bg {
 void BuyLivesPopup::Start() {
   Popup::Start();
   const GameConfiguration& config = ConfigOrShared(GameConfig);
-  if (LivesSystem::Lives() >= config.MaxLives) DisableRefillButton();
+  if (LivesSystem::Lives() >= config.MaxLives) {
+    DisableRefillButton();
+    DisableAdButton();
+  }
   if (Text* t = refillCostText.get()) t->text = std::to_string(config.LivesRefillCost);
+}
+
+void BuyLivesPopup::DisableAdButton() {
+  // A full bar has no room for a life.
+  if (AnimatedButton* b = adButton.get()) b->Interactable = false;
 }
 
 void BuyLivesPopup::DisableRefillButton() {
@@ -56,9 +64,11 @@ void BuyLivesPopup::OnRefillButtonPressed() {
     ui::Burst(world(), &p->transform(), {0, 0}, UiArt::Sparkle(), 10, 90, 16);
   }
   DisableRefillButton();
+  DisableAdButton();
 }
 
 void BuyLivesPopup::SingleLifeRefillButtonClicked() {
+  if (LivesSystem::Lives() >= ConfigOrShared(GameConfig).MaxLives) return;  // no life to give
   if (AdManager::RewardedAdLoaded()) {
     AdManager* ads = AdManager::Instance();
     ads->SetRewardNumber(3);

@@ -1,5 +1,5 @@
 #pragma once
-// Offers a full set of lives for coins, or one life for watching an ad.
+// Offers a full set of lives for coins, or one life for watching an ad; with a full bar neither.
 
 #include "level/game_configuration.h"
 #include "platform/core/game_object.h"
@@ -15,6 +15,7 @@ class BuyLivesPopup : public Popup {
   const GameConfiguration* GameConfig = nullptr;  // the shared record when empty
   Ref<Text> refillCostText;
   Ref<AnimatedButton> refillButton;
+  Ref<AnimatedButton> adButton;  // "Watch: +1"
   Ref<Image> refillButtonImage;
   Sprite refillButtonDisabledSprite;
   ObjRef livesParticles;
@@ -22,6 +23,7 @@ class BuyLivesPopup : public Popup {
   void OnRefillButtonPressed();
   void SingleLifeRefillButtonClicked();
   void DisableRefillButton();
+  void DisableAdButton();
   void OnCloseButtonPressed() { Close(); }
 
   static constexpr const char* kAdNotLoadedText = "Ad could not Load.\nPlease try again later.";

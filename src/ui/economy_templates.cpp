@@ -94,12 +94,9 @@ GameObject& BuildBuyCoinsPopup(World& world, Transform* parent) {
     return BuildRow(w, p, next++);
   };
 
-  ui::CloseButton(world, body).onClick.AddListener([ref] {
-    if (BuyCoinsPopup* p = ref.get()) p->OnCloseButtonPressed();
-  });
-
-  // Over the whole shop while the store answers a purchase.
-  GameObject& loading = ui::Fill(world, "LoadingPopup", &root.transform());
+  // Over the shop's rows while the store answers a purchase; the close button stays above it,
+  // so the shop can always be left.
+  GameObject& loading = ui::Fill(world, "LoadingPopup", &body.transform());
   ui::AddImage(loading, Sprite{}, {0, 0, 0, 0.62f}).raycastTarget = true;
   GameObject& pill = ui::Node(world, "Pill", &loading.transform(), {0.5f, 0.5f}, {320, 84});
   ui::AddImage(pill, UiArt::DarkPill(), Color::White(), true);
@@ -108,6 +105,10 @@ GameObject& BuildBuyCoinsPopup(World& world, Transform* parent) {
   ui::AddImage(spinner, UiArt::Coin());
   ui::Spin(spinner, 200);
   popup.loadingPopup = ObjRef(loading);
+
+  ui::CloseButton(world, body).onClick.AddListener([ref] {
+    if (BuyCoinsPopup* p = ref.get()) p->OnCloseButtonPressed();
+  });
   return root;
 }
 
@@ -147,6 +148,7 @@ GameObject& BuildBuyLivesPopup(World& world, Transform* parent) {
   ad.onClick.AddListener([ref] {
     if (BuyLivesPopup* p = ref.get()) p->SingleLifeRefillButtonClicked();
   });
+  popup.adButton = Ref<AnimatedButton>(ad);
 
   ui::CloseButton(world, body).onClick.AddListener([ref] {
     if (BuyLivesPopup* p = ref.get()) p->OnCloseButtonPressed();

@@ -22,6 +22,11 @@ namespace bg {
 
 namespace PK = PreferenceKeys;
 
+namespace {
+constexpr const char* kConfirmationPopup = "Popups/ConfirmationPopup";
+constexpr const char* kSettingsPopup = "Popups/SettingsPopup";
+}  // namespace
+
 // --- win and lose
 
 void EndGamePopup::Start() {
@@ -66,28 +71,33 @@ void EndGamePopup::OnCloseButtonPressed() {
 
 void EndGamePopup::OnReplayButtonPressed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
-  if (LivesSystem::Lives() >= 1) {
-    if (!TakeAction()) return;
-    Close();
-    screen->CloseTopCanvas();
-    screen->RestartLevel();
-  } else {
-    screen->OpenPopup("Popups/BuyLivesPopup");
+  if (!screen || hasActed()) return;
+  // With no life left the lives popup opens over this one, which stays for another try.
+  if (!screen->HasLifeForAnotherAttempt()) {
+    screen->OpenLivesPopup();
+    return;
   }
+  if (!TakeAction()) return;
+  Close();
+  screen->CloseTopCanvas();
+  screen->RestartLevel();
 }
 
 void EndGamePopup::OnNextButtonPresed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
-  if (LivesSystem::Lives() >= 1) {
-    if (!TakeAction()) return;
-    Close();
-    screen->CloseTopCanvas();
-    screen->PlayNextLevel();
-  } else {
-    screen->OpenPopup("Popups/BuyLivesPopup");
+  if (!screen || hasActed()) return;
+  if (!screen->HasLifeForAnotherAttempt()) {
+    screen->OpenLivesPopup();
+    return;
   }
+  if (!TakeAction()) return;
+  Close();
+  screen->CloseTopCanvas();
+  screen->PlayNextLevel();
+}
+
+void LosePopup::ShowLifeLost(bool taken) {
+  if (GameObject* heart = lifeLost.get()) heart->SetActive(taken);
 }
 
 void WinPopup::SetStars(int stars) {
@@ -175,12 +185,27 @@ GameScreen* PausePopup::Screen() const { return dynamic_cast<GameScreen*>(Parent
 
 void PausePopup::Start() {
   Popup::Start();
-  auto swapIfOff = [](AnimatedButton* button, std::string_view key) {
-    if (!button || Preferences::GetInt(key, 0) != 0) return;
-    if (auto* toggle = button->gameObject().GetComponent<IconToggle>()) toggle->SwapSprite();
+  ShowSwitches();
+}
+
+void PausePopup::ShowSwitches() {
+  auto show = [](AnimatedButton* button, std::string_view key) {
+    if (!button) return;
+    if (auto* toggle = button->gameObject().GetComponent<IconToggle>()) toggle->SetEnabled(Preferences::GetInt(key, 0) != 0);
   };
-  swapIfOff(musicButton.get(), PreferenceKeys::MusicEnabled);
-  swapIfOff(soundButton.get(), PreferenceKeys::SoundEnabled);
+  show(musicButton.get(), PreferenceKeys::MusicEnabled);
+  show(soundButton.get(), PreferenceKeys::SoundEnabled);
+}
+
+void PausePopup::OnSettingsButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen || hasActed() || screen->IsOpenOrLoading(kSettingsPopup)) return;
+  Ref<PausePopup> self(this);
+  screen->OpenPopup<Popup>(kSettingsPopup, [self](Popup& settings) {
+    settings.OnClose.AddListener([self] {
+      if (PausePopup* p = self.get()) p->ShowSwitches();
+    });
+  });
 }
 
 void PausePopup::OnContinueButtonPressed() {
@@ -203,7 +228,12 @@ void PausePopup::OnSoundButtonPressed() {
 
 void PausePopup::OnRestartButtonPressed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
+  if (!screen || hasActed() || screen->IsOpenOrLoading(kConfirmationPopup)) return;
+  // The restart would leave no life for the new attempt: the lives popup instead, over this one.
+  if (!screen->HasLifeForAnotherAttempt()) {
+    screen->OpenLivesPopup();
+    return;
+  }
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
   screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
@@ -213,8 +243,13 @@ void PausePopup::OnRestartButtonPressed() {
                     [self, screenRef, confirmRef] {
                       GameScreen* s = screenRef.get();
                       if (!s) return;
-                      s->PenalizePlayer();
                       if (ConfirmationPopup* c = confirmRef.get()) c->Close();
+                      // Lives may have changed while the question was up (a refill timer).
+                      if (!s->HasLifeForAnotherAttempt()) {
+                        s->OpenLivesPopup();
+                        return;
+                      }
+                      s->PenalizePlayer();
                       if (PausePopup* p = self.get()) p->Close();
                       s->RestartLevel();
                     });
@@ -223,7 +258,7 @@ void PausePopup::OnRestartButtonPressed() {
 
 void PausePopup::OnQuitButtonPressed() {
   GameScreen* screen = Screen();
-  if (!screen) return;
+  if (!screen || hasActed() || screen->IsOpenOrLoading(kConfirmationPopup)) return;
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
   screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {

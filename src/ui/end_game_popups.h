@@ -60,7 +60,12 @@ class WinPopup : public EndGamePopup {
   int stars_ = 3;
 };
 
-class LosePopup : public EndGamePopup {};
+class LosePopup : public EndGamePopup {
+ public:
+  ObjRef lifeLost;  // the heart with "-1"
+  // The heart shows only when the lost level took a life.
+  void ShowLifeLost(bool taken);
+};
 
 class OutOfBubblesPopup : public Popup {
  public:
@@ -94,12 +99,15 @@ class PausePopup : public Popup {
   void OnQuitButtonPressed();
   void OnMusicButtonPressed();
   void OnSoundButtonPressed();
+  // The whole settings over the pause (sound and music switches follow them when it closes).
+  void OnSettingsButtonPressed();
 
  protected:
   void Start() override;
 
  private:
   GameScreen* Screen() const;
+  void ShowSwitches();
 };
 
 }  // namespace bg

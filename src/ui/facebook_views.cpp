@@ -24,10 +24,13 @@ const Sprite& FacebookBadge() {
 
 FacebookManager* Manager() { return FacebookManager::Instance; }
 
+// A button acts only while the view it belongs to is the one up: a second tap in the frame the
+// view was replaced does nothing.
 template <class F>
-void OnTap(AnimatedButton& button, F action) {
-  button.onClick.AddListener([action] {
-    if (FacebookManager* m = Manager()) action(*m);
+void OnTap(AnimatedButton& button, FacebookView view, F action) {
+  button.onClick.AddListener([view, action] {
+    FacebookManager* m = Manager();
+    if (m && m->facebookUIHandler.Shown() == view) action(*m);
   });
 }
 
@@ -54,6 +57,15 @@ void FacebookProfileData::OnEnable() {
 }
 
 void FacebookProfileData::OnDisable() { picture_.Disconnect(); }
+
+void FacebookViews::Update() {
+  // The overlay is part of the scene it was shown over: when a scene change takes it away, the
+  // login it showed ends with it rather than going on unseen.
+  if (static_cast<bool>(view_.id()) && !view_.get()) {
+    view_ = ObjRef();
+    if (FacebookManager* m = Manager(); m && m->facebookUIHandler.Shown() != FacebookView::None) m->CancelLogin();
+  }
+}
 
 void FacebookViews::Start() {
   Ref<FacebookViews> self(this);
@@ -86,7 +98,6 @@ void FacebookViews::Show(FacebookView shown) {
   c.renderMode = CanvasRenderMode::ScreenSpaceOverlay;
   c.order = kCanvasOrder;
   RectTransform::Of(canvas);
-  w.KeepAcrossLoads(canvas);
   view_ = ObjRef(canvas);
   Transform* root = &canvas.transform();
   GameObject& dim = ui::Fill(w, "Dim", root);
@@ -103,8 +114,9 @@ void FacebookViews::Show(FacebookView shown) {
   auto body = [&](const std::string& text, float y = 40, float size = 26) {
     ui::Label(w, "Body", p, text, {440, 150}, {0, y}, ui::DarkText(size));
   };
+  auto tap = [&](AnimatedButton& button, auto action) { OnTap(button, shown, action); };
   auto close = [&](auto action) {
-    OnTap(ui::RoundButton(w, "CloseButton", p, ButtonStyle::Red, UiArt::IconClose(), {-14, -14}, 56, {1, 1}), action);
+    tap(ui::RoundButton(w, "CloseButton", p, ButtonStyle::Red, UiArt::IconClose(), {-14, -14}, 56, {1, 1}), action);
   };
 
   switch (shown) {
@@ -112,7 +124,7 @@ void FacebookViews::Show(FacebookView shown) {
     case FacebookView::Login:
       title("Log in with Facebook");
       body("Keep your levels and boosters\nsafe in the cloud.");
-      OnTap(ui::Button(w, "SureButton", p, ButtonStyle::Blue, {260, 76}, {0, -150}, "OK", 32),
+      tap(ui::Button(w, "SureButton", p, ButtonStyle::Blue, {260, 76}, {0, -150}, "OK", 32),
             [](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });
       close([](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });
       break;
@@ -125,8 +137,10 @@ void FacebookViews::Show(FacebookView shown) {
         GameObject& code = ui::Node(w, "CodeBox", p, {0.5f, 0.5f}, {340, 90}, {0, -40});
         ui::AddImage(code, UiArt::InsetPanel(), Color::White(), true);
         ui::Label(w, "Code", &code.transform(), h.userCode, {330, 80}, {0, 0}, ui::DarkText(48));
-        body("Waiting for you to approve...", -140, 22);
+        body("Waiting for you to approve...", -110, 22);
       }
+      tap(ui::Button(w, "CancelButton", p, ButtonStyle::Red, {260, 76}, {0, -190}, "Cancel", 32),
+          [](FacebookManager& f) { f.CancelLogin(); });
       break;
     case FacebookView::Loading:
       title("Loading...");
@@ -135,7 +149,7 @@ void FacebookViews::Show(FacebookView shown) {
     case FacebookView::Failed:
       title("Login failed");
       body("We could not log you in.\nCheck your connection\nand try again.");
-      OnTap(ui::Button(w, "RetryButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Retry", 32),
+      tap(ui::Button(w, "RetryButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Retry", 32),
             [](FacebookManager& f) { f.LoginToFb(); });
       close([](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });
       break;
@@ -152,7 +166,7 @@ void FacebookViews::Show(FacebookView shown) {
       widget.SetUserName(m->myFbUserData.name);
       if (m->proPicSprite) widget.SetProfilePic(m->proPicSprite);
       body("Your progress is saved in the cloud.", -60, 22);
-      OnTap(ui::Button(w, "DoneButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Done", 32),
+      tap(ui::Button(w, "DoneButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Done", 32),
             [](FacebookManager& f) { f.OnSuccessViewClosed(); });
       close([](FacebookManager& f) { f.OnSuccessViewClosed(); });
       break;
@@ -160,21 +174,28 @@ void FacebookViews::Show(FacebookView shown) {
     case FacebookView::Progress: {
       title("Choose your progress");
       const auto& s = h.syncFigures;
-      body("Server: level No :" + std::to_string(s.serverLevel) + "   coins " + std::to_string(s.serverCoins) +
-               "\nDevice: level No :" + std::to_string(s.deviceLevel) + "   coins " + std::to_string(s.deviceCoins),
-           50, 26);
-      OnTap(ui::Button(w, "ServerButton", p, ButtonStyle::Blue, {200, 76}, {-110, -150}, "Server", 30),
+      auto side = [](const char* where, int level, int coins, int boosters, int stars) {
+        std::string line = std::string(where) + ": level " + std::to_string(level) + "\n" + std::to_string(coins) +
+                           " coins, " + std::to_string(boosters) + " boosters";
+        if (stars >= 0) line += ", " + std::to_string(stars) + " stars";
+        return line;
+      };
+      body("Each side has something the other lacks.\nWhich one do you keep?", 95, 22);
+      body(side("Cloud", s.serverLevel, s.serverCoins, s.serverBoosters, s.serverStars) + "\n" +
+               side("This device", s.deviceLevel, s.deviceCoins, s.deviceBoosters, s.deviceStars),
+           -5, 24);
+      tap(ui::Button(w, "ServerButton", p, ButtonStyle::Blue, {200, 76}, {-110, -150}, "Server", 30),
             [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::ServerToDevice); });
-      OnTap(ui::Button(w, "DeviceButton", p, ButtonStyle::Orange, {200, 76}, {110, -150}, "Device", 30),
+      tap(ui::Button(w, "DeviceButton", p, ButtonStyle::Orange, {200, 76}, {110, -150}, "Device", 30),
             [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::DeviceToServer); });
       break;
     }
     case FacebookView::Confirmation:
       title("Are you sure?");
       body(h.transmissionType == TransmissionType::ServerToDevice
-               ? "The progress on this device\nis replaced by the server's."
-               : "The progress on the server\nis replaced by this device's.");
-      OnTap(ui::Button(w, "SureButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Sure", 32),
+               ? "The level, coins, boosters and stars\non this device are replaced\nby the cloud's."
+               : "The level, coins, boosters and stars\nin the cloud are replaced\nby this device's.");
+      tap(ui::Button(w, "SureButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Sure", 32),
             [](FacebookManager& f) { f.OnConfirmationSure(); });
       close([](FacebookManager& f) { f.OnConfirmationClose(); });
       break;

@@ -43,6 +43,7 @@ class FacebookViews : public Component {
 
  protected:
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:

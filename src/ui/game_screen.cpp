@@ -5,6 +5,7 @@
 #include "account/cloud_save.h"
 #include "account/data_manager.h"
 #include "economy/check_for_free_lives.h"
+#include "economy/lives_system.h"
 #include "economy/store_services.h"
 #include "level/covers.h"
 #include "level/file_utils.h"
@@ -39,6 +40,7 @@ namespace PK = PreferenceKeys;
 constexpr float kLevelCompletedCloseDelay = 0.75f;
 constexpr float kTutorialDelay = 2.0f;
 constexpr float kInterstitialDelay = 1.0f;
+constexpr const char* kBuyLivesPopup = "Popups/BuyLivesPopup";
 }  // namespace
 
 const std::shared_ptr<LevelInfo>& GameScreen::levelInfo() const {
@@ -181,17 +183,35 @@ void GameScreen::SetUpLevelWidgets() {
   }
 }
 
-void GameScreen::RestartLevel() {
-  const int level = playedLevel_ > 0 ? playedLevel_ : LevelNum;
-  if (!PlayLevel(level, false)) return;
-  if (GameLogic* logic = Field->GameLogic.get()) logic->StartGame();
+bool GameScreen::HasLifeForAnotherAttempt() const {
+  return LivesSystem::Lives() - (LevelAtStake() ? 1 : 0) >= 1;
 }
 
-void GameScreen::PlayNextLevel() {
+void GameScreen::OpenLivesPopup() {
+  if (IsOpenOrLoading(kBuyLivesPopup)) return;
+  OpenPopup(kBuyLivesPopup);
+}
+
+bool GameScreen::RestartLevel() {
+  if (!HasLifeForAnotherAttempt()) {
+    OpenLivesPopup();
+    return false;
+  }
+  const int level = playedLevel_ > 0 ? playedLevel_ : LevelNum;
+  if (!PlayLevel(level, false)) return false;
+  if (GameLogic* logic = Field->GameLogic.get()) logic->StartGame();
+  return true;
+}
+
+bool GameScreen::PlayNextLevel() {
+  if (!HasLifeForAnotherAttempt()) {
+    OpenLivesPopup();
+    return false;
+  }
   int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : playedLevel_ + 1;
   // Once every shipped level is won there is no next one: the last level is played again.
   const int playable = PlayableLevel(std::max(next, 1));
-  PlayLevel(playable > 0 ? playable : playedLevel_, true);
+  return PlayLevel(playable > 0 ? playable : playedLevel_, true);
 }
 
 void GameScreen::ContinueLevel(int extraShots) {
@@ -312,9 +332,10 @@ void GameScreen::OpenLosePopup() {
   if (auto* f = FirebaseManager::Instance) {
     f->FirebaseArgumentEvent(EventConstant::LevelFail, EventConstant::LevelNo, playedLevel_);
   }
-  // Losing costs a life now, not when the player leaves.
-  PenalizePlayer();
-  OpenPopup<LosePopup>("Popups/LosePopup", [this](LosePopup& popup) {
+  // Losing costs a life now, not when the player leaves; the popup shows it only when one went.
+  const bool lifeTaken = PenalizePlayer();
+  OpenPopup<LosePopup>("Popups/LosePopup", [this, lifeTaken](LosePopup& popup) {
+    popup.ShowLifeLost(lifeTaken);
     GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;
     const LevelInfo* info = levelInfo().get();
     if (!logic || !info) return;
@@ -332,10 +353,12 @@ void GameScreen::OnPauseButtonPressed() {
   OpenPopup("Popups/PausePopup");
 }
 
-void GameScreen::PenalizePlayer() {
-  if (attempt_ != Attempt::InPlay) return;
+bool GameScreen::PenalizePlayer() {
+  if (attempt_ != Attempt::InPlay) return false;
   attempt_ = Attempt::Charged;
+  const int before = LivesSystem::Lives();
   if (CheckForFreeLives* lives = FreeLivesChecker.get()) lives->RemoveLife();
+  return LivesSystem::Lives() < before;
 }
 
 void GameScreen::OpenTopCanvas() {

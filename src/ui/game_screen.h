@@ -60,10 +60,16 @@ class GameScreen : public BaseScreen {
   // not be loaded. `introduce` also sets up what a new level shows: its background, the booster
   // bar, the goals popup (which starts the level when it closes) and its introduction.
   bool PlayLevel(int levelNum, bool introduce);
-  // The level being played, again (try again, restart), started at once.
-  void RestartLevel();
-  // The player's next level after a win ("Next"), introduced like a new level.
-  void PlayNextLevel();
+  // The level being played, again (try again, restart), started at once. No level starts
+  // without a life: with none left the lives popup opens instead and false is returned.
+  bool RestartLevel();
+  // The player's next level after a win ("Next"), introduced like a new level; the same rule.
+  bool PlayNextLevel();
+  // Whether another attempt could start now: a life left once the attempt in play (if any) has
+  // paid its own.
+  bool HasLifeForAnotherAttempt() const;
+  // The lives popup, once however often it is asked for.
+  void OpenLivesPopup();
   // Extra shots after running out (bought or from an advertisement).
   void ContinueLevel(int extraShots);
 
@@ -85,7 +91,8 @@ class GameScreen : public BaseScreen {
   void OpenTopCanvas();
   void CloseTopCanvas();
   // Charges the attempt in play one life, once: a second call for the same attempt does nothing.
-  void PenalizePlayer();
+  // True when a life was taken (none is when the attempt was paid for, or no life was left).
+  bool PenalizePlayer();
   // A level attempt is in play: built, not won, not yet charged.
   bool LevelAtStake() const { return attempt_ == Attempt::InPlay; }
   // The level whose definition exists nearest at or below n, looked for among the shipped

@@ -92,6 +92,8 @@ void ChestPopup::OnGiftBoxClicked() {
   // a game killed before the claim, loses nothing.
   if (!LevelChest::Collect(*rewards, currentLevel, prize)) return;
   revealed_ = true;
+  // Reported where the prize is given.
+  rewards->AnalyticsEvent.Emit("GiftBoxCollected", "GiftBoxCollectedLevelNumber", currentLevel);
   if (Image* image = boosterImage.get()) image->sprite = UiArt::Booster(LevelChest::BoosterOf(prize.boosterNumber));
   if (Text* t = coinText.get()) t->text = "x " + std::to_string(prize.chestCoinAmount);
   // "TapAnimation": the lid flies open, the prize pops out; the sparkle stops.
@@ -115,9 +117,6 @@ void ChestPopup::OnGiftBoxClicked() {
 
 void ChestPopup::OnPriceClaimButtonClicked() {
   if (!revealed_ || !TakeAction()) return;
-  if (RewardSystem* rewards = RewardSystem::Instance) {
-    rewards->AnalyticsEvent.Emit("GiftBoxCollected", "GiftBoxCollectedLevelNumber", currentLevel);
-  }
   // "ClaimPriceClick": the prize went into the stock at the reveal; the map's flights show it
   // arriving. The button gives a last bounce and the chest closes.
   if (AnimatedButton* b = claimButton.get()) b->Interactable = false;

@@ -10,6 +10,7 @@
 
 namespace bg {
 
+class AnimatedButton;
 class BaseScreen;
 class UiAnimator;
 
@@ -36,6 +37,14 @@ class Popup : public Component {
   // music) do not call it. The popup's AnimatedButtons also drop their clicks from then on.
   bool TakeAction();
   bool hasActed() const { return acted_ || closing_; }
+
+  // The buttons Escape (a phone's or the browser's back) and Enter press, with a tap's rules.
+  // When not set they are found by name: the way out is "CloseButton", else "NoButton", else
+  // "OkButton"; the main button is the first of "OkButton", "YesButton", "PlayButton",
+  // "NextButton", "ReplayButton", "ContinueButton". A popup with neither ignores the key.
+  Ref<AnimatedButton> backButton, mainButton;
+  AnimatedButton* BackButton() const;
+  AnimatedButton* MainButton() const;
 
   // Seconds a popup with an animation controller stays on screen after Close.
   static constexpr float kCloseAnimationSeconds = 0.5f;

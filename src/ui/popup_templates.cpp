@@ -170,6 +170,7 @@ GameObject& BuildLose(World& world, Transform* parent) {
   ui::AddImage(heart, UiArt::Heart());
   heart.transform().localRotation = -8;
   ui::Label(world, "LifeLost", &heart.transform(), "-1", {100, 70}, {0, 6}, ui::TitleText(46));
+  popup.lifeLost = ObjRef(heart);
   Tweens::Of(world)
       .LocalRotate(heart, 8, 0.6f)
       .SetEase(Ease::InOutSine)
@@ -242,10 +243,12 @@ GameObject& BuildPause(World& world, Transform* parent) {
   auto& popup = root.AddComponent<PausePopup>();
   AddLeaveTransition(root);
   Transform* b = &body.transform();
-  popup.musicButton = Ref<AnimatedButton>(ToggleButton(world, b, "MusicButton", UiArt::IconMusic(), {-70, 170}));
-  popup.soundButton = Ref<AnimatedButton>(ToggleButton(world, b, "SoundButton", UiArt::IconSound(), {70, 170}));
+  popup.musicButton = Ref<AnimatedButton>(ToggleButton(world, b, "MusicButton", UiArt::IconMusic(), {-115, 170}));
+  popup.soundButton = Ref<AnimatedButton>(ToggleButton(world, b, "SoundButton", UiArt::IconSound(), {0, 170}));
   OnClick(*popup.musicButton, popup, [](PausePopup& p) { p.OnMusicButtonPressed(); });
   OnClick(*popup.soundButton, popup, [](PausePopup& p) { p.OnSoundButtonPressed(); });
+  OnClick(ui::RoundButton(world, "SettingsButton", b, ButtonStyle::Blue, UiArt::IconGear(), {115, 170}, 92), popup,
+          [](PausePopup& p) { p.OnSettingsButtonPressed(); });
   OnClick(ui::Button(world, "ContinueButton", b, ButtonStyle::Green, {290, 84}, {0, 45}, "Continue", 38), popup,
           [](PausePopup& p) { p.OnContinueButtonPressed(); });
   OnClick(ui::Button(world, "RestartButton", b, ButtonStyle::Blue, {290, 80}, {0, -55}, "Restart", 34), popup,
@@ -424,17 +427,17 @@ Slider& Switch(World& world, Transform* parent, const char* name, Vec2 position)
 
 GameObject& BuildSettings(World& world, Transform* parent) {
   GameObject& root = ui::PopupRoot(world, "SettingsPopup", parent);
-  GameObject& body = ui::DialogBody(world, root, {460, 560}, "Settings");
+  GameObject& body = ui::DialogBody(world, root, {460, 640}, "Settings");
   auto& popup = root.AddComponent<SettingsPopup>();
   Transform* b = &body.transform();
   ui::LabelStyle left = ui::DarkText(32);
   left.alignment = TextAnchor::MiddleLeft;
-  ui::Label(world, "SoundCaption", b, "Sound", {200, 50}, {-60, 170}, left);
-  ui::Label(world, "MusicCaption", b, "Music", {200, 50}, {-60, 100}, left);
-  ui::Label(world, "ColorBlindCaption", b, "Colour-blind", {220, 50}, {-50, 30}, left);
-  Slider& sound = Switch(world, b, "SoundSlider", {120, 170});
-  Slider& music = Switch(world, b, "MusicSlider", {120, 100});
-  Slider& colorBlind = Switch(world, b, "ColorBlindSlider", {120, 30});
+  ui::Label(world, "SoundCaption", b, "Sound", {200, 50}, {-60, 200}, left);
+  ui::Label(world, "MusicCaption", b, "Music", {200, 50}, {-60, 130}, left);
+  ui::Label(world, "ColorBlindCaption", b, "Colour-blind", {220, 50}, {-50, 60}, left);
+  Slider& sound = Switch(world, b, "SoundSlider", {120, 200});
+  Slider& music = Switch(world, b, "MusicSlider", {120, 130});
+  Slider& colorBlind = Switch(world, b, "ColorBlindSlider", {120, 60});
   popup.soundSlider = Ref<Slider>(sound);
   popup.musicSlider = Ref<Slider>(music);
   popup.colorBlindSlider = Ref<Slider>(colorBlind);
@@ -448,13 +451,25 @@ GameObject& BuildSettings(World& world, Transform* parent) {
   music.onValueChanged.AddListener([ref](float) {
     if (SettingsPopup* p = ref.get()) p->OnMusicSliderValueChanged();
   });
-  AnimatedButton& login = ui::Button(world, "FbLoginButton", b, ButtonStyle::Blue, {300, 76}, {0, -60}, "Log in", 32);
-  AnimatedButton& logout = ui::Button(world, "FbLogoutButton", b, ButtonStyle::Blue, {300, 76}, {0, -60}, "Log out", 32);
+  AnimatedButton& login = ui::Button(world, "FbLoginButton", b, ButtonStyle::Blue, {300, 76}, {0, -20}, "Log in", 32);
+  AnimatedButton& logout = ui::Button(world, "FbLogoutButton", b, ButtonStyle::Blue, {300, 76}, {0, -20}, "Log out", 32);
   popup.fbLoginButton = ObjRef(login.gameObject());
   popup.fbLogoutButton = ObjRef(logout.gameObject());
   OnClick(login, popup, [](SettingsPopup& p) { p.OnFaceBookLoginClick(); });
   OnClick(logout, popup, [](SettingsPopup& p) { p.OnFaceBookLogoutClick(); });
-  AnimatedButton& reset = ui::Button(world, "ResetProgressButton", b, ButtonStyle::Red, {300, 76}, {0, -160}, "Reset progress", 28);
+  // The cloud copy's state, shown while logged in once an upload failed.
+  GameObject& sync = ui::Node(world, "SyncRow", b, {0.5f, 0.5f}, {400, 60}, {0, -100});
+  popup.syncRow = ObjRef(sync);
+  popup.syncStatusText =
+      Ref<Text>(ui::Label(world, "SyncStatus", &sync.transform(), "Not synced", {230, 50}, {-80, 0}, left));
+  AnimatedButton& retry =
+      ui::Button(world, "SyncRetryButton", &sync.transform(), ButtonStyle::Green, {150, 56}, {115, 0}, "Retry", 26);
+  popup.syncRetryButton = ObjRef(retry.gameObject());
+  retry.onClick.AddListener([ref] {
+    if (SettingsPopup* p = ref.get()) p->OnSyncRetryClick();
+  });
+  sync.SetActive(false);
+  AnimatedButton& reset = ui::Button(world, "ResetProgressButton", b, ButtonStyle::Red, {300, 76}, {0, -190}, "Reset progress", 28);
   popup.resetProgressButton = Ref<AnimatedButton>(reset);
   popup.resetProgressImage = Ref<Image>(reset.gameObject().GetComponent<Image>());
   popup.resetProgressDisabledSprite = UiArt::Button(ButtonStyle::Grey);

@@ -46,6 +46,10 @@ SpinWheelHandler* SpinWheelHandler::Find(World& world) { return world.FindCompon
 
 void SpinWheelHandler::Start() {
   SpinWheelTimer::StartHandler();
+  // A spin the game was stopped in gave its spin already: its prize comes now.
+  if (HasPendingSpinPrize() && Wired(RewardSystem::Instance, "SpinWheelHandler.RewardSystem")) {
+    PayPendingSpinPrize(*RewardSystem::Instance, /*shownByGiver=*/false);
+  }
   ConnectAds();
   RefreshIndicator();
 }
@@ -168,6 +172,13 @@ void SpinWheelPopup::OnStartSpinButtonClicked() {
 Routine SpinWheelPopup::Spin() {
   if (RewardSystem* rewards = RewardSystem::Instance) rewards->AnalyticsEvent.Emit("StartSpin", "", 0);
   CalculateProbabilityForRandomReward();
+  // The draw and the spin it spends are stored before the wheel moves.
+  if (content.veriations.empty() || !StartSpin(DrawnSegment())) {
+    spinning_ = false;
+    StartHandler();
+    co_return;
+  }
+  if (SpinWheelHandler* handler = SpinWheelHandler::Find(world())) handler->SetNextSpinAvailableTime();
   GameObject* wheel = spinwheel.get();
   float p = 0;
   while (true) {
@@ -180,14 +191,18 @@ Routine SpinWheelPopup::Spin() {
   SetRewardImageAndNextSpinRewards();
 }
 
+const SpinReward& SpinWheelPopup::DrawnSegment() const {
+  return content.veriations[static_cast<size_t>(CurrentSpinVeriation(content))]
+      .spinRewards[static_cast<size_t>(std::clamp(rewardNumber, 0, kSpinSegments - 1))];
+}
+
 void SpinWheelPopup::SetRewardImageAndNextSpinRewards() {
   spinning_ = false;
   RewardSystem* rewards = RewardSystem::Instance;
   if (!Wired(rewards, "SpinWheelPopup.RewardSystem") || content.veriations.empty()) return;
-  const SpinReward& segment =
-      content.veriations[static_cast<size_t>(CurrentSpinVeriation(content))].spinRewards[static_cast<size_t>(rewardNumber)];
-  if (!AdSpinReward(*rewards, segment)) {
-    // Nothing was given and the wait did not start: the spin is still there.
+  const SpinReward& segment = DrawnSegment();
+  if (!PayPendingSpinPrize(*rewards, /*shownByGiver=*/true)) {
+    // The spin is spent; its prize stays pending and comes at the next start.
     StartHandler();
     return;
   }
@@ -195,7 +210,6 @@ void SpinWheelPopup::SetRewardImageAndNextSpinRewards() {
   if (GameObject* image = rewardImage.get()) {
     if (Image* picture = image->GetComponent<Image>()) picture->sprite = PictureOf(segment);
   }
-  if (SpinWheelHandler* handler = SpinWheelHandler::Find(world())) handler->SetNextSpinAvailableTime();
   StartHandler();
   StartRoutine(RewardMoveAnimation(isBooster ? shopEndPosition : coinEndPosition));
 }
@@ -269,9 +283,18 @@ Routine SpinWheelPopup::ButtonGuard() {
 }
 
 void SpinWheelPopup::OnCloseButtonClicked() {
-  // A spin cut short gives nothing and leaves the wait as it was: the spin is still there.
+  // A spin cut short still gives what it drew (the spin was spent when it started).
+  PayIfTurning();
   Close();
 }
+
+void SpinWheelPopup::PayIfTurning() {
+  if (!spinning_) return;
+  spinning_ = false;
+  if (RewardSystem* rewards = RewardSystem::Instance) PayPendingSpinPrize(*rewards, /*shownByGiver=*/false);
+}
+
+void SpinWheelPopup::OnDestroy() { PayIfTurning(); }
 
 // ------------------------------------------------------------------------------- looks
 

@@ -81,9 +81,14 @@ class SpinWheelPopup : public Popup {
  protected:
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   Routine Spin();
+  // The segment the draw chose, of the set on the wheel (content must hold a set).
+  const SpinReward& DrawnSegment() const;
+  // A spin still turning gives its pending prize now (the popup closes or goes with its scene).
+  void PayIfTurning();
   Routine RewardMoveAnimation(Vec2 target);
   Routine ButtonGuard();
   void RefreshTimer();

@@ -70,7 +70,7 @@ const Sprite& Cached(int key, Make&& make) {
 
 enum Key : int {
   kPopupPanel = 1, kInset, kDarkPill, kRibbon, kBarBack, kBarFill, kCoin, kHeart, kStar, kStarOff,
-  kTick, kCross, kPlus, kLock, kClose, kPause, kMusic, kSound, kSlash, kPlay, kRestart, kHome,
+  kTick, kCross, kPlus, kLock, kClose, kPause, kMusic, kSound, kSlash, kPlay, kRestart, kHome, kGear,
   kGlow, kSparkle, kFish, kLeaf,
   kButton = 100, kRound = 120, kBadge = 140, kBubble = 200, kBooster = 300, kCoinStack = 400,
 };
@@ -457,6 +457,21 @@ const Sprite& UiArt::IconHome() {
         float door = RoundBox(x, y, s / 2, s * 0.76f, s * 0.08f, s * 0.13f, s * 0.02f);
         return std::max(std::min(Polygon(x, y, roof), house), -door);
       }, Color::White());
+    });
+  });
+}
+
+const Sprite& UiArt::IconGear() {
+  return Cached(kGear, [] {
+    return WhiteIcon(28, [](Painter& p, float s) {
+      const float c = s / 2;
+      p.Fill([=](float x, float y) {
+               const float a = std::atan2(y - c, x - c);
+               const float r = std::hypot(x - c, y - c);
+               const float teeth = s * 0.36f + s * 0.08f * Smoothstep(-0.2f, 0.2f, std::cos(a * 8));
+               return std::max(r - teeth, s * 0.14f - r);
+             },
+             Color::White());
     });
   });
 }

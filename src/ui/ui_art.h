@@ -44,6 +44,7 @@ class UiArt {
   static const Sprite& IconPlay();    // 28
   static const Sprite& IconRestart(); // 28
   static const Sprite& IconHome();    // 28
+  static const Sprite& IconGear();    // 28, the settings
   static const Sprite& Glow();        // 128, a soft light behind stars and prizes
   static const Sprite& Sparkle();     // 16, particle
 

@@ -30,8 +30,18 @@ TEST(PlayerData, JsonFormIsCompactInMemberOrder) {
   EXPECT_EQ(*loose, (PlayerData{9, 4, {1, 2, 3, 4, 5}}));
 }
 
+TEST(PlayerData, ResetCountTravelsWithTheRecordOnlyOnceThereIsOne) {
+  PlayerData d{250, 1, {3, 0, 1, 3, 2}};
+  d.progressResets = 2;
+  EXPECT_EQ(d.ToJson(), R"({"coin":250,"nextLevel":1,"boosterList":[3,0,1,3,2],"progressResets":2})");
+  EXPECT_EQ(*PlayerData::FromJson(d.ToJson()), d);
+  EXPECT_EQ(PlayerData::Recover(d.ToJson(), PlayerData{}).progressResets, 2) << "salvaged from a damaged record";
+}
+
 TEST(PlayerData, RecordsThatCannotBeUsedAreRefused) {
   for (const char* bad : {"", "{", "[]", "null", R"({"coin":1,"boosterList":[1,1,1,1,1]})",
+                          R"({"coin":1,"nextLevel":2,"boosterList":[1,1,1,1,1],"progressResets":-1})",
+                          R"({"coin":1,"nextLevel":2,"boosterList":[1,1,1,1,1],"progressResets":"1"})",
                           R"({"coin":1,"nextLevel":0,"boosterList":[1,1,1,1,1]})",
                           R"({"coin":1,"nextLevel":"2","boosterList":[1,1,1,1,1]})",
                           R"({"coin":1,"nextLevel":2,"boosterList":[1,1,1,1]})",

@@ -33,7 +33,7 @@ class BoosterShopTest : public EconomyTest {
   GameData* prices = nullptr;
 };
 
-TEST_F(BoosterShopTest, ThreeCostThreeTimesThePriceLessTenAndNeverLessThanNothing) {
+TEST_F(BoosterShopTest, ThreeCostThreeTimesThePriceLessTenAndNeverLessThanOne) {
   struct Case {
     int price;
     int count;
@@ -41,8 +41,8 @@ TEST_F(BoosterShopTest, ThreeCostThreeTimesThePriceLessTenAndNeverLessThanNothin
   };
   const Case cases[] = {
       {20, 1, 20}, {20, 3, 50}, {20, 2, 20},  // only the pack of three has its own price
-      {2, 3, 0},                               // a tiny remote price never pays the player
-      {-5, 1, 0},
+      {2, 3, 2},                               // a tiny price: three never cost less than one
+      {-5, 1, 1},                              // nothing is ever free
       {INT_MAX, 3, INT_MAX},                   // no wrap
   };
   for (const Case& c : cases) {

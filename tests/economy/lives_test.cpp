@@ -225,8 +225,8 @@ TEST_F(LivesTest, AddRemoveAndRefillKeepTheCountdownConsistent) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 150) << "the refill cost is charged once";
   EXPECT_FALSE(checker.isRunningCountdown());
 
-  checker.RefillLives(1, false);  // the one-life ad reward is not clamped
-  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 6);
+  EXPECT_FALSE(checker.RefillLives(1, false)) << "the one-life ad reward stops at the maximum";
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 150);
 }
 
@@ -274,6 +274,13 @@ TEST_F(LivesTest, NewSubscriberIsToldAtOnce) {
   listening = {};
   checker.RemoveLife();
   EXPECT_EQ(updates, 1) << "a display that went away is not told";
+
+  // A display that subscribes tells every registered display the state, not only itself.
+  int first = 0, second = 0;
+  auto one = checker.Subscribe([&](TimeSpan, int) { ++first; }, {});
+  auto two = checker.Subscribe([&](TimeSpan, int) { ++second; }, {});
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(second, 1);
 }
 
 // A life and its timer are one write: a kill between two writes left fewer lives than the
@@ -349,7 +356,7 @@ TEST_F(LivesTest, ACoinRefillThatWouldGiveNothingChargesNothing) {
   const Case cases[] = {
       {"too few coins", 5, 1, 99, false},
       {"already five: a second tap", 5, 5, 500, false},
-      {"six from an ad reward would become five", 5, 6, 500, false},
+      {"six stored by an older version would become five", 5, 6, 500, false},
       {"a maximum of eight with six lives", 8, 6, 500, false},
       {"a maximum of eight with four lives", 8, 4, 500, true},
   };

@@ -66,6 +66,7 @@ class PurchaseTest : public EconomyTest {
     app->Step(2);
   }
   int Coins() { return Preferences::GetInt(PK::NumCoins, -1); }
+  void Step() { app->Step(2); }
 
   std::unique_ptr<HeadlessApp> app;
   PurchaseManager* manager = nullptr;
@@ -106,8 +107,8 @@ TEST_F(PurchaseTest, FailedPurchasesTellWhyAndCreditNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"coins_pack_1", false, "There was an error when purchasing Pouch of Coins: User cancelled."},
-      {TestStoreIds::Canceled, true, "There was an error when purchasing Test purchase: User cancelled."},
+      {"coins_pack_1", false, ""},  // a cancel closes the sheet quietly
+      {TestStoreIds::Canceled, true, ""},
       {TestStoreIds::Declined, true, "There was an error when purchasing Test purchase: Payment was declined."},
       {TestStoreIds::Unavailable, true, "There was an error when purchasing Test purchase: Product is not available."},
       {"no_such_pack", true, "There was an error when purchasing no_such_pack: Product is not available."},
@@ -150,7 +151,82 @@ TEST_F(PurchaseTest, AnUnknownProductIsCompletedWithoutCredit) {
   Start();
   manager->ProcessPurchase({"retired_pack", "token-9"});
   EXPECT_EQ(Coins(), -1) << "nothing written";
-  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(messages, std::vector<std::string>{"There was an error when purchasing: this product is not sold any more."});
+}
+
+// However a purchase ends, the open shop hears of it once (its overlay never waits for good).
+TEST_F(PurchaseTest, EveryEndOfAPurchaseReachesTheShop) {
+  Start();
+  manager->ProcessPurchase({"coins_pack_2", "done-1"});
+  Step();
+  struct Case {
+    const char* what;
+    StorePurchase purchase;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no token", {"coins_pack_2", ""}, "There was an error when purchasing: the store's answer could not be read."},
+      {"an oversized token", {"coins_pack_2", std::string(PurchaseJournal::kMaxTokenBytes + 1, 't')},
+       "There was an error when purchasing: the store's answer could not be read."},
+      {"a completed token", {"coins_pack_2", "done-1"}, std::string(PurchaseManager::kAlreadyCreditedText)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    manager->ProcessPurchase(c.purchase);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+  }
+  // A journal full of purchases the store was not told about.
+  PurchaseJournal full;
+  PreferenceBatch batch;
+  for (size_t i = 0; i < PurchaseJournal::kMaxCredited; ++i) full.AddCredited({"t" + std::to_string(i), "x"}, batch);
+  ASSERT_TRUE(Preferences::Commit(batch));
+  messages.clear();
+  manager->ProcessPurchase({"coins_pack_2", "one-more"});
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(PurchaseManager::kCoinsLaterText)});
+  EXPECT_EQ(Coins(), 100 + 2500);
+}
+
+// The test store as a real one: a purchase its own ledger cannot record is never made, so
+// nothing is promised for a next start that the next start does not keep.
+TEST_F(PurchaseTest, AStoreThatCannotRecordAPurchaseDoesNotMakeIt) {
+  Start();
+  manager->InitiatePurchase("coins_pack_2");
+  ASSERT_TRUE(store->sheet());
+  prefs.refuse = true;  // a full disk
+  store->sheet()->Buy();
+  app->Step(2);
+  prefs.refuse = false;
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"There was an error when purchasing coins_pack_2: Purchasing is not available."});
+  EXPECT_TRUE(store->Unfinished().empty());
+  Start();
+  EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 100), 100) << "nothing bought, nothing owed";
+}
+
+// With the journal damaged, a purchase the store delivers again is held until the journal is
+// rebuilt from the copy kept aside; what that copy shows is never credited twice.
+TEST_F(PurchaseTest, ADamagedJournalHoldsRedeliveredPurchasesUntilItIsRebuilt) {
+  const std::string damaged = R"({"credited": [{"token": "tok-A", "product": "coins_pack_1"}, {"token": "tok)";
+  Preferences::SetString(PK::PurchaseJournal, damaged);
+  Preferences::SetInt(PK::NumCoins, 1100);  // tok-A's 1000 coins were credited
+  Preferences::SetString(kTestStoreLedgerKey, "coins_pack_1 tok-A\ncoins_pack_2 tok-B\n");
+
+  // A start that cannot write holds both: neither credited nor completed.
+  prefs.refuse = true;
+  Start(true);
+  prefs.refuse = false;
+  EXPECT_EQ(Coins(), 1100);
+  EXPECT_EQ(store->Unfinished().size(), 2u) << "the store keeps them";
+
+  Start(true);
+  EXPECT_EQ(DataManager::Instance->TakeProgressNotice(), DataManager::ProgressNotice::Damaged) << "told";
+  EXPECT_EQ(Preferences::GetString(PK::PurchaseJournalDamaged, ""), damaged) << "kept aside";
+  EXPECT_FALSE(PurchaseJournal::Load().damaged());
+  EXPECT_EQ(Coins(), 1100 + 2500) << "tok-A is not credited again; tok-B, never credited, is";
+  EXPECT_TRUE(store->Unfinished().empty());
+  Start(true);
+  EXPECT_EQ(Coins(), 1100 + 2500);
 }
 
 TEST_F(PurchaseTest, ARefusedWriteCreditsAtTheNextStart) {

@@ -73,6 +73,12 @@ class RewardSystemTest : public EconomyTest {
   int sequenceRaised = 0;
 };
 
+// Today's daily ad slots collected so far: `count`.
+void CollectedToday(int count) {
+  Preferences::SetInt(PK::CollectedRewardCount, count);
+  Preferences::SetString(PK::LastDailyCoinCollect, ToStoredForm(Clock::Current().Now().Date()));
+}
+
 // SuperAim, RainbowBubble, HorizontalBomb, CircleBomb, ColorBomb.
 struct GrantCase {
   const char* name;
@@ -117,12 +123,14 @@ const GrantCase kGrants[] = {
      25, {2, 2, 2, 2, 2}, "You Earned 25 Coins.", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=0", true},
     {"Slot1",
      [](RewardSystem& r) {
+       CollectedToday(1);
        r.adRewardPopupIndex = 1;
        r.WatchAdSequence();
      },
      30, {2, 2, 2, 2, 2}, "You Earned 30 Coins.", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=1", true},
     {"Slot2OneColorBomb",
      [](RewardSystem& r) {
+       CollectedToday(2);
        r.adRewardPopupIndex = 2;
        r.boosterBubbleType = B::SuperAim;  // whatever it held before
        r.WatchAdSequence();
@@ -131,17 +139,26 @@ const GrantCase kGrants[] = {
      true},
     {"Slot3OneCircleBomb",
      [](RewardSystem& r) {
+       CollectedToday(3);
        r.adRewardPopupIndex = 3;
        r.WatchAdSequence();
      },
      0, {2, 2, 2, 3, 2}, "You Earned \n 1 Circle-Bomb Booster!", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=3",
      true},
-    {"Slot4GivesNothingButIsReported",
+    {"Slot4GivesNothing",
      [](RewardSystem& r) {
+       CollectedToday(4);
        r.adRewardPopupIndex = 4;
        r.WatchAdSequence();
      },
-     0, {2, 2, 2, 2, 2}, "", "Watch_Ad_Reward_Collect Watch_Ad_Reward_Number=4", true},
+     0, {2, 2, 2, 2, 2}, "", "", false},
+    {"ASlotThatIsNotTheOpenOneGivesNothing",
+     [](RewardSystem& r) {
+       CollectedToday(2);
+       r.adRewardPopupIndex = 1;  // a reward reported again, or late
+       r.WatchAdSequence();
+     },
+     0, {2, 2, 2, 2, 2}, "", "", false},
 };
 
 class RewardGrants : public RewardSystemTest, public ::testing::WithParamInterface<std::tuple<GrantCase, bool>> {};
@@ -178,6 +195,7 @@ TEST_F(RewardSystemTest, TheSequenceEventIsRaisedAfterTheGrantAndItsReport) {
   auto c = Events::Instance->onAdSequenceReward.Connect([&] {
     order.push_back("raised with " + std::to_string(GetBoosterStock(B::ColorBomb)) + " colour bombs");
   });
+  CollectedToday(2);
   rewards->adRewardPopupIndex = 2;
   rewards->WatchAdSequence();
   EXPECT_EQ(order, (std::vector<std::string>{"alert", "report", "raised with 3 colour bombs"}));
@@ -270,15 +288,19 @@ TEST_F(RewardSystemTest, LivesComeThroughTheCountdownAndOnlyAGivenLifeIsAnnounce
   app.world().CreateObject("Lives").AddComponent<CheckForFreeLives>();
   ASSERT_EQ(LivesSystem::Lives(), 5);
   rewards->AddWatchAdLife();
-  EXPECT_EQ(LivesSystem::Lives(), 6) << "the ad life goes past the refill maximum";
+  EXPECT_EQ(LivesSystem::Lives(), 5) << "lives never pass the maximum";
+  EXPECT_TRUE(alerts.empty()) << "a life at the maximum was not given";
+  Preferences::SetInt(PK::NumLives, 4);
+  rewards->AddWatchAdLife();
+  EXPECT_EQ(LivesSystem::Lives(), 5);
   EXPECT_EQ(alerts, std::vector<std::string>{"LevelScreen: You Get 1 Life."});
 
-  Preferences::SetInt(PK::NumLives, kLivesCap);
+  Preferences::SetInt(PK::NumLives, 7);  // stored above the maximum by an older version
   alerts.clear();
   rewards->AddWatchAdLife();
-  EXPECT_EQ(LivesSystem::Lives(), kLivesCap);
-  EXPECT_TRUE(alerts.empty()) << "a life at the cap was not given";
-  EXPECT_TRUE(rewards->AdLives(2, /*isPurchasedViaCoin=*/true) == false) << "at the cap";
+  EXPECT_EQ(LivesSystem::Lives(), 7) << "kept, never lowered";
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(rewards->AdLives(2, /*isPurchasedViaCoin=*/true) == false) << "at the maximum";
   Preferences::SetInt(PK::NumLives, 1);
   EXPECT_TRUE(rewards->AdLives(2, /*isPurchasedViaCoin=*/true));
   EXPECT_EQ(LivesSystem::Lives(), 3);

@@ -126,14 +126,19 @@ TEST_F(SpinWheelTimerTest, FirstRunGivesASpinAtOnceAndOnlyOnce) {
   EXPECT_EQ(prefs.writes.size(), writes);
 }
 
-TEST_F(SpinWheelTimerTest, PrizeAndNextWaitAreOneWriteAndAnAdTakesTwoHoursOff) {
+TEST_F(SpinWheelTimerTest, TheSpinAndItsDrawAreOneWriteThePrizeComesOnceAndAnAdTakesTwoHoursOff) {
   SpinWheelTimer::StartHandler();
   SpinReward booster{"RainbowBubble", 3, true, B::RainbowBubble, 10};
-  ASSERT_TRUE(AdSpinReward(*rewards, booster));
-  EXPECT_EQ(GetBoosterStock(B::RainbowBubble), 5);
-  EXPECT_TRUE(prefs.writes.back().count("next_spin_time"));
+  ASSERT_TRUE(StartSpin(booster));
+  EXPECT_EQ(prefs.writes.back(), (RecordingPreferences::Keys{"next_spin_time", std::string(PK::SpinPendingPrize)}));
+  EXPECT_FALSE(SpinWheelTimer::IsSpinAvailable()) << "spent as the wheel starts";
+  EXPECT_EQ(GetBoosterStock(B::RainbowBubble), 2) << "given when it stops";
+  ASSERT_TRUE(PayPendingSpinPrize(*rewards, true));
   EXPECT_TRUE(prefs.writes.back().count(std::string(PK::PlayerData)));
-  EXPECT_FALSE(SpinWheelTimer::IsSpinAvailable());
+  EXPECT_TRUE(prefs.writes.back().count(std::string(PK::SpinPendingPrize))) << "no longer pending, same write";
+  EXPECT_EQ(GetBoosterStock(B::RainbowBubble), 5);
+  EXPECT_FALSE(PayPendingSpinPrize(*rewards, true)) << "once";
+  EXPECT_EQ(GetBoosterStock(B::RainbowBubble), 5);
   EXPECT_EQ(SpinWheelTimer::GetRemainTime().text, "00:00:00") << "a whole day shows no days";
   EXPECT_FALSE(SpinWheelTimer::GetRemainTime().isSpin);
 
@@ -142,14 +147,32 @@ TEST_F(SpinWheelTimerTest, PrizeAndNextWaitAreOneWriteAndAnAdTakesTwoHoursOff) {
   ASSERT_TRUE(SpinWheelTimer::ReduceTimer());
   EXPECT_EQ(SpinWheelTimer::GetRemainTime().text, "20:58:59");
 
-  // A refused write gives nothing and leaves the wait as it was.
+  // A refused start spends nothing; a refused payment keeps the prize pending.
   clock.AdvanceSeconds(21 * 3600);
   ASSERT_TRUE(SpinWheelTimer::IsSpinAvailable());
   prefs.refuse = true;
-  EXPECT_FALSE(AdSpinReward(*rewards, SpinReward{"coins", 50, false, B::SuperAim, 10}));
+  EXPECT_FALSE(StartSpin(SpinReward{"coins", 50, false, B::SuperAim, 10}));
+  prefs.refuse = false;
+  EXPECT_TRUE(SpinWheelTimer::IsSpinAvailable());
+  EXPECT_FALSE(HasPendingSpinPrize());
+  ASSERT_TRUE(StartSpin(SpinReward{"coins", 50, false, B::SuperAim, 10}));
+  prefs.refuse = true;
+  EXPECT_FALSE(PayPendingSpinPrize(*rewards, true));
   prefs.refuse = false;
   EXPECT_EQ(CoinsSystem::Balance(), 100);
-  EXPECT_TRUE(SpinWheelTimer::IsSpinAvailable());
+  EXPECT_TRUE(HasPendingSpinPrize());
+  EXPECT_TRUE(PayPendingSpinPrize(*rewards, true));
+  EXPECT_EQ(CoinsSystem::Balance(), 150);
+}
+
+TEST_F(SpinWheelTimerTest, AnUnreadablePendingPrizeIsDroppedAndTold) {
+  for (const char* text : {"coins -5", "coins 1e9", "booster Nothing 1", "booster ColorBomb 100", "coins", ""}) {
+    SCOPED_TRACE(text);
+    Preferences::SetString(PK::SpinPendingPrize, text);
+    EXPECT_FALSE(PayPendingSpinPrize(*rewards, true));
+    EXPECT_FALSE(HasPendingSpinPrize());
+    EXPECT_EQ(CoinsSystem::Balance(), 100);
+  }
 }
 
 TEST_F(SpinWheelTimerTest, WaitsShowHoursMinutesSecondsWithoutDays) {

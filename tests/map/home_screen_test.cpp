@@ -83,7 +83,12 @@ TEST_F(HomeTest, PlayGoesIntoLevelOneForANewPlayerAndToTheMapForOthers) {
     Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
     Preferences::SetInt(PK::PrivacyPolicy, 1);
     OpenHome();
-    ASSERT_TRUE(Tap("PlayButton"));
+    // Enter plays as the button does.
+    if (c.lastSelected % 2 == 0) {
+      ASSERT_TRUE(Tap("PlayButton"));
+    } else {
+      w.input.QueueKey(Key::Accept);
+    }
     app.RunFor(2);
     EXPECT_EQ(w.sceneName(), c.scene) << "last chosen level " << c.lastSelected;
   }

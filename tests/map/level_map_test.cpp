@@ -164,7 +164,7 @@ TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheB
       {3, {"Popups/StartGamePopup"}, ""},
       {10, {}, ""},
       {20, {}, ""},
-      {25, {"Popups/AlertPopup"}, kCommingSoonText},  // every level won
+      {25, {"Popups/AlertPopup"}, kComingSoonText},  // every level won
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.next);
@@ -266,13 +266,13 @@ TEST_F(LevelMapTest, TapsOpenTheStartPopupTheLivesPopupOrNothing) {
   }
 }
 
-TEST_F(LevelMapTest, ALevelWhoseFileIsGoneAnswersCommingSoon) {
+TEST_F(LevelMapTest, ALevelWhoseFileIsGoneAnswersComingSoon) {
   Open(10);
   std::filesystem::remove(dir / "levels" / "4.json");
   Tap(4);
   app.RunFor(0.1);
   EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
-  EXPECT_EQ(AlertText(), kCommingSoonText);
+  EXPECT_EQ(AlertText(), "Coming soon...");
 }
 
 TEST_F(LevelMapTest, WithoutLivesTheStartPopupSendsToTheLivesPopupNotIntoTheLevel) {
@@ -431,13 +431,99 @@ TEST_F(LevelMapTest, PagingButtonsShowTheOtherPages) {
   EXPECT_EQ(Button(5)->state(), LevelButtonState::Current);
 }
 
-TEST_F(LevelMapTest, TheTestToolStoresOnlyAWholeNumber) {
-  SetLevelNumber tool;
+TEST_F(LevelMapTest, BackToTheCurrentLevelsPageLandsAtTheCurrentLevel) {
+  Open(15);
+  const float atCurrent = screen().scrollView->anchoredPosition.y;
+  Press("NextPageButton");
+  Press("PreviousPageButton");
+  ASSERT_EQ(scene.pages->activePage(), 0);
+  EXPECT_FLOAT_EQ(screen().scrollView->anchoredPosition.y, atCurrent);
+}
+
+TEST_F(LevelMapTest, AChapterTapGoesToItsPageAndALockedLevelShakesAndShowsItsNumber) {
+  Open(5);
+  ASSERT_TRUE(app.RunUntil([&] { return !Popups().empty(); }, 3));
+  Press("CloseButton");
+  app.RunFor(0.6);
+  Press("ChaptersButton");
+  app.RunFor(0.1);
+  Press("Chapter3");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(scene.pages->activePage(), 1) << "the Pond's levels are on the second page";
+
+  Press("PreviousPageButton");
+  LevelButton* locked = Button(8);
+  ASSERT_EQ(locked->state(), LevelButtonState::Locked);
+  EXPECT_TRUE(locked->numLevelTextLocked->gameObject().activeSelf());
+  EXPECT_EQ(locked->numLevelTextLocked->text, "8");
+  EXPECT_FALSE(Button(5)->numLevelTextLocked->gameObject().activeSelf());
+  Tap(8);
+  app.Step();
+  EXPECT_NE(locked->transform().localRotation, 0) << "it shakes";
+  app.RunFor(1);
+  EXPECT_EQ(locked->transform().localRotation, 0) << "and comes to rest";
+  EXPECT_TRUE(Popups().empty()) << "nothing opens";
+}
+
+TEST_F(LevelMapTest, TheSettingsOpenOnTheMapAndAResetShowsThereOnceClosed) {
+  for (int n = 1; n <= 11; ++n) Preferences::SetInt(PK::LevelStarsKey(n), 2);
+  Open(12);
+  ASSERT_TRUE(app.RunUntil([&] { return Popups() == std::vector<std::string>{"Popups/StartGamePopup"}; }, 3));
+  Press("CloseButton");
+  app.RunFor(0.6);
+  Press("SettingsButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/SettingsPopup"});
+  Press("ResetProgressButton");
+  app.RunFor(0.1);
+  Press("YesButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/SettingsPopup", "Popups/AlertPopup"}));
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 1);
+  EXPECT_FALSE(Transition::IsRunning()) << "the map waits for the player to read it";
+  Press("OkButton");
+  app.RunFor(0.6);
+  Press("CloseButton");
+  app.RunFor(0.3);
+  EXPECT_TRUE(Transition::IsRunning()) << "the map is built again with the progress as it now is";
+}
+
+TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
+  app.world().RegisterScene("home", [](World& w) { w.CreateObject("in home"); });
+  Open(3);
+  ASSERT_TRUE(app.RunUntil([&] { return !Popups().empty(); }, 3));
+  app.world().input.QueueKey(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_TRUE(Popups().empty()) << "Escape closes the start popup first";
+  EXPECT_FALSE(Transition::IsRunning());
+  app.world().input.QueueKey(Key::Back);
+  app.RunFor(1.5);
+  EXPECT_EQ(app.world().sceneName(), "home");
+
+  Open(3);
+  app.RunFor(0.2);
+  Press("HomeButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(app.world().sceneName(), "home");
+}
+
+TEST_F(LevelMapTest, TheTestToolSetsThePlayersNextLevel) {
+  Open(3);
+  auto& tool = app.world().CreateObject("Tool").AddComponent<SetLevelNumber>();
   tool.SetLevelNumber_();
-  EXPECT_FALSE(Preferences::HasKey(PK::NextLevel));
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 3) << "nothing typed";
+  for (int d : {9, 9}) tool.Type(d);
+  tool.SetLevelNumber_();
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 3) << "not a level of this build";
+  tool.Type(-1);
+  tool.Type(-1);
   for (int d : {1, 7, 3, -1}) tool.Type(d);
   tool.SetLevelNumber_();
-  EXPECT_EQ(Preferences::GetInt(PK::NextLevel, 0), 17);
+  EXPECT_EQ(DataManager::Instance->GetNextLevel(), 17);
+  EXPECT_EQ(PlayerData::FromJson(Preferences::GetString(PK::PlayerData))->nextLevel, 17) << "stored";
+  app.RunFor(0.1);
+  EXPECT_TRUE(Transition::IsRunning()) << "the map shows it";
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // and the chest's reveal and claim.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +98,7 @@ class WheelChestTest : public ::testing::Test {
   }
 
   MemoryPreferences prefs;
+  std::unique_ptr<SqlitePreferences> file;  // a store on disk, for a test that kills the game
   ManualClock clock;
   HeadlessApp app{0.02};
   MapScene scene;
@@ -148,7 +154,9 @@ TEST_F(WheelChestTest, AFreeSpinTurnsToItsSegmentGivesItsPrizeOnceAndStartsTheWa
   EXPECT_TRUE(Marked("SpinWheelButton"));
 }
 
-TEST_F(WheelChestTest, AWheelClosedMidSpinGivesNothingAndKeepsTheSpin) {
+// Closing the wheel while it turns is no way to draw again: the spin was spent when it started
+// and its prize comes at once.
+TEST_F(WheelChestTest, AWheelClosedMidSpinGivesItsDrawOnceAndSpendsTheSpin) {
   Open(5);
   Press("SpinWheelButton");
   app.RunFor(0.5);
@@ -156,9 +164,63 @@ TEST_F(WheelChestTest, AWheelClosedMidSpinGivesNothingAndKeepsTheSpin) {
   app.RunFor(1);
   Press("CloseButton");
   app.RunFor(8);
-  EXPECT_TRUE(granted.empty());
-  EXPECT_TRUE(SpinWheelTimer::IsSpinAvailable());
-  EXPECT_TRUE(Marked("SpinWheelButton"));
+  EXPECT_EQ(granted.size(), 1u);
+  EXPECT_FALSE(SpinWheelTimer::IsSpinAvailable());
+  EXPECT_FALSE(HasPendingSpinPrize());
+  EXPECT_FALSE(Marked("SpinWheelButton"));
+}
+
+// Killing the game while the wheel turns is no way to draw again either: a child process
+// spins on a real store file and is SIGKILLed mid-spin; the next start has the spin spent and
+// gives the drawn prize, once.
+TEST_F(WheelChestTest, KilledMidSpinTheSpinIsSpentAndItsPrizeComesOnceAtTheNextStart) {
+  const auto dir = std::filesystem::temp_directory_path() / ("bg_wheel_kill_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    file = std::make_unique<SqlitePreferences>(dir / "preferences.db");
+    Preferences::SetStore(file.get());
+    Preferences::SetInt(PK::NumLives, 5);
+    Preferences::SetInt(PK::NumCoins, 250);
+    Open(5);
+    Press("SpinWheelButton");
+    app.RunFor(0.5);
+    Press("SpinButton");
+    app.RunFor(1);
+    ::raise(SIGKILL);
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  file = std::make_unique<SqlitePreferences>(dir / "preferences.db");
+  Preferences::SetStore(file.get());
+
+  auto stock = [] {
+    int total = Preferences::GetInt(PK::NumCoins, 0);
+    for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+      total += GetBoosterStock(static_cast<PurchasableBoosterBubbleType>(i));
+    }
+    return total;
+  };
+  // The next start, on what the store holds.
+  auto restart = [&] {
+    scene = BuildMapSceneParts(app.world());
+    if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+    app.RunFor(0.5);
+  };
+  const int before = 250 + 5 * 3;
+  restart();
+  EXPECT_FALSE(SpinWheelTimer::IsSpinAvailable()) << "the spin was spent as the wheel started";
+  EXPECT_FALSE(Marked("SpinWheelButton"));
+  EXPECT_FALSE(HasPendingSpinPrize()) << "the prize was given";
+  const int after = stock();
+  EXPECT_GT(after, before) << "coins or a booster came";
+  restart();
+  EXPECT_EQ(stock(), after) << "once";
+  std::filesystem::remove_all(dir);  // the open file goes with the fixture, after the game
 }
 
 TEST_F(WheelChestTest, AWatchedVideoTakesTwoHoursOffTheWaitShown) {
@@ -205,9 +267,13 @@ TEST_F(WheelChestTest, RevealGivesThePrizeAndTheClaimClosesOnce) {
   ASSERT_TRUE(chest);
   EXPECT_FALSE(OnTop("ClaimButton"));
   const int coins = CoinsSystem::Balance();
+  std::vector<std::string> events;
+  Connection reports = RewardSystem::Instance->AnalyticsEvent.Connect(
+      [&](std::string_view e, std::string_view, int v) { events.push_back(std::string(e) + " " + std::to_string(v)); });
   Press("GiftBox");
   Press("GiftBox");  // a second tap reveals nothing more
   ASSERT_TRUE(chest->isRevealed());
+  EXPECT_EQ(events, std::vector<std::string>{"GiftBoxCollected 10"}) << "reported where the prize is given";
   const ChestPrize prize = chest->prize;
   EXPECT_EQ(CoinsSystem::Balance(), coins + prize.chestCoinAmount);
   EXPECT_EQ(GetBoosterStock(LevelChest::BoosterOf(prize.boosterNumber)), 4);
@@ -221,6 +287,7 @@ TEST_F(WheelChestTest, RevealGivesThePrizeAndTheClaimClosesOnce) {
   app.RunFor(1.6);
   EXPECT_TRUE(screen().CurrentPopups.empty());
   EXPECT_EQ(CoinsSystem::Balance(), coins + prize.chestCoinAmount) << "the claim adds nothing twice";
+  EXPECT_EQ(events.size(), 1u) << "and reports nothing twice";
   Press("ChestButton");
   EXPECT_TRUE(screen().CurrentPopups.empty());
   EXPECT_EQ(Find(*screen().Canvas, "Note")->GetComponentInChildren<Text>()->text, "open at \n Level 20");

@@ -18,7 +18,7 @@
 #include "platform/storage/content.h"
 #include "play/bubble_destroy_animation.h"
 #include "play/game_logic.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/particles.h"
 #include "play/player_bubbles.h"
 #include "support/screenshot_session.h"

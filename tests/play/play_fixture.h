@@ -26,7 +26,7 @@
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
 #include "play/game_scroll.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/play_fx.h"
 #include "play/play_scene.h"
 #include "play/player_bubbles.h"

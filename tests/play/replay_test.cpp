@@ -10,7 +10,7 @@
 #include "platform/core/random.h"
 #include "platform/render/particles.h"
 #include "play/replay.h"
-#include "play/replay_player.h"
+#include "bot/replay_player.h"
 #include "play/replay_recorder.h"
 #include "play_fixture.h"
 

@@ -3,7 +3,7 @@
 // slot the real shot settles in.
 
 #include "play_fixture.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/shot_tracer.h"
 
 namespace bg::testing_play {

@@ -137,10 +137,10 @@ TEST_F(AnalyticsTest, EachOperationReachesItsCollectorInOrder) {
   EXPECT_EQ(ga[2]["event_id"], "Fail:Level 7");
   EXPECT_EQ(ga[3]["event_id"], "Chest Reward Earned : ");
   EXPECT_EQ(ga[3]["value"], 7.0);
-  // A video that failed to load has the same action as one that was watched.
-  EXPECT_EQ(ga[4]["ad_action"], "show");
+  // A video that failed to load is reported as a failure, not as a video shown.
+  EXPECT_EQ(ga[4]["ad_action"], "failed_show");
   EXPECT_EQ(ga[4]["ad_type"], "rewarded_video");
-  EXPECT_EQ(ga[5]["ad_action"], ga[4]["ad_action"]);
+  EXPECT_EQ(ga[5]["ad_action"], "show");
   EXPECT_EQ(ga[6]["ad_action"], "failed_show");
   EXPECT_EQ(ga[6]["ad_placement"], "Interstitial");
   EXPECT_EQ(ga[7]["cart_type"], "Success: Shop");
@@ -263,6 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime, 5,
                    {"Fetch completed successfully!", R"({"ChestOpenLevelInterval":5})"}},
+        RemoteCase{"ValuesOutsideTheGamesRangesKeepTheirRecords",
+                   [](local_service::Service& s, AnalyticsSettings&) {
+                     s.Analytics().SetRemoteValue("booster_price",
+                                                  R"({"SuperAimBoosterPrice":-50,"ColorBombBoosterPrice":1})");
+                     s.Analytics().SetRemoteValue("spinwheel_time_Data", R"({"NextSpinTime":0})");
+                     s.Analytics().SetRemoteValue("chestreward_open_data", R"({"ChestOpenLevelInterval":-3})");
+                   },
+                   kDefaults.boosterPrice.SuperAimBoosterPrice, kDefaults.spinWheelTimeData.NextSpinTime,
+                   kDefaults.chestRewardOpenData.ChestOpenLevelInterval,
+                   {"Fetch completed successfully!", R"({"ChestOpenLevelInterval":-3})"}},
         RemoteCase{"NoNetworkKeepsTheDefaults",
                    [](local_service::Service&, AnalyticsSettings& a) {
                      a.remoteConfigBaseUrl = "http://127.0.0.1:9";  // nothing listens there

@@ -212,6 +212,38 @@ TEST_F(DailyAdsTest, TheLastSlotStartsTheCountdownToMidnightAndALaterDayStartsAg
   EXPECT_EQ(Count(), 0);
 }
 
+// Open past midnight: the row starts again before another video is offered, each slot pays
+// once, and while a reward waits the timer never says to come back.
+TEST_F(DailyAdsTest, PastMidnightTheRowStartsAgainBeforeAnotherVideoAndEachSlotPaysOnce) {
+  clock.SetUtcNow(*DateTime::FromParts(2024, 3, 5, 23, 59, 0, DateTimeKind::Utc));
+  AdsPopup& popup = OpenAdsPopup();
+  EXPECT_EQ(popup.timerText->text, AdsPopup::kRewardReadyText);
+  const int coins = CoinsSystem::Balance();
+  popup.WatchAdButtonClicked(0);
+  ASSERT_NO_FATAL_FAILURE(EndVideo(true));
+  EXPECT_EQ(Slots(popup), "coll");
+  EXPECT_EQ(popup.timerText->text, AdsPopup::kRewardReadyText);
+
+  clock.AdvanceSeconds(120);
+  popup.WatchAdButtonClicked(1);  // a tap before the popup saw the new day
+  EXPECT_EQ(Ads().showing(), nullptr) << "no video for yesterday's row";
+  EXPECT_EQ(Slots(popup), "olll");
+  for (int slot : {0, 1}) {
+    popup.WatchAdButtonClicked(slot);
+    ASSERT_NO_FATAL_FAILURE(EndVideo(true));
+  }
+  popup.WatchAdButtonClicked(1);  // again: the slot is collected
+  EXPECT_EQ(Ads().showing(), nullptr) << "no video for a slot that is not the open one";
+  EXPECT_EQ(CoinsSystem::Balance() - coins, 25 + 25 + 30);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Slots(popup), "ccol");
+
+  // Left open over the next midnight, the popup shows the new day by itself.
+  clock.SetUtcNow(*DateTime::FromParts(2024, 3, 7, 0, 0, 5, DateTimeKind::Utc));
+  app.Step();
+  EXPECT_EQ(Slots(popup), "olll");
+}
+
 TEST_F(DailyAdsTest, TheCountdownTextAndAPartDay) {
   const std::pair<double, const char*> waits[] = {
       {0, "Come back in 00:00:00"}, {-5, "Come back in 00:00:00"}, {1, "Come back in 00:00:01"},

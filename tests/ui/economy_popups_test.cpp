@@ -14,12 +14,21 @@
 #include "platform/core/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "ui/animated_button.h"
 #include "ui/base_screen.h"
 #include "ui/popup_templates.h"
 
 namespace bg::test {
 namespace {
+
+GameObject* FindActive(GameObject& o, const std::string& name) {
+  if (o.name() == name && o.activeInHierarchy()) return &o;
+  for (GameObject* c : o.children()) {
+    if (GameObject* f = FindActive(*c, name)) return f;
+  }
+  return nullptr;
+}
 
 class EconomyPopupsTest : public EconomyTest {
  protected:
@@ -69,6 +78,9 @@ TEST_F(EconomyPopupsTest, RefillBuysFiveLivesForCoinsOnce) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 30);
   EXPECT_FALSE(popup->refillButton->Interactable) << "the button is spent";
+  EXPECT_FALSE(popup->adButton->Interactable) << "a full bar offers no life";
+  popup->SingleLifeRefillButtonClicked();
+  EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumLives), 5);
   EXPECT_FALSE(lives->isRunningCountdown());
 }
 
@@ -129,6 +141,35 @@ TEST_F(EconomyPopupsTest, CoinShopRowsShowTheirPacks) {
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 10);
   shop->OnBuyButtonPressed(500);
   EXPECT_EQ(Preferences::GetInt(PreferenceKeys::NumCoins), 510);
+}
+
+// While a purchase waits for the store the shop's rows are covered, but Close is not: the
+// shop can always be left. An outcome without text (a cancel) lifts the cover and says nothing.
+TEST_F(EconomyPopupsTest, TheShopCanBeClosedWhileAPurchaseWaits) {
+  config.IapItems = {{"a", 500}};
+  screen->OpenPopup("Popups/BuyCoinsPopup");
+  app.Step(3);
+  auto* shop = screen->TopPopup<BuyCoinsPopup>();
+  ASSERT_TRUE(shop);
+  shop->OpenLoadingPopup();
+  app.Step();
+  auto& ui = app.world().GetSubsystem<UiSystem>();
+  auto top = [&](const char* name) {
+    GameObject* o = FindActive(shop->gameObject(), name);
+    if (!o) return std::string("(none)");
+    const Rect r = RectTransform::Of(*o).ScreenRect();
+    GameObject* hit = ui.TopmostAt({r.x + r.width / 2, r.y + r.height / 2});
+    while (hit && hit->name() != "CloseButton" && hit->name() != "LoadingPopup" && hit->name() != "BuyButton") {
+      hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr;
+    }
+    return hit ? hit->name() : std::string("(none)");
+  };
+  EXPECT_EQ(top("CloseButton"), "CloseButton");
+  EXPECT_EQ(top("BuyButton"), "LoadingPopup") << "no second purchase meanwhile";
+  shop->ShowPurchaseOutcome("");
+  app.Step(2);
+  EXPECT_FALSE(shop->loadingPopup->activeSelf());
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/BuyCoinsPopup"}) << "no alert for a cancel";
 }
 
 TEST_F(EconomyPopupsTest, HeaderWidgetsFollowCoinsAndTheLifeCountdown) {

@@ -23,7 +23,7 @@
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/player_bubbles.h"
 #include "support/content_fixture.h"
 #include "ui/animated_button.h"

@@ -12,7 +12,12 @@
 #include "ui/end_game_popups.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
+#include "ui/settings_popup.h"
 #include "ui/sound_player.h"
+#include "level/bubble.h"
+#include "level/bubble_templates.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/slider.h"
 #include "ui/ui_animator.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
@@ -221,6 +226,7 @@ TEST_F(OutOfShotsTest, GivingUpLosesTheLevelAndALife) {
   EXPECT_TRUE(Popups().empty());
   ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+  EXPECT_TRUE(screen().TopPopup<LosePopup>()->lifeLost->activeSelf()) << "the popup shows the life it took";
   EXPECT_TRUE(scene.lives->isRunningCountdown());
 }
 
@@ -445,6 +451,110 @@ TEST_F(GameFlowTest, PauseLocksTheShooterAndRestartCostsALife) {
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
   EXPECT_EQ(bubbles().NumBubblesLeft, 5) << "the level starts over";
   EXPECT_TRUE(screen().CanPlayerShoot());
+}
+
+TEST_F(GameFlowTest, NoAttemptStartsWithoutALife) {
+  // With one life the attempt in play holds it: a restart would start the next one with none.
+  WriteLevel(2, 5, 50);
+  Open(2);
+  Preferences::SetInt(PK::NumLives, 1);
+  ShootUp();
+  app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3);
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/BuyLivesPopup"}));
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 1) << "nothing charged";
+  EXPECT_EQ(bubbles().NumBubblesLeft, 4) << "the level goes on as it was";
+  EXPECT_FALSE(screen().RestartLevel()) << "the screen itself refuses too";
+  EXPECT_FALSE(screen().PlayNextLevel());
+
+  // With two, the restart pays for the attempt and the new one starts on the other.
+  screen().CloseCurrentPopup();
+  Preferences::SetInt(PK::NumLives, 2);
+  app.RunFor(0.6);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  Press("YesButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 1);
+  EXPECT_EQ(bubbles().NumBubblesLeft, 5);
+}
+
+TEST_F(GameFlowTest, TheLosePopupShowsNoLostLifeWhenNoneWasLeftToTake) {
+  WriteLevel(3, 1, 50);
+  Open(3);
+  Preferences::SetInt(PK::NumLives, 0);
+  ShootUp();
+  ASSERT_TRUE(WaitForPopup("Popups/OutOfBubblesPopup"));
+  Press("CloseButton");
+  ASSERT_TRUE(WaitForPopup("Popups/LosePopup", 1));
+  EXPECT_FALSE(screen().TopPopup<LosePopup>()->lifeLost->activeSelf());
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 0);
+}
+
+TEST_F(GameFlowTest, ThePausePopupOpensTheSettingsAndTheColourBlindSwitchShowsAtOnce) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  auto* bubble = app.world().FindComponent<ColorBubble>();
+  ASSERT_TRUE(bubble);
+  SpriteRenderer* visual = bubble->gameObject().transform().GetChild(0).gameObject().GetComponent<SpriteRenderer>();
+  const TexturePtr plain = visual->sprite.texture;
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("SettingsButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/SettingsPopup"}));
+  app.Step(4);
+  EXPECT_FALSE(Find(*screen().CurrentPopups.back(), "ResetProgressButton")) << "no reset in a level";
+  screen().TopPopup<SettingsPopup>()->colorBlindSlider->SetValue(1);
+  EXPECT_EQ(Preferences::GetInt(PK::ColorBlindEnabled), 1);
+  EXPECT_NE(visual->sprite.texture, plain) << "the field shows the symbols without a restart";
+  EXPECT_EQ(visual->sprite.texture, BubbleTemplates::ColorSprite(bubble->Type).texture);
+  screen().TopPopup<SettingsPopup>()->musicSlider->SetValue(0);
+  Press("CloseButton");
+  app.RunFor(0.6);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
+  auto* music = Find(*screen().CurrentPopups.back(), "MusicButton")->GetComponent<IconToggle>();
+  EXPECT_FALSE(music->isEnabled()) << "the pause popup's switch follows the settings";
+  BubbleTemplates::SetColourMarksShown(false);
+  EXPECT_EQ(visual->sprite.texture, plain);
+}
+
+TEST_F(GameFlowTest, EscapePausesClosesTheTopPopupAndEnterActsAsItsMainButton) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  auto key = [&](Key k) {
+    app.world().input.QueueKey(k);
+    app.RunFor(0.2);
+  };
+  key(Key::Accept);
+  EXPECT_TRUE(Popups().empty()) << "Enter in play does nothing";
+  key(Key::Back);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"}) << "Escape pauses";
+  key(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_TRUE(Popups().empty()) << "and continues";
+  EXPECT_TRUE(screen().CanPlayerShoot());
+
+  key(Key::Back);
+  app.RunFor(0.5);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/ConfirmationPopup"}));
+  key(Key::Back);
+  app.RunFor(0.5);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"}) << "Escape says no";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 5);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  app.world().input.QueueKey(Key::Accept);
+  app.world().input.QueueKey(Key::Accept);  // twice in one frame: once
+  app.RunFor(0.8);
+  EXPECT_TRUE(Popups().empty()) << "Enter says yes";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
 }
 
 TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "game_flow_fixture.h"
-#include "play/replay_player.h"
+#include "bot/replay_player.h"
 #include "play/replay_recorder.h"
 
 namespace bg::test {

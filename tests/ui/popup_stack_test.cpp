@@ -252,6 +252,52 @@ TEST_F(PopupStackTest, DoubleTapOnAnAnimatedButtonFiresOnceAfterTheDelay) {
   EXPECT_EQ(firedAt.size(), 2u);
 }
 
+TEST_F(PopupStackTest, OneActionAtATimeTapsWhileAPopupOpensGoNowhere) {
+  // Three buttons on the screen's canvas, each opening its own popup; one on a popup.
+  auto screenButton = [&](const char* name, const char* path) {
+    GameObject& o = app.world().CreateObject(name, &screen->Canvas->transform());
+    auto& b = o.AddComponent<AnimatedButton>();
+    b.onClick.AddListener([this, path] { screen->OpenPopup(path); });
+    return &b;
+  };
+  AnimatedButton* a = screenButton("OpenA", "Popups/PlainA");
+  AnimatedButton* b = screenButton("OpenB", "Popups/PlainB");
+  AnimatedButton* c = screenButton("OpenC", "Popups/PlainC");
+  a->OnPointerClick(0);
+  b->OnPointerClick(0);  // the same frame
+  app.Step(3);
+  c->OnPointerClick(0);  // three frames later, before A's click has acted
+  app.RunFor(0.3);
+  EXPECT_EQ(StackNames(), std::vector<std::string>{"A"});
+  EXPECT_EQ(PanelCount(), 1);
+
+  // With A open the screen's buttons go nowhere; A's own buttons act, a lower popup's do not.
+  app.RunFor(0.6);
+  b->OnPointerClick(0);
+  app.RunFor(0.3);
+  EXPECT_EQ(StackNames(), std::vector<std::string>{"A"});
+  GameObject& onA = app.world().CreateObject("OnA", &screen->CurrentPopups.back()->transform());
+  auto& fromA = onA.AddComponent<AnimatedButton>();
+  fromA.onClick.AddListener([this] { screen->OpenPopup("Popups/PlainB"); });
+  fromA.OnPointerClick(0);
+  app.RunFor(0.3);
+  EXPECT_EQ(StackNames(), (std::vector<std::string>{"A", "B"}));
+  app.RunFor(0.6);
+  fromA.OnPointerClick(0);
+  app.RunFor(0.3);
+  EXPECT_EQ(StackNames(), (std::vector<std::string>{"A", "B"})) << "A is under B now";
+
+  // A panel is there the moment an open starts: the frame's other taps land on it.
+  Top()->Close();
+  Top()->Close();
+  app.RunFor(0.6);
+  screen->OpenPopup("Popups/PlainC");
+  EXPECT_EQ(PanelCount(), 1);
+  b->OnPointerClick(0);
+  app.RunFor(0.3);
+  EXPECT_EQ(StackNames(), std::vector<std::string>{"C"});
+}
+
 class TransitionTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -11,6 +11,9 @@
 #include "app/game_services.h"
 #include "economy/events.h"
 #include "economy/reward_system.h"
+#include "level/preference_keys.h"
+#include "platform/core/clock.h"
+#include "platform/storage/preferences.h"
 #include "platform/backend/headless/headless_app.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
@@ -366,6 +369,9 @@ TEST_F(FlightTest, ARewardAlertOpensOnTheLevelMapsScreenThroughTheGameServices) 
   EXPECT_EQ(RewardSystem::Instance, rewards) << "kept across scene loads";
   rewards->SetLevelScreenReference();
   app.Step();
+  // The day's last slot is the open one.
+  Preferences::SetInt(PreferenceKeys::CollectedRewardCount, 3);
+  Preferences::SetString(PreferenceKeys::LastDailyCoinCollect, ToStoredForm(Clock::Current().Now().Date()));
   rewards->adRewardPopupIndex = 3;
   rewards->WatchAdSequence();
   app.RunFor(0.2);

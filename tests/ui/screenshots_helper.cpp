@@ -10,7 +10,7 @@
 #include "level/level_utils.h"
 #include "platform/storage/preferences.h"
 #include "play/game_logic.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/player_bubbles.h"
 #include "support/screenshot_session.h"
 #include "ui/game_screen.h"

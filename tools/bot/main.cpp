@@ -30,9 +30,9 @@
 
 #include "level/file_utils.h"
 #include "platform/core/log.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/replay.h"
-#include "play/replay_player.h"
+#include "bot/replay_player.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/render/raster.h"
 #include "platform/render/render_system.h"
 #include "platform/storage/preferences.h"
-#include "play/level_bot.h"
+#include "bot/level_bot.h"
 #include "play/play_scene.h"
 #include "play/shooter.h"
 #include "ui/animated_button.h"

@@ -18,6 +18,9 @@ void Input::QueueRelease(int fingerId, Vec2 position) {
   queue_.push_back({Event::Kind::Release, fingerId, position});
 }
 void Input::QueueCancel(int fingerId) { queue_.push_back({Event::Kind::Cancel, fingerId, {}}); }
+void Input::QueueKey(Key key) { queuedKeys_.push_back(key); }
+
+bool Input::GetKeyDown(Key key) const { return std::find(keysDown_.begin(), keysDown_.end(), key) != keysDown_.end(); }
 
 Touch* Input::FindTouch(int fingerId) {
   for (Touch& t : touches_) {
@@ -37,6 +40,8 @@ void Input::BeginFrame() {
   }
   mouseDown_ = false;
   mouseUp_ = false;
+  keysDown_ = std::move(queuedKeys_);
+  queuedKeys_.clear();
 
   // Take queued events in order; a finger changes phase at most once per frame, so a later
   // event for a finger already changed this frame waits for the next frame. Moves of a finger

@@ -1,7 +1,8 @@
 #pragma once
-// Touches and mouse with phases. A backend (SDL, headless script) queues raw events; at the
-// start of each frame Input turns them into touches whose phase changes at most once a frame,
-// so a press and a release queued together are seen on two frames, as on a phone.
+// Touches and mouse with phases, and the two keys the game answers. A backend (SDL, headless
+// script) queues raw events; at the start of each frame Input turns them into touches whose
+// phase changes at most once a frame, so a press and a release queued together are seen on two
+// frames, as on a phone. A key is down for the one frame after it was queued.
 
 #include <deque>
 #include <vector>
@@ -11,6 +12,9 @@
 namespace bg {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// Back: Escape, a phone's back key, the browser's back. Accept: Enter.
+enum class Key { Back, Accept };
 
 struct Touch {
   int fingerId = 0;
@@ -30,13 +34,16 @@ class Input {
   bool GetMouseButton(int button) const;
   bool GetMouseButtonUp(int button) const;
   Vec2 mousePosition() const { return mousePosition_; }
+  // The key was pressed since the previous frame (however often: it counts once).
+  bool GetKeyDown(Key key) const;
 
   // --- what a backend or a test script feeds in (screen pixels, origin bottom left)
   void QueuePress(int fingerId, Vec2 position);
   void QueueMove(int fingerId, Vec2 position);
   void QueueRelease(int fingerId, Vec2 position);
   void QueueCancel(int fingerId);
-  bool HasQueuedEvents() const { return !queue_.empty(); }
+  void QueueKey(Key key);
+  bool HasQueuedEvents() const { return !queue_.empty() || !queuedKeys_.empty(); }
 
   // Called once at the start of each frame by the World.
   void BeginFrame();
@@ -53,6 +60,7 @@ class Input {
   std::vector<Touch> touches_;
   Vec2 mousePosition_;
   bool mouseDown_ = false, mouseHeld_ = false, mouseUp_ = false;
+  std::vector<Key> queuedKeys_, keysDown_;
 };
 
 }  // namespace bg

@@ -1,5 +1,8 @@
 #include "platform/services/game_backend.h"
 
+#include <climits>
+#include <optional>
+
 #include "platform/core/log.h"
 #include "platform/storage/json.h"
 
@@ -131,30 +134,47 @@ void PlayFabRestBackend::LoginWithFacebook(const std::string& accessToken, bool 
        std::move(onError));
 }
 
+namespace {
+
+// The data version of an answer: a whole number, 0 when the answer has none.
+std::optional<int64_t> DataVersionOf(const json& data) {
+  if (!data.contains("DataVersion")) return 0;
+  return JsonWholeIn(data["DataVersion"], 0, INT64_MAX);
+}
+
+}  // namespace
+
 void PlayFabRestBackend::UpdateUserData(const std::map<std::string, std::string>& data,
-                                        std::function<void()> onDone, OnError onError) {
+                                        std::function<void(int64_t)> onDone, OnError onError) {
   json values = json::object();
   for (const auto& [k, v] : data) values[k] = v;
   Call("UpdateUserData", {{"Data", values}, {"Permission", "Private"}}, true,
-       [onDone](const json&) { onDone(); }, std::move(onError));
+       [onDone, onError](const json& answer) {
+         auto version = DataVersionOf(answer);
+         if (!version) return onError({OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number"});
+         onDone(*version);
+       },
+       std::move(onError));
 }
 
-void PlayFabRestBackend::GetUserData(const std::string& playFabId,
-                                     std::function<void(const std::map<std::string, std::string>&)> onDone,
+void PlayFabRestBackend::GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                                      OnError onError) {
   Call("GetUserData", {{"PlayFabId", playFabId}}, true,
        [onDone, onError](const json& data) {
-         std::map<std::string, std::string> values;
+         UserData result;
+         auto version = DataVersionOf(data);
+         if (!version) return onError({OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number"});
+         result.dataVersion = *version;
          if (data.contains("Data")) {
            const json& d = data["Data"];
            if (!d.is_object()) return onError({OnlineError::Kind::Malformed, 0, "Data is not an object"});
            for (auto& [key, entry] : d.items()) {
              auto value = entry.is_object() ? JsonStringAtMost(entry, "Value", 300000) : std::nullopt;
              if (!value) return onError({OnlineError::Kind::Malformed, 0, "user data entry without text Value"});
-             values[key] = *value;
+             result.values[key] = *value;
            }
          }
-         onDone(values);
+         onDone(result);
        },
        std::move(onError));
 }

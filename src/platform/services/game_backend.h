@@ -25,6 +25,13 @@ struct BackendSession {
   bool newlyCreated = false;
 };
 
+// The player's user data as the backend holds it: key to value text, and the data version, which
+// the backend raises with every change (0 for an account that never had any).
+struct UserData {
+  std::map<std::string, std::string> values;
+  int64_t dataVersion = 0;
+};
+
 class GameBackend {
  public:
   virtual ~GameBackend() = default;
@@ -33,12 +40,12 @@ class GameBackend {
   // Logs in with the social network's access token, creating the account when allowed.
   virtual void LoginWithFacebook(const std::string& accessToken, bool createAccount,
                                  std::function<void(const BackendSession&)> onDone, OnError onError) = 0;
-  // Sets (adds or replaces) the given keys of the player's user data.
-  virtual void UpdateUserData(const std::map<std::string, std::string>& data, std::function<void()> onDone,
-                              OnError onError) = 0;
-  // The player's user data: key to value text.
-  virtual void GetUserData(const std::string& playFabId,
-                           std::function<void(const std::map<std::string, std::string>&)> onDone,
+  // Sets (adds or replaces) the given keys of the player's user data; done with the data
+  // version the change made.
+  virtual void UpdateUserData(const std::map<std::string, std::string>& data,
+                              std::function<void(int64_t dataVersion)> onDone, OnError onError) = 0;
+  // The player's user data with its data version.
+  virtual void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                            OnError onError) = 0;
   // The session the user data requests go with (empty: none).
   virtual void SetSessionTicket(std::string ticket) = 0;
@@ -54,10 +61,9 @@ class PlayFabRestBackend final : public GameBackend {
 
   void LoginWithFacebook(const std::string& accessToken, bool createAccount,
                          std::function<void(const BackendSession&)> onDone, OnError onError) override;
-  void UpdateUserData(const std::map<std::string, std::string>& data, std::function<void()> onDone,
-                      OnError onError) override;
-  void GetUserData(const std::string& playFabId,
-                   std::function<void(const std::map<std::string, std::string>&)> onDone,
+  void UpdateUserData(const std::map<std::string, std::string>& data,
+                      std::function<void(int64_t dataVersion)> onDone, OnError onError) override;
+  void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                    OnError onError) override;
   void SetSessionTicket(std::string ticket) override { ticket_ = std::move(ticket); }
   void CancelAll() override { calls_.clear(); }

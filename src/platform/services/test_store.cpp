@@ -179,7 +179,13 @@ void TestStore::Confirm(const StoreProduct& product) {
   StorePurchase purchase{product.id,
                          "test." + std::to_string(Clock::Current().UtcNow().Ticks()) + "." + std::to_string(++counter)};
   ledger.push_back(purchase);
-  SaveLedger(ledger);
+  if (!SaveLedger(ledger)) {
+    // A real store never confirms a purchase it has not recorded: this one is not made, and
+    // nothing is promised that a restart could not keep.
+    Log::Error("test store: its ledger could not be written; the purchase is not made");
+    Fail(product, PurchaseFailureReason::PurchasingUnavailable);
+    return;
+  }
   answers_.push_back({purchase, product, {}});
 }
 
@@ -187,10 +193,10 @@ void TestStore::Fail(const StoreProduct& product, PurchaseFailureReason reason) 
   answers_.push_back({std::nullopt, product, reason});
 }
 
-void TestStore::SaveLedger(const std::vector<StorePurchase>& ledger) const {
+bool TestStore::SaveLedger(const std::vector<StorePurchase>& ledger) const {
   std::string text;
   for (const StorePurchase& p : ledger) text += p.productId + " " + p.token + "\n";
-  Preferences::SetString(kTestStoreLedgerKey, text);
+  return Preferences::SetString(kTestStoreLedgerKey, text);
 }
 
 void TestStore::ConfirmPendingPurchase(const StorePurchase& purchase) {
@@ -201,7 +207,9 @@ void TestStore::ConfirmPendingPurchase(const StorePurchase& purchase) {
     return;
   }
   ledger.erase(it);
-  SaveLedger(ledger);
+  if (!SaveLedger(ledger)) {
+    Log::Warning("test store: a completed purchase could not be struck from its ledger; it is delivered again");
+  }
 }
 
 void TestStore::Poll() {

@@ -9,7 +9,8 @@
 //
 // Like a real store it keeps every confirmed purchase that was not yet reported completed (its
 // own ledger, kept in the preferences store under "test_store_ledger", one "product token" line
-// each) and delivers those again after a restart.
+// each) and delivers those again after a restart. A purchase its ledger cannot record is not
+// made (it fails as "purchasing unavailable"): what it confirms, it always delivers again.
 
 #include <optional>
 #include <string>
@@ -93,7 +94,7 @@ class TestStore final : public StoreProvider, private StoreController {
 
   void Confirm(const StoreProduct& product);
   void Fail(const StoreProduct& product, PurchaseFailureReason reason);
-  void SaveLedger(const std::vector<StorePurchase>& ledger) const;
+  bool SaveLedger(const std::vector<StorePurchase>& ledger) const;
 
   struct Answer {
     std::optional<StorePurchase> purchase;

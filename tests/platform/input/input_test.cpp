@@ -69,3 +69,22 @@ TEST(InputTest, TwoFingersChangeIndependently) {
 
 }  // namespace
 }  // namespace bg
+
+namespace bg {
+namespace {
+
+TEST(InputTest, AKeyIsDownForTheOneFrameAfterItWasQueuedAndCountsOnce) {
+  Input input;
+  input.QueueKey(Key::Back);
+  input.QueueKey(Key::Back);
+  EXPECT_FALSE(input.GetKeyDown(Key::Back)) << "not before the frame starts";
+  EXPECT_TRUE(input.HasQueuedEvents()) << "a resting loop wakes for it";
+  input.BeginFrame();
+  EXPECT_TRUE(input.GetKeyDown(Key::Back));
+  EXPECT_FALSE(input.GetKeyDown(Key::Accept));
+  input.BeginFrame();
+  EXPECT_FALSE(input.GetKeyDown(Key::Back));
+}
+
+}  // namespace
+}  // namespace bg

@@ -90,17 +90,19 @@ TEST_F(OnlineClientsTest, DeviceLoginProfileAccountAndData) {
   EXPECT_TRUE(first->newlyCreated);
   EXPECT_EQ(first->entityType, "title_player_account");
   backend->SetSessionTicket(first->sessionTicket);
-  bool stored = false;
-  backend->UpdateUserData({{"PlayerData", "{\"coin\":7}"}}, [&] { stored = true; }, [](const OnlineError&) { FAIL(); });
-  PumpUntil([&] { return stored; });
+  int64_t stored = -1;
+  backend->UpdateUserData({{"PlayerData", "{\"coin\":7}"}}, [&](int64_t v) { stored = v; }, [](const OnlineError&) { FAIL(); });
+  PumpUntil([&] { return stored >= 0; });
+  EXPECT_GT(stored, 0);
   auto again = Login(approved.accessToken);
   ASSERT_TRUE(again);
   EXPECT_FALSE(again->newlyCreated);
   EXPECT_EQ(again->playFabId, first->playFabId);
-  std::map<std::string, std::string> data;
-  backend->GetUserData(again->playFabId, [&](const auto& d) { data = d; }, [](const OnlineError&) { FAIL(); });
-  PumpUntil([&] { return !data.empty(); });
-  EXPECT_EQ(data["PlayerData"], "{\"coin\":7}");
+  UserData data;
+  backend->GetUserData(again->playFabId, [&](const UserData& d) { data = d; }, [](const OnlineError&) { FAIL(); });
+  PumpUntil([&] { return !data.values.empty(); });
+  EXPECT_EQ(data.values["PlayerData"], "{\"coin\":7}");
+  EXPECT_EQ(data.dataVersion, stored);
 }
 
 TEST_F(OnlineClientsTest, DeclinedDeviceCodeEndsTheLogin) {
@@ -144,7 +146,7 @@ TEST_F(OnlineClientsTest, EachFailureArrivesAsItsKind) {
   EXPECT_EQ(loginError.kind, Kind::InvalidToken);
   EXPECT_EQ(loginError.code, 1013);
   bool over = false;
-  backend->UpdateUserData({{"PlayerData", "{}"}}, [] { FAIL(); }, [&](const OnlineError& e) { dataError = e, over = true; });
+  backend->UpdateUserData({{"PlayerData", "{}"}}, [](int64_t) { FAIL(); }, [&](const OnlineError& e) { dataError = e, over = true; });
   graph->GetProfile(token, [](const std::string&) { FAIL(); }, [&](const OnlineError& e) { graphError = e; });
   PumpUntil([&] { return over && graphError.code != 0; });
   EXPECT_EQ(dataError.kind, Kind::InvalidSession);

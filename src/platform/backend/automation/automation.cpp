@@ -166,6 +166,18 @@ std::string Automation::Execute(std::string_view line) {
       input.QueueRelease(0, {x2, y2});
       reply = Reply(true);
     }
+  } else if (cmd == "key") {
+    std::string name;
+    in >> name;
+    if (name == "back") {
+      input.QueueKey(Key::Back);
+      reply = Reply(true);
+    } else if (name == "enter") {
+      input.QueueKey(Key::Accept);
+      reply = Reply(true);
+    } else {
+      reply = Reply(false, "key needs back or enter");
+    }
   } else if (cmd == "wait") {
     int frames = 0;
     reply = (in >> frames) && frames >= 0 ? Reply(true) : Reply(false, "wait needs FRAMES");

@@ -9,6 +9,7 @@
 //   tapobj NAME                 a tap at the centre of the first active object of that name
 //   drag X1 Y1 X2 Y2 [STEPS]    press, STEPS moves (default 8), release
 //   press X Y | move X Y | release X Y
+//   key back | key enter        Escape (the back key) or Enter, as the keyboard gives them
 //   wait FRAMES                 the next command runs FRAMES frames later
 //   screenshot FILE             writes the screen (the game area) as a PNG
 //   windowshot FILE             writes the whole window, bars included (windowed backends)

@@ -76,6 +76,7 @@ namespace bg {
 Automation*& WebAutomation();  // web_automation.cpp
 extern "C" void bg_web_library_deps();  // web/library_bg.js
 extern "C" void bg_web_wake_on_input();  // web/library_bg.js
+extern "C" void bg_web_wake();           // web/library_bg.js
 namespace {
 SdlApp* webApp = nullptr;  // the app the page's visibility handler talks to
 }  // namespace
@@ -434,6 +435,12 @@ void SdlApp::ClosePage() {
   emscripten_cancel_main_loop();
 }
 
+void SdlApp::PressBack() {
+  world_.input.QueueKey(Key::Back);
+  lastInputAt_ = clock_;
+  bg_web_wake();  // a still screen's loop may be asleep
+}
+
 void SdlApp::SetSafeArea(SafeInsets insets) {
   if (insets == sdl_->insets) return;
   sdl_->insets = insets;
@@ -508,6 +515,15 @@ void SdlApp::HandleEvents(double interval) {
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
           input.QueueRelease(0, sdl_->ToGame(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
           mouseDown_ = false;
+          lastInputAt_ = clock_;
+        }
+        break;
+      case SDL_KEYDOWN:
+        // Escape and a phone's back key go back; Enter acts. A held key's repeats do nothing.
+        if (!e.key.repeat) {
+          const SDL_Keycode k = e.key.keysym.sym;
+          if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) input.QueueKey(Key::Back);
+          if (k == SDLK_RETURN || k == SDLK_KP_ENTER) input.QueueKey(Key::Accept);
           lastInputAt_ = clock_;
         }
         break;
@@ -711,6 +727,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_page_closing() {
 extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_safe_area(double top, double bottom) {
   if (!webApp || !std::isfinite(top) || !std::isfinite(bottom)) return;
   webApp->SetSafeArea({static_cast<float>(std::clamp(top, 0.0, 1000.0)), static_cast<float>(std::clamp(bottom, 0.0, 1000.0))});
+}
+
+// Called by the page when the browser's back is used (web/index.html keeps it in the game).
+extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_back() {
+  if (webApp) webApp->PressBack();
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "play/replay_player.h"
+#include "bot/replay_player.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #pragma once
-// The level bot: plays a level headless through the real game code. For each shot it traces
-// where every aim would land (the same flight as the real one, bounces included), scores what
-// the landing would do on a model of the grid (pops, drops, goal progress), swaps or uses the
-// energy orb when that scores better, then fires with a scripted finger through the real
-// shooter and waits until the game accepts the next shot. After every shot it checks the play
-// loop's invariants and records every one that breaks.
+// The level bot's driver: plays a level headless through the real game code. For each shot it
+// traces where every aim would land (the same flight as the real one, bounces included), asks
+// the decisions (bot_decisions.h) what each landing would do on the model of the grid
+// (bot_model.h), swaps or uses the energy orb when that scores better, then fires with a
+// scripted finger through the real shooter and waits until the game accepts the next shot.
+// After every shot it checks the play loop's invariants and records every one that breaks.
 
 #include <cstdint>
 #include <optional>
