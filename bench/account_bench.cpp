@@ -31,7 +31,7 @@ void BM_LongestFrameDuringLoginAndUpload(benchmark::State& state) {
   Preferences::SetStore(&prefs);
   CredentialStore::SetCurrent(&credentials);
   Log::SetMinimumLevel(LogLevel::Error);
-  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420}};
+  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420, {}}};
   if (!service.Start()) {
     state.SkipWithError("the local account service did not start");
     return;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a still screen costs when nobody touches it, on the desktop under Xvfb: the CPU of the
-# game process and the frames it ran a second, over 20 s with level 1 on screen (tutorial
-# closed, no input), then over 20 s with the pause popup open, then over 20 s on the map; and
+# game process and the frames it ran a second, over 20 s each: the home screen on a first start
+# (a new data folder) with the privacy popup open, then the home screen once it is accepted;
+# level 1 on screen (tutorial closed, no input), then with the pause popup open; the map with
+# the popup that offers the next level open, then the map with nothing open; and
 # the time from start to the first frame of the game scene (the game's own log line; median of
 # 5 starts, data folder already made). The frames are the game's own count (its "state"
 # answer) read before and after each span.
@@ -43,15 +45,37 @@ cpu_over() {
 median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One game with its automation channel on two pipes: say sends a line and reads the answer.
-measure() {
-  local game="$1" data="$2"
+say() { echo "$1" >&7; local r=""; IFS= read -r -t 30 r <&8 || true; echo "$r"; }
+# Starts the game on a scene (sets pid); stop_game quits it.
+start_game() {
   rm -f "$work/in" "$work/out"
   mkfifo "$work/in" "$work/out"
-  BUBBLEGROVE_DATA_DIR="$data" "$game" --automation --scene game <"$work/in" >"$work/out" 2>"$work/log" &
-  local pid=$!
+  BUBBLEGROVE_DATA_DIR="$2" "$1" --automation --scene "$3" <"$work/in" >"$work/out" 2>"$work/log" &
+  pid=$!
   exec 7>"$work/in" 8<"$work/out"
-  say() { echo "$1" >&7; local r=""; IFS= read -r -t 30 r <&8 || true; echo "$r"; }
   say "wait 30" >/dev/null
+}
+stop_game() {
+  say "quit" >/dev/null
+  exec 7>&- 8<&-
+  wait "$pid" 2>/dev/null || true
+}
+
+measure() {
+  local game="$1" data="$2" pid
+  # The home screen of a first start: the privacy popup opens over it; agreed, the home rests.
+  local privacy home
+  start_game "$game" "$data" home
+  say "state" | grep -q 'PrivacyPolicyPopup' || echo "  (the privacy popup did not open)" >&2
+  sleep 3
+  privacy=$(cpu_over "$pid")
+  say "tapobj AgreeButton" >/dev/null
+  say "wait 60" >/dev/null
+  say "state" | grep -q '"popups":\[\]' || echo "  (a popup stays open on the home screen)" >&2
+  sleep 3
+  home=$(cpu_over "$pid")
+  stop_game
+  start_game "$game" "$data" game
   # The level's goals show, then (on the first start with a new data folder) the tutorial,
   # which a tap closes: wait until the first shot has been allowed for a while.
   local st calm=0
@@ -67,26 +91,22 @@ measure() {
     say "wait 30" >/dev/null
   done
   sleep 3  # the popup's closing and the level's opening animations end
-  local level pause map
+  local level pause offer map
   level=$(cpu_over "$pid")
   say "tapobj PauseButton" >/dev/null
   say "wait 60" >/dev/null
   say "state" | grep -q 'PausePopup' || echo "  (the pause popup did not open)" >&2
   sleep 2
   pause=$(cpu_over "$pid")
-  say "quit" >/dev/null
-  exec 7>&- 8<&-
-  wait "$pid" 2>/dev/null || true
+  stop_game
   # The map, opened by name and left alone once it has settled.
-  rm -f "$work/in" "$work/out"
-  mkfifo "$work/in" "$work/out"
-  BUBBLEGROVE_DATA_DIR="$data" "$game" --automation --scene map <"$work/in" >"$work/out" 2>"$work/log" &
-  pid=$!
-  exec 7>"$work/in" 8<"$work/out"
-  say "wait 30" >/dev/null
+  start_game "$game" "$data" map
   say "state" | grep -q '"scene":"map"' || echo "  (the map did not open)" >&2
-  # The map offers the next level in a popup as it opens: closed, the map is left with nothing open.
+  # The map offers the next level in a popup as it opens: measured open, then closed, the map
+  # is left with nothing open.
   sleep 3
+  say "state" | grep -q 'StartGamePopup' || echo "  (the map's start popup did not open)" >&2
+  offer=$(cpu_over "$pid")
   for _ in $(seq 20); do
     say "state" | grep -q '"popups":\[\]' && break
     say "tapobj CloseButton" >/dev/null
@@ -95,17 +115,19 @@ measure() {
   say "state" | grep -q '"popups":\[\]' || echo "  (a popup stays open on the map)" >&2
   sleep 4
   map=$(cpu_over "$pid")
-  say "quit" >/dev/null
-  exec 7>&- 8<&-
-  wait "$pid" 2>/dev/null || true
-  echo "$level $pause $map"
+  stop_game
+  echo "$privacy $home $level $pause $offer $map"
 }
 
-declare -A levelv pausev mapv firstv
+declare -A privacyv homev levelv pausev offerv mapv firstv
 for ((round = 1; round <= rounds; round++)); do
   for i in "${!games[@]}"; do
     data="$work/data$i"
-    read -r l p m < <(measure "${games[$i]}" "$data")
+    rm -rf "$data"
+    read -r pr h l p o m < <(measure "${games[$i]}" "$data")
+    privacyv[$i]="${privacyv[$i]:-} $pr"
+    homev[$i]="${homev[$i]:-} $h"
+    offerv[$i]="${offerv[$i]:-} $o"
     levelv[$i]="${levelv[$i]:-} $l"
     pausev[$i]="${pausev[$i]:-} $p"
     mapv[$i]="${mapv[$i]:-} $m"
@@ -119,7 +141,9 @@ for _ in 1 2 3 4 5; do
 done
 for i in "${!games[@]}"; do
   echo "${games[$i]}"
-  for figure in "level on screen, no input:levelv" "pause popup open:pausev" "map on screen, no input:mapv"; do
+  for figure in "privacy popup over home:privacyv" "home on screen, no input:homev" \
+    "level on screen, no input:levelv" "pause popup open:pausev" "map, start popup open:offerv" \
+    "map on screen, no input:mapv"; do
     declare -n runs="${figure##*:}"
     printf '  %-27s %s %% of a core, %s frames a second over %s s (runs, %% of a core/frames a second:%s)\n' \
       "${figure%%:*}:" "$(echo ${runs[$i]} | tr ' ' '\n' | cut -d/ -f1 | median)" \

@@ -21,12 +21,13 @@ function check(ok, what) {
 // A service of its own on a free port (the page is told with ?local_services=), with the ids
 // of the web build's settings (content/settings/OnlineServices.json).
 const data = mkdtempSync(join(tmpdir(), 'bg-account-'));
-const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0', '--poll-interval', '1',
+
+const phone = await openPhone(site);
+// Only the page's own origin may read the service's answers.
+const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0', '--page-origin', new URL(phone.url).origin, '--poll-interval', '1',
   '--title-id', 'BGLOCAL', '--app-id', 'bubblegrove-local', '--client-token', 'local-client-token'],
   { stdio: ['ignore', 'pipe', 'inherit'] });
 const base = await serviceAddress(service);
-
-const phone = await openPhone(site);
 const { page, logs } = phone;
 const url = `${phone.url}?automation=1&local_services=${encodeURIComponent(base)}`;
 try {

@@ -16,11 +16,12 @@ function check(ok, what) {
 }
 
 const data = mkdtempSync(join(tmpdir(), 'bg-crash-'));
-const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0'],
-  { stdio: ['ignore', 'pipe', 'inherit'] });
-const base = await serviceAddress(service);
 
 const phone = await openPhone(site);
+// Only the page's own origin may read the service's answers.
+const service = spawn(serviceBinary, ['--db', join(data, 'service.db'), '--port', '0', '--page-origin', new URL(phone.url).origin],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
+const base = await serviceAddress(service);
 const { page, logs } = phone;
 const url = `${phone.url}?automation=1&local_services=${encodeURIComponent(base)}`;
 const storedReports = () => page.evaluate(() => Object.keys(localStorage).filter(k => k.startsWith('bg.crash.'))

@@ -176,6 +176,10 @@ try {
       reports = await (await fetch(`${base}/_test/crash/reports`)).json();
     }
     check(reports.length === 1, `the next start sent the crash report (${reports.length})`);
+    const [report] = reports;
+    check(report && report.errors.length === 0 && report.event.debug_meta.images.length > 0 && report.event.sdk,
+      `the collector can use all of the report: images, dated breadcrumbs, sdk (${JSON.stringify(report && report.errors)})`);
+    check(report && !JSON.stringify(report).includes(data), 'the data folder\'s path is not in the crash report');
     await run.end();
   }
 } catch (e) {
@@ -192,6 +196,15 @@ const events = await (await fetch(`${base}/_test/analytics/events`)).json();
 const channels = new Set(events.map(e => e.channel));
 check(channels.has('measurement') && channels.has('gameanalytics'),
       `both collectors took the marker's keys and stored events (${events.length})`);
+// The strict collectors took them: the named events dated and with a number for the session, the
+// level's progression from its Start to its Complete with the attempts it took.
+const named = events.filter(e => e.channel === 'measurement').map(e => e.event);
+check(named.length > 0 && named.every(e => Number.isInteger(e.timestamp_micros) && Number.isInteger(e.params.session_id)),
+      'every named event is dated and carries a number for its session');
+const progression = events.filter(e => e.channel === 'gameanalytics' && e.event.category === 'progression')
+  .map(e => e.event.event_id + (e.event.attempt_num ? ` #${e.event.attempt_num}` : ''));
+check(progression.includes('Start:Level 1') && progression.includes('Complete:Level 1 #1') && progression.includes('Start:Level 2'),
+      `the levels' progression starts and completes (${progression.join(', ')})`);
 service.kill();
 
 // Where the secrets must not be.

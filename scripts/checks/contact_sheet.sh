@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Pictures every shipped level at its start into one sheet (BUILD_DIR/contact_sheet.png) and
-# checks the level's HUD on each at three screen shapes: scripts/checks/contact_sheet.sh BUILD_DIR
+# checks the level's HUD on each, and every control of the screen and its popups inside the safe
+# area, at four screen shapes (one with a notch and a home bar; the popups pictured in
+# BUILD_DIR/contact_sheet-popups.png): scripts/checks/contact_sheet.sh BUILD_DIR
 set -euo pipefail
 build="${1:?usage: contact_sheet.sh BUILD_DIR}"
 tool=""
@@ -11,4 +13,4 @@ if [ -z "$tool" ]; then
   echo "contact_sheet: tool not built under $build/tools" >&2
   exit 1
 fi
-"$tool" "$build/contact_sheet.png" 540x960 540x720 540x1260
+"$tool" "$build/contact_sheet.png" 540x960 540x720 540x1260 540x1170@47,34

@@ -49,7 +49,8 @@ reports=("$BUBBLEGROVE_DATA_DIR"/crash_reports/crash-*.txt)
 [ "${#reports[@]}" -eq 1 ] || fail "expected one report in crash_reports, found ${#reports[@]}"
 report="${reports[0]}"
 head -1 "$report" | grep -qx "Bubble Grove crash report" || fail "the report does not start with its title"
-for want in "signal: SIGSEGV" "platform: linux" "--- stack" "CrashOnPurpose" "--- log" "crashing on purpose" "--- end"; do
+for want in "signal: SIGSEGV" "platform: linux" "--- stack" "CrashOnPurpose" "--- images" "/bubblegrove" "--- log" \
+  "] crashing on purpose" "--- end"; do
   grep -qF -- "$want" "$report" || fail "the report lacks \"$want\": $(cat "$report")"
 done
 event_id="$(sed -n 's/^event_id: //p' "$report")"
@@ -63,4 +64,10 @@ listing="$(curl -s "http://127.0.0.1:$port/_test/crash/reports")"
 echo "$listing" | grep -q "\"event_id\": \"$event_id\"" || fail "the collector does not list event $event_id: $listing"
 echo "$listing" | grep -q '"type": "SIGSEGV"' || fail "the collector's report is not a SIGSEGV: $listing"
 grep -qF "$key" "$work/second.log" "$work/crash.log" && fail "the collector's key reached the log"
+# The collector can use all of it: images for the symbols, dated breadcrumbs, the reporter's sdk;
+# and the data folder's path (which holds the user's home) is not in it.
+errors="$(echo "$listing" | node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const r=JSON.parse(t)[0];
+  console.log(JSON.stringify(r.errors), r.event.debug_meta.images.length, r.event.sdk.name)})')"
+[ "$errors" = "[] $(echo "$errors" | cut -d' ' -f2) bubblegrove.native" ] || fail "the collector could not use all of the report: $errors"
+echo "$listing" | grep -qF "$BUBBLEGROVE_DATA_DIR" && fail "the data folder's path went to the collector"
 echo "desktop_crash: a crash on purpose was reported at the next start (event $event_id)"

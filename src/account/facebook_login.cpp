@@ -21,9 +21,14 @@ std::string StoredToken() {
   return CredentialStore::Current().Get(PreferenceKeys::FacebookAccessToken).value_or("");
 }
 
-// The stored login's values emptied: token, user id, login type and sync state.
+std::string StoredName() {
+  return CredentialStore::Current().Get(PreferenceKeys::FacebookUserName).value_or("");
+}
+
+// The stored login's values emptied: token, name, user id, login type and sync state.
 void ClearStoredLogin() {
   CredentialStore::Current().Delete(PreferenceKeys::FacebookAccessToken);
+  CredentialStore::Current().Delete(PreferenceKeys::FacebookUserName);
   Preferences::SetString(PreferenceKeys::FacebookId, "");
   SetStoredLoginType(LoginType::None);
   SetDataSyncState(DataSyncStateType::None);
@@ -87,14 +92,26 @@ void FacebookManager::Awake() {
 void FacebookManager::Start() {
   Instance = this;
   facebookUIHandler.Init();
-  if (auto stored = FbUserData::FromJson(fbUserDataJson())) myFbUserData = *stored;
+  // Of the profile only the name is kept, with the secrets. An older game kept the whole answer
+  // (e-mail included) in the preferences: its name moves over and the rest goes.
+  if (Preferences::HasKey(PreferenceKeys::FacebookUserData)) {
+    auto old = FbUserData::FromJson(Preferences::GetString(PreferenceKeys::FacebookUserData));
+    if (old && !old->name.empty() && StoredName().empty() && IsFbLoggedIn()) {
+      CredentialStore::Current().Set(PreferenceKeys::FacebookUserName, old->name);
+    }
+    Preferences::DeleteKey(PreferenceKeys::FacebookUserData);
+  }
+  myFbUserData.id = FbID();
+  myFbUserData.name = StoredName();
   if (IsFbLoggedIn()) FetchUserProfilePic();
 }
 
 bool FacebookManager::IsFbLoggedIn() const { return !StoredToken().empty(); }
 std::string FacebookManager::FbAccessToken() const { return StoredToken(); }
 std::string FacebookManager::FbID() const { return Preferences::GetString(PreferenceKeys::FacebookId); }
-std::string FacebookManager::fbUserDataJson() const { return Preferences::GetString(PreferenceKeys::FacebookUserData); }
+std::string FacebookManager::fbUserDataJson() const {
+  return ToJsonText(nlohmann::json{{"id", FbID()}, {"name", StoredName()}});
+}
 
 void FacebookManager::LoginToFb() {
   SetStoredLoginType(LoginType::Facebook);
@@ -199,8 +216,11 @@ void FacebookManager::OnToken(const std::string& token) {
           Log::Warning("facebook: the login token could not be stored; it lasts this session only");
         }
         Preferences::SetString(PreferenceKeys::FacebookId, user->id);
-        Preferences::SetString(PreferenceKeys::FacebookUserData, profile);
+        if (!user->name.empty() && !CredentialStore::Current().Set(PreferenceKeys::FacebookUserName, user->name)) {
+          Log::Warning("facebook: the player's name could not be stored; it shows this session only");
+        }
         myFbUserData = *user;
+        myFbUserData.email.clear();  // not used by the game, so not kept
         FetchUserProfilePic();
         OnFbLoginSuccess(token);
       },

@@ -96,6 +96,7 @@ class FacebookManager : public Component {
 
   std::string FbAccessToken() const;
   std::string FbID() const;
+  // What is kept of the profile: {"id":...,"name":...} (the name in the credential store).
   std::string fbUserDataJson() const;
 
   void OnFbLoginSuccess(const std::string& accessToken);

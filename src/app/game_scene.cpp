@@ -44,6 +44,7 @@
 #include "ui/header_widgets.h"
 #include "ui/level_widgets.h"
 #include "ui/move_to_target_animation.h"
+#include "ui/popup_fit.h"
 #include "ui/popup_templates.h"
 #include "ui/scene_art.h"
 #include "ui/sound_player.h"
@@ -827,9 +828,11 @@ HudLayout MeasureHud(const GameScene& scene) {
     }
   }
   if (ScoreWidget* score = scene.gameUi ? scene.gameUi->ScoreWidget.get() : nullptr) {
+    // As drawn: the marker's picture with its transform (the bounce of a star just reached).
     for (ScoreStarWidget* s : {score->star1Image.get(), score->star2Image.get(), score->star3Image.get()}) {
-      if (s) l.stars.push_back(ScreenRectOf(&s->gameObject()));
+      if (s) l.stars.push_back(ScreenRectOf(s->Image ? &s->Image->gameObject() : &s->gameObject()));
     }
+    if (Transform* bar = score->transform().Find("Bar")) l.scoreBar = ScreenRectOf(&bar->gameObject());
   }
   PlayField* field = scene.play.field;
   if (Fox* fox = field ? field->fox.get() : nullptr) {
@@ -882,6 +885,11 @@ std::vector<std::string> LayoutFaults(const HudLayout& l) {
     faults.push_back("the booster bar " + Describe(l.boosterBar) + " covers the shots counter " + Describe(l.shotsBadge));
   }
   for (size_t i = 0; i < l.stars.size(); ++i) {
+    if (!Empty(l.scoreBar) && !Empty(l.stars[i]) &&
+        (l.stars[i].x < l.scoreBar.x - 1 || l.stars[i].x + l.stars[i].width > l.scoreBar.x + l.scoreBar.width + 1)) {
+      faults.push_back("star " + std::to_string(i + 1) + " " + Describe(l.stars[i]) + " reaches past the score bar " +
+                       Describe(l.scoreBar));
+    }
     for (size_t j = i + 1; j < l.stars.size(); ++j) {
       const float apart = std::abs(l.stars[j].Center().x - l.stars[i].Center().x);
       if (apart + 1 < std::max(l.stars[i].width, l.stars[j].width)) {
@@ -890,6 +898,32 @@ std::vector<std::string> LayoutFaults(const HudLayout& l) {
       }
     }
   }
+  return faults;
+}
+
+std::vector<std::string> SafeAreaFaults(BaseScreen& screen, const std::function<void(double)>& run) {
+  std::vector<std::string> faults;
+  if (GameObject* canvas = screen.Canvas.get()) {
+    for (const std::string& f : PopupFit::ControlsOutsideSafeArea(*canvas)) faults.push_back("the screen: " + f);
+  }
+  auto closeAll = [&] {
+    for (int i = 0; i < 8 && (screen.popupCount() > 0 || screen.loadingCount() > 0); ++i) {
+      screen.CloseCurrentPopup();
+      run(0.4);
+    }
+  };
+  for (const std::string& path : Resources::TemplatePaths("Popups/")) {
+    closeAll();
+    screen.OpenPopup(path);
+    run(0.6);  // opened, its animation done
+    for (const ObjRef& r : screen.CurrentPopups) {
+      GameObject* o = r.get();
+      const Popup* popup = o ? o->GetComponent<Popup>() : nullptr;
+      if (!popup || popup->resourcePath != path) continue;
+      for (const std::string& f : PopupFit::ControlsOutsideSafeArea(*o)) faults.push_back(path + ": " + f);
+    }
+  }
+  closeAll();
   return faults;
 }
 

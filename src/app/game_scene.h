@@ -4,6 +4,7 @@
 // the booster bar, the shooter with the fox, the energy orb and the swap icon, floating scores,
 // praise banners, the level-complete banner, the popups, sound and music.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace bg {
 
 class World;
+class BaseScreen;
 class GameScreen;
 class GameUi;
 class LevelGoalsWidget;
@@ -49,7 +51,8 @@ struct HudLayout {
   Vec2 screen;                  // the screen's size
   Rect topBar, pause;
   std::vector<Rect> goalIcons;  // one per goal counter shown
-  std::vector<Rect> stars;      // the score bar's star markers, star 1 first
+  std::vector<Rect> stars;      // the score bar's star markers as drawn, star 1 first
+  Rect scoreBar;                // the bar they stand on
   Rect fox, nextBubble;         // the fox's body; the bubble waiting beside it (empty if none)
   Rect boosterBar, shotsBadge;  // along the bottom; the shots counter under the shooter
   // The top edge of the field's highest piece: the top row's bubbles and the leaves above it;
@@ -60,7 +63,13 @@ struct HudLayout {
 HudLayout MeasureHud(const GameScene& scene);
 // What a player could not trust in a layout, one line each; empty when it is sound: the top
 // bar off screen or over a top row on screen (or its leaves), the pause button over a goal, the fox over the next bubble,
-// two star markers closer than a marker's width.
+// two star markers closer than a marker's width, a star marker past an end of its bar.
 std::vector<std::string> LayoutFaults(const HudLayout& layout);
+
+// Every control of a screen inside the safe area, and of each popup: the screen's own buttons
+// as they stand, then each registered popup ("Popups/...") opened on the screen in turn, let
+// open, measured and closed again. One line per control outside ("Popups/ChestPopup: CloseButton
+// 18 units past the right edge"). `run(seconds)` moves the world on.
+std::vector<std::string> SafeAreaFaults(BaseScreen& screen, const std::function<void(double)>& run);
 
 }  // namespace bg

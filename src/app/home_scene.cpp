@@ -6,13 +6,13 @@
 #include "app/game_services.h"
 #include "level/bubble_types.h"
 #include "map/home_art.h"
+#include "map/home_motion.h"
 #include "map/home_screen.h"
 #include "map/home_templates.h"
 #include "map/promo_popups.h"
 #include "map/scene_utilities.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
-#include "platform/tween/tweens.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "ui/animated_button.h"
@@ -39,43 +39,6 @@ SceneNames& Names() {
 // The id under which the frame-rate counter's canvas is kept across scenes.
 constexpr int kFpsCounterId = 1;
 
-// Moves a UI object steadily across the screen with a gentle sway, and starts it again at the
-// other side once it has left (bubbles rising, leaves falling, clouds passing).
-class Drift final : public Component {
- public:
-  Vec2 velocity;        // canvas units a second
-  float sway = 0;       // canvas units to each side
-  float swayPeriod = 3;
-  Vec2 wrapMin, wrapMax;  // the area it moves through on a canvas of the reference size
-
- protected:
-  void Start() override { base_ = RectTransform::Of(gameObject()).anchoredPosition; }
-  void Update() override {
-    const float dt = world().time.deltaTime;
-    time_ += dt;
-    base_ += velocity * dt;
-    // A screen of another shape has more canvas above and below (or at the sides): the area
-    // grows with it, so the bubbles rise to the top of a tall phone.
-    Vec2 grow;
-    if (Canvas* c = RectTransform::Of(gameObject()).canvas()) {
-      const Vec2 extra = (c->canvasSize() - c->referenceResolution) * 0.5f;
-      grow = {std::max(0.f, extra.x), std::max(0.f, extra.y)};
-    }
-    const Vec2 lo = wrapMin - grow, hi = wrapMax + grow;
-    if (base_.y > hi.y) base_.y = lo.y;
-    if (base_.y < lo.y) base_.y = hi.y;
-    if (base_.x > hi.x) base_.x = lo.x;
-    if (base_.x < lo.x) base_.x = hi.x;
-    const float swing = sway * std::sin(time_ * 6.2831853f / swayPeriod + phase());
-    RectTransform::Of(gameObject()).anchoredPosition = base_ + Vec2{swing, 0};
-  }
-
- private:
-  float phase() const { return base_.x * 0.013f; }
-  Vec2 base_;
-  float time_ = 0;
-};
-
 void Backdrop(World& world, Transform* canvas) {
   GameObject& back = ui::Fill(world, "Background", canvas);
   RectTransform::Of(back).envelopeAspect = 540.f / 960.f;  // covers a screen of any shape
@@ -85,10 +48,7 @@ void Backdrop(World& world, Transform* canvas) {
   for (int i = 0; i < 3; ++i) {
     GameObject& cloud = ui::Node(world, "Cloud", canvas, {0.5f, 0.5f}, {200 - 30.f * i, 90 - 12.f * i}, clouds[i]);
     ui::AddImage(cloud, HomeArt::Cloud(), Color{1, 1, 1, 0.85f - 0.15f * i});
-    auto& d = cloud.AddComponent<Drift>();
-    d.velocity = {8.f + 5.f * i, 0};
-    d.wrapMin = {-380, -500};
-    d.wrapMax = {380, 500};
+    DriftOnBeat(cloud, {8.f + 5.f * i, 0}, 0, 3, {-380, -500}, {380, 500});
   }
   // Bubbles rising from the grass.
   const ColorBubbleType colours[] = {ColorBubbleType::Blue,  ColorBubbleType::Pink,   ColorBubbleType::Yellow,
@@ -99,12 +59,9 @@ void Backdrop(World& world, Transform* canvas) {
     const Vec2 at{-230 + 57.f * i, -480 + static_cast<float>((i * 211) % 900)};
     GameObject& bubble = ui::Node(world, "FloatingBubble", canvas, {0.5f, 0.5f}, {size, size}, at);
     ui::AddImage(bubble, UiArt::Bubble(colours[i]), Color{1, 1, 1, 0.8f});
-    auto& d = bubble.AddComponent<Drift>();
-    d.velocity = {0, 30 + 4.f * static_cast<float>(i % 4) + (60 - size) * 0.6f};
-    d.sway = 12 + 2.f * static_cast<float>(i % 3);
-    d.swayPeriod = 2.5f + 0.3f * static_cast<float>(i % 4);
-    d.wrapMin = {-300, -520};
-    d.wrapMax = {300, 520};
+    DriftOnBeat(bubble, {0, 30 + 4.f * static_cast<float>(i % 4) + (60 - size) * 0.6f},
+                12 + 2.f * static_cast<float>(i % 3), 2.5f + 0.3f * static_cast<float>(i % 4), {-300, -520},
+                {300, 520});
   }
   // Leaves tumbling down.
   for (int i = 0; i < 5; ++i) {
@@ -112,16 +69,11 @@ void Backdrop(World& world, Transform* canvas) {
     GameObject& leaf = ui::Node(world, "FallingLeaf", canvas, {0.5f, 0.5f}, {40, 40}, at);
     ui::AddImage(leaf, UiArt::Leaf());
     leaf.transform().localRotation = 40.f * i;
-    auto& d = leaf.AddComponent<Drift>();
-    d.velocity = {6, -(38 + 6.f * i)};
-    d.sway = 30;
-    d.swayPeriod = 3.2f + 0.4f * i;
-    d.wrapMin = {-300, -520};
-    d.wrapMax = {300, 520};
+    DriftOnBeat(leaf, {6, -(38 + 6.f * i)}, 30, 3.2f + 0.4f * i, {-300, -520}, {300, 520});
     if (i % 2 == 0) {
-      leaf.AddComponent<class Rotate>();  // (the class, not the vector function) seen from its edge now and then, as it tumbles
+      TumbleOnBeat(leaf, 100);  // seen from its edge now and then, as it tumbles
     } else {
-      leaf.AddComponent<LoadingRotater>().speed = 0.6f;
+      SpinOnBeat(leaf, 60);
     }
   }
 }
@@ -131,7 +83,7 @@ void Title(World& world, Transform* canvas) {
   GameObject& sign = ui::Node(world, "Title", canvas, {0.5f, 1}, {460, 250}, {0, -175});
   ui::AddImage(sign, HomeArt::TitleSign());
   sign.transform().localRotation = -2;
-  Tweens::Of(world).LocalRotate(sign, 2, 2.2f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+  SwingOnBeat(sign, -2, 2, 2.2f);
   const ColorBubbleType colours[] = {ColorBubbleType::Blue,   ColorBubbleType::Pink, ColorBubbleType::Yellow,
                                      ColorBubbleType::Green,  ColorBubbleType::Orange, ColorBubbleType::Purple};
   auto word = [&](const std::string& text, float y, float size, float spacing, bool bubbly) {
@@ -151,11 +103,7 @@ void Title(World& world, Transform* canvas) {
       Text& letter = ui::Label(world, "Letter", &sign.transform(), std::string(1, text[i]), {spacing + 20, size + 20},
                                {x, y}, style);
       letter.gameObject().transform().localRotation = (static_cast<float>(i % 2) - 0.5f) * 8;
-      Tweens::Of(world)
-          .LocalMoveBy(letter.gameObject(), Vec3{0, 7, 0}, 0.6f)
-          .SetEase(Ease::InOutSine)
-          .SetLoops(-1, LoopType::Yoyo)
-          .SetDelay(0.09f * static_cast<float>(i));
+      BobOnBeat(letter.gameObject(), 7, 0.6f, 0.09f * static_cast<float>(i));
     }
   };
   word("Bubble", 8, 86, 62, true);
@@ -166,23 +114,23 @@ void Fox(World& world, Transform* canvas) {
   const Sprite& fox = SceneArt::Fox();
   const Vec2 size = fox.size() * 1.25f;
   GameObject& glow = ui::Node(world, "FoxGlow", canvas, {0.5f, 0.5f}, {320, 320}, {0, 20});
+  // Held still: turning, the light behind the fox would be most of what a pose paints.
   ui::AddImage(glow, UiArt::Glow(), Color{1, 1, 1, 0.8f});
-  glow.AddComponent<LoadingRotater>().speed = 0.15f;
   GameObject& body = ui::Node(world, "Fox", canvas, {0.5f, 0.5f}, size, {0, 10});
   ui::AddImage(body, fox).preserveAspect = true;
-  Tweens::Of(world).LocalMoveBy(body, Vec3{0, 12, 0}, 0.9f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+  BobOnBeat(body, 12, 0.9f);
   // A bubble the fox is about to shoot, spinning on its paw.
   GameObject& ball = ui::Node(world, "FoxBubble", canvas, {0.5f, 0.5f}, {62, 62}, {92, -40});
   ui::AddImage(ball, UiArt::Bubble(ColorBubbleType::Blue));
-  ui::Pulse(ball, 1.08f, 0.9f);
+  PulseOnBeat(ball, 1.08f, 0.9f);
   GameObject& sparkle = ui::Node(world, "Sparkle", &ball.transform(), {0.5f, 0.5f}, {26, 26}, {-14, 16});
   ui::AddImage(sparkle, UiArt::Sparkle());
-  sparkle.AddComponent<Rotator>();
+  SpinOnBeat(sparkle, 360);
 }
 
 void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
   AnimatedButton& play = ui::Button(world, "PlayButton", canvas, ButtonStyle::Green, {320, 118}, {0, -250}, "Play", 64);
-  ui::Pulse(play.gameObject(), 1.06f, 1.1f);
+  PulseOnBeat(play.gameObject(), 1.06f, 1.1f);
   auto& transition = play.gameObject().AddComponent<FirstTimeSceneTransition>();
   transition.Scene = Names().map;
   transition.s = Names().game;
@@ -199,7 +147,7 @@ void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
   ui::Label(world, "Caption", &promo.transform(), "More Games", {160, 36}, {0, -66}, ui::TitleText(24));
   auto& handler = promo.gameObject().AddComponent<CrossPromotionHandler>();
   BindClick(promo, handler, [](CrossPromotionHandler& h) { h.OnCrossPromotionButtonClicked(); });
-  Tweens::Of(world).LocalRotate(promo.gameObject(), 6, 0.25f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+  SwingOnBeat(promo.gameObject(), 0, 6, 0.25f);
 }
 
 void Labels(World& world, Transform* canvas) {

@@ -20,7 +20,9 @@ inline constexpr std::string_view AuthenticationKey = "Authentication_Key";  // 
 inline constexpr std::string_view PlayFabLastLogin = "PlayFab_Last_Login_Key";
 inline constexpr std::string_view FacebookAccessToken = "FB_ACCCESSTOKEN";   // credential store only
 inline constexpr std::string_view FacebookId = "FB_ID";
+// The profile answer was once kept here in the clear; it is read once to move the name over.
 inline constexpr std::string_view FacebookUserData = "FB_User_Data";
+inline constexpr std::string_view FacebookUserName = "FB_User_Name";        // credential store only
 // The account's data version at the last sync with it, and the record both sides held then
 // (the base that tells what this device gained or spent since).
 inline constexpr std::string_view CloudDataVersion = "Cloud_Data_Version";
@@ -50,8 +52,17 @@ inline constexpr std::string_view PurchaseJournalDamaged = "purchase_journal_dam
 inline constexpr std::string_view AnalyticsClientId = "analytics_client_id";
 inline constexpr std::string_view AnalyticsUserId = "analytics_user_id";
 inline constexpr std::string_view AnalyticsSessionNum = "analytics_session_num";
+// The progression collector's clock offset (its time minus ours, whole seconds) and the
+// attempts of each level so far ({"Level 3": 2}), kept across runs.
+inline constexpr std::string_view AnalyticsServerOffset = "analytics_server_offset";
+inline constexpr std::string_view AnalyticsProgressionAttempts = "analytics_progression_attempts";
 // The remote configuration's id of this installation.
 inline constexpr std::string_view RemoteConfigInstallationId = "remote_config_installation_id";
+// The last values fetched (JSON key: text), their ETag and when they were fetched (UTC,
+// "yyyy-MM-dd HH:mm:ss"), written together.
+inline constexpr std::string_view RemoteConfigValues = "remote_config_values";
+inline constexpr std::string_view RemoteConfigETag = "remote_config_etag";
+inline constexpr std::string_view RemoteConfigLastFetch = "remote_config_last_fetch";
 
 // Levels.
 inline constexpr std::string_view LastSelectedLevel = "last_selected_level";
@@ -62,8 +73,13 @@ inline constexpr std::string_view NextLevel = "next_level";  // written, never r
 inline constexpr std::string_view NumAvailableColors = "num_available_colors";
 inline constexpr std::string_view AvailableColorsPrefix = "available_colors_";
 inline constexpr std::string_view ScrolledHeight = "scrolled_height";
+// The boosters chosen on the start popup, one bit per PurchasableBoosterBubbleType: written with
+// "last_selected_level" at Play, read and deleted by the game scene as it starts.
+inline constexpr std::string_view StartBoosters = "start_boosters";
 // The special bubbles whose card the player has seen, one bit per card (ui/bubble_cards.h).
 inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
+// The first-time help a player has seen (level 1's tutorial, each booster's introduction), a bit each.
+inline constexpr std::string_view HelpSeen = "help_seen";
 
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";

@@ -2,6 +2,7 @@
 
 #include "level/bubble_types.h"
 #include "map/home_art.h"
+#include "map/home_motion.h"
 #include "map/promo_popups.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
@@ -25,7 +26,7 @@ ui::LabelStyle Gold(float size) {
 void GlowBehind(World& world, Transform* parent, Vec2 position, float size) {
   GameObject& glow = ui::Node(world, "Glow", parent, {0.5f, 0.5f}, {size, size}, position);
   ui::AddImage(glow, UiArt::Glow());
-  ui::Spin(glow, 16);
+  SpinOnBeat(glow, 16);
 }
 
 GameObject& BuildRateUs(World& world, Transform* parent) {
@@ -56,7 +57,7 @@ GameObject& BuildRateUs(World& world, Transform* parent) {
   ui::Picture(world, "Coin", &reward.transform(), UiArt::Coin(), {-60, 0}, 1.0f);
   ui::Label(world, "Amount", &reward.transform(), "+200", {140, 56}, {30, 2}, Gold(38));
   AnimatedButton& yes = ui::Button(world, "YesButton", b, ButtonStyle::Green, {200, 84}, {-105, -185}, "Rate Now", 32);
-  ui::Pulse(yes.gameObject(), 1.05f, 1.0f);
+  PulseOnBeat(yes.gameObject(), 1.05f, 1.0f);
   BindClick(yes, popup, [](RateUsPopup& p) { p.OnYesButtonClicked(); });
   BindClick(ui::Button(world, "NoButton", b, ButtonStyle::Grey, {180, 84}, {110, -185}, "Later", 32), popup,
             [](RateUsPopup& p) { p.OnNoButtonClicked(); });
@@ -71,7 +72,7 @@ GameObject& BuildPrivacy(World& world, Transform* parent) {
   GlowBehind(world, b, {0, 190}, 200);
   GameObject& shield = ui::Node(world, "Shield", b, {0.5f, 0.5f}, {110, 110}, {0, 190});
   ui::AddImage(shield, HomeArt::Shield());
-  ui::Pulse(shield, 1.05f, 1.6f);
+  PulseOnBeat(shield, 1.05f, 1.6f);
   GameObject& inset = ui::Node(world, "Summary", b, {0.5f, 0.5f}, {420, 230}, {0, 20});
   ui::AddImage(inset, UiArt::InsetPanel(), Color::White(), true);
   popup.summaryText = Ref<Text>(ui::Label(world, "Text", &inset.transform(), "", {390, 210}, {}, ui::DarkText(22)));
@@ -79,7 +80,7 @@ GameObject& BuildPrivacy(World& world, Transform* parent) {
   ui::Label(world, "Caption", &policy.transform(), "Read Privacy Policy", {290, 50}, {0, 3}, ui::TitleText(24));
   BindClick(policy, popup, [](PrivacyPolicyPopup& p) { p.OnPrivacyPolicy(); });
   AnimatedButton& agree = ui::Button(world, "AgreeButton", b, ButtonStyle::Green, {260, 88}, {0, -235}, "I Agree", 38);
-  ui::Pulse(agree.gameObject(), 1.05f, 1.0f);
+  PulseOnBeat(agree.gameObject(), 1.05f, 1.0f);
   BindClick(agree, popup, [](PrivacyPolicyPopup& p) { p.OnAgreeButtonClicked(); });
   return root;
 }
@@ -93,14 +94,14 @@ GameObject& BuildOffer(World& world, Transform* parent) {
   GlowBehind(world, b, {0, 120}, 260);
   GameObject& coins = ui::Node(world, "Coins", b, {0.5f, 0.5f}, {150, 150}, {0, 125});
   ui::AddImage(coins, UiArt::CoinStack(5)).preserveAspect = true;
-  ui::Pulse(coins, 1.05f, 1.4f);
+  PulseOnBeat(coins, 1.05f, 1.4f);
   ui::Label(world, "NumCoins", b, ui::GroupDigits(2500), {260, 60}, {0, 35}, Gold(50));
   // A badge with the saving, tilted at the corner of the coins.
   GameObject& badge = ui::Node(world, "Discount", b, {0.5f, 0.5f}, {92, 92}, {130, 170});
   ui::AddImage(badge, UiArt::RoundButton(ButtonStyle::Red));
   badge.transform().localRotation = -14;
   ui::Label(world, "Text", &badge.transform(), "-60%", {88, 50}, {0, 2}, ui::TitleText(26));
-  ui::Pulse(badge, 1.08f, 0.8f);
+  PulseOnBeat(badge, 1.08f, 0.8f);
   // Three of every booster.
   GameObject& row = ui::Node(world, "Boosters", b, {0.5f, 0.5f}, {440, 100}, {0, -60});
   ui::AddImage(row, UiArt::InsetPanel(), Color::White(), true);
@@ -121,7 +122,7 @@ GameObject& BuildOffer(World& world, Transform* parent) {
   ui::AddImage(tag, HomeArt::PriceTag());
   ui::Label(world, "Price", &tag.transform(), "$3.99", {110, 50}, {10, 2}, ui::TitleText(30));
   AnimatedButton& buy = ui::Button(world, "BuyButton", b, ButtonStyle::Green, {280, 88}, {0, -245}, "Buy Now", 38);
-  ui::Pulse(buy.gameObject(), 1.05f, 1.0f);
+  PulseOnBeat(buy.gameObject(), 1.05f, 1.0f);
   BindClick(buy, popup, [](OfferPopup& p) { p.OnBuyButtonClicked(); });
   BindClick(ui::CloseButton(world, body), popup, [](OfferPopup& p) { p.Close(); });
   return root;

@@ -180,11 +180,11 @@ Routine LevelScreen::LevelPopupDelay(int number) {
   s->OpenPopup<StartGamePopup>(kStartGamePopup, [number](StartGamePopup& popup) { popup.LoadLevelData(number); });
 }
 
-void LevelScreen::OpenFeature(const std::string& path) {
+void LevelScreen::OpenFeature(const std::string& path, std::function<void(Popup&)> onOpened) {
   BaseScreen* s = screen.get();
   if (!s || s->IsOpenOrLoading(path)) return;
   if (Resources::HasTemplate(path)) {
-    s->OpenPopup(path);
+    s->OpenPopup(path, std::move(onOpened));
     return;
   }
   static std::set<std::string> told;
@@ -195,7 +195,12 @@ void LevelScreen::OpenFeature(const std::string& path) {
 void LevelScreen::OnRateUsButtonClicked() {
   HomeAnalyticsEvents().Emit(EventConstant::RateUsButtonClicked);
   if (Preferences::GetInt(PK::RateUsSuccess, 0) == 1) return;
-  OpenFeature("Popups/RateUsPopup");
+  // The button goes as soon as the rating is recorded (it is, before the popup closes).
+  OpenFeature("Popups/RateUsPopup", [self = Ref<LevelScreen>(this)](Popup& popup) {
+    popup.OnClose.AddListener([self] {
+      if (LevelScreen* s = self.get()) s->CheckForRateUsButton();
+    });
+  });
 }
 void LevelScreen::OpenAdPopUp() { OpenFeature("Popups/AdsPopup"); }
 void LevelScreen::OpenOfferPopup() { OpenFeature("Popups/OfferPopup"); }
@@ -441,9 +446,10 @@ void LevelAvatar::Update() {
 
 void ChapterHandler::Start() {
   Popup::Start();
-  const int lastSelected = Preferences::GetInt(PK::LastSelectedLevel, 0);
+  // A chapter is reached by the player's progress: replaying an old level relocks nothing.
+  const int next = MapNextLevel();
   for (const Ref<ChapterItem>& r : chapterItems) {
-    if (ChapterItem* item = r.get()) SetActive(item->blackOverlay, lastSelected < item->chapterStartLevelNumber);
+    if (ChapterItem* item = r.get()) SetActive(item->blackOverlay, next < item->chapterStartLevelNumber);
   }
 }
 
@@ -465,8 +471,9 @@ void ChapterHandler::SetDataString() {
   }
 }
 
-void ButtonOpenatLevelChecker::Awake() {
-  if (openAtLevelNumber >= Preferences::GetInt(PK::LastSelectedLevel, 0)) gameObject().SetActive(false);
+void ButtonOpenatLevelChecker::Start() {
+  // The player's progress, not the level last started: a replay of level 1 hides nothing.
+  if (MapNextLevel() <= openAtLevelNumber) gameObject().SetActive(false);
 }
 
 // --- the test tool

@@ -86,7 +86,7 @@ class LevelScreen : public BaseScreen {
   Routine LevelPopupDelay(int number);
   // Opens the popup at `path`, or, while this build has none, tells the player it is coming
   // (and logs it once).
-  void OpenFeature(const std::string& path);
+  void OpenFeature(const std::string& path, std::function<void(Popup&)> onOpened = {});
   void ScrollToCurrent(RectTransform& button);
 
   Ref<LevelAvatar> avatar_;
@@ -218,13 +218,13 @@ class ChapterHandler : public Popup {
   void Start() override;
 };
 
-// Shows its object only once the player has started a level beyond openAtLevelNumber.
+// Shows its object only once the player's next level is beyond openAtLevelNumber.
 class ButtonOpenatLevelChecker : public Component {
  public:
   int openAtLevelNumber = 0;
 
  protected:
-  void Awake() override;
+  void Start() override;
 };
 
 // A test tool on the map (debug builds): a typed number becomes the player's next level, and

@@ -69,6 +69,7 @@ void Shooter::Update() {
         if (worldY(t.position) >= PivotHeight()) {
           isMouseDown_ = true;
           HandleTouchDown();
+          HandleTouchMove(t.position);
         }
         break;
       case TouchPhase::Ended:
@@ -81,7 +82,7 @@ void Shooter::Update() {
         if (!isMouseDown_) break;
         if (worldY(t.position) < PivotHeight()) {
           isMouseDown_ = false;
-          HideDots();
+          CancelPress();
         } else {
           HandleTouchMove(t.position);
         }
@@ -96,6 +97,7 @@ void Shooter::Update() {
     if (worldY(m) >= PivotHeight()) {
       isMouseDown_ = true;
       HandleTouchDown();
+      HandleTouchMove(m);
     }
   } else if (input.GetMouseButtonUp(0)) {
     isMouseDown_ = false;
@@ -103,7 +105,7 @@ void Shooter::Update() {
   } else if (input.GetMouseButton(0) && isMouseDown_) {
     if (worldY(m) < PivotHeight()) {
       isMouseDown_ = false;
-      HideDots();
+      CancelPress();
       HandleTouchUp();
     } else {
       HandleTouchMove(m);
@@ -111,11 +113,21 @@ void Shooter::Update() {
   }
 }
 
+void Shooter::HandleTouchDown() {
+  isUserPressing_ = true;
+  hitDetected_ = false;
+}
+
+void Shooter::CancelPress() {
+  hitDetected_ = false;
+  HideDots();
+}
+
 void Shooter::HandleTouchMove(Vec2 screenPoint) {
   if (!isUserPressing_) return;
   Vec2 dir = AimDirectionFor(screenPoint);
   if (!AimGuide::IsSteepEnough(dir, MaxAngle)) {
-    HideDots();
+    CancelPress();
     return;
   }
   if (dotsHidden_) ShowDots();
@@ -160,7 +172,13 @@ void Shooter::OrientDots() {
   }
 }
 
+void Shooter::ApplySuperAim() {
+  isSuperAimEnabled_ = true;
+  CreateColorDots(dotsType_);
+}
+
 void Shooter::CreateColorDots(ColorBubbleType type) {
+  dotsType_ = type;
   for (ObjRef& d : dots_) {
     if (GameObject* dot = d.get()) world().Destroy(*dot);
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Follows a press above the shooter, shows the dotted aiming guide in the colour of the
 // current bubble (folded once at a side wall) and fires the current bubble when the finger
-// lifts. An aim flatter than MaxAngle, or a drag below the shooter, hides the guide and
-// cancels the press; the last recorded aim stays, so a later tap fires along it.
+// lifts. Each press aims from where it starts, so a tap fires where it tapped; an aim flatter
+// than MaxAngle, or a drag below the shooter, hides the guide and cancels the press with its
+// aim: a shot goes where the last touch aimed, or not at all.
 
 #include <functional>
 #include <vector>
@@ -31,13 +32,15 @@ class Shooter final : public Component {
 
   void CreateColorDots(ColorBubbleType type);
   void CreateDots(int numDots, Color currentColor);
-  void ApplySuperAim() { isSuperAimEnabled_ = true; }
+  // The long guide, from the bubble on the shooter now.
+  void ApplySuperAim();
   bool IsSuperAimEnabled() const { return isSuperAimEnabled_; }
   void ShowDots();
   void HideDots();
   void SetInputEnabled(bool enabled);
   void Initialize(float height) { tileHeight_ = height; }
-  void HandleTouchDown() { isUserPressing_ = true; }
+  // A new press: whatever an earlier press aimed is gone.
+  void HandleTouchDown();
   void HandleTouchMove(Vec2 screenPoint);
   void HandleTouchUp();
   void OrientDots();
@@ -62,6 +65,8 @@ class Shooter final : public Component {
 
  private:
   void FadeDots(float alpha);
+  // Hides the guide and drops the aim of the press (a flat aim, a drag below the shooter).
+  void CancelPress();
 
   bool isMouseDown_ = false;
   bool dotsHidden_ = true;
@@ -73,6 +78,7 @@ class Shooter final : public Component {
   bool isUserPressing_ = false;
   float tileHeight_ = 1;
   bool isSuperAimEnabled_ = false;
+  ColorBubbleType dotsType_ = ColorBubbleType::White;  // the colour the guide was made for
 };
 
 }  // namespace bg

@@ -1,12 +1,14 @@
 #include "services/analytics_manager.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
 #include "level/preference_keys.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/storage/json.h"
 #include "platform/storage/preferences.h"
 
 namespace bg {
@@ -81,8 +83,12 @@ void AnalyticsManager::Awake() {
   userId_ = AnalyticsUserId();
   measurement_ = std::make_unique<ReportUploader>(
       *queue_, std::make_unique<MeasurementSender>(s, AnalyticsClientId()), Generator()());
-  collector_ = std::make_unique<ReportUploader>(
-      *queue_, std::make_unique<GameAnalyticsSender>(s, kPlatform, kOsVersion), Generator()());
+  auto collectorSender = std::make_unique<GameAnalyticsSender>(s, kPlatform, kOsVersion);
+  collectorSender_ = collectorSender.get();
+  collector_ = std::make_unique<ReportUploader>(*queue_, std::move(collectorSender), Generator()());
+  // The offset last told, until this run's init answer tells it anew (a century at most).
+  const int stored = Preferences::GetInt(PreferenceKeys::AnalyticsServerOffset, 0);
+  serverOffset_ = std::abs(static_cast<int64_t>(stored)) <= 100LL * 366 * 86400 ? stored : 0;
   StartSession();
 }
 
@@ -92,13 +98,25 @@ void AnalyticsManager::OnDestroy() {
   Instance = nullptr;
   measurement_.reset();
   collector_.reset();
+  collectorSender_ = nullptr;
   queue_.reset();  // writes out what is still waiting
 }
 
 void AnalyticsManager::Update() {
   if (measurement_) measurement_->Tick();
   if (collector_) collector_->Tick();
+  TakeServerOffset();
 }
+
+void AnalyticsManager::TakeServerOffset() {
+  if (!collectorSender_) return;
+  auto offset = collectorSender_->ServerOffset();
+  if (!offset || *offset == serverOffset_) return;
+  serverOffset_ = *offset;
+  Preferences::SetInt(PreferenceKeys::AnalyticsServerOffset, static_cast<int>(serverOffset_));
+}
+
+double AnalyticsManager::CollectorNow() const { return UnixNow() + static_cast<double>(serverOffset_); }
 
 void AnalyticsManager::OnApplicationPause(bool paused) {
   if (paused) {
@@ -119,6 +137,8 @@ void AnalyticsManager::StartSession() {
   Preferences::SetInt(PreferenceKeys::AnalyticsSessionNum, sessionNum_);
   sessionId_ = NewUuid4();
   sessionStartedAt_ = UnixNow();
+  namedSessionId_ = static_cast<int64_t>(sessionStartedAt_);
+  lastEngagementAt_ = sessionStartedAt_;
   QueueCollectorEvent({{"category", "user"}});
 }
 
@@ -127,13 +147,14 @@ void AnalyticsManager::EndSession() {
   const auto length = static_cast<int64_t>(std::max(0.0, UnixNow() - sessionStartedAt_));
   QueueCollectorEvent({{"category", "session_end"}, {"length", length}});
   sessionId_.clear();
+  namedSessionId_ = 0;
 }
 
 void AnalyticsManager::QueueCollectorEvent(nlohmann::json fields) {
   if (!queue_) return;
   nlohmann::json event = {{"v", 2},
                           {"user_id", userId_},
-                          {"client_ts", static_cast<int64_t>(UnixNow())},
+                          {"client_ts", static_cast<int64_t>(CollectorNow())},
                           {"sdk_version", "rest api v2"},
                           {"os_version", kOsVersion},
                           {"manufacturer", "unknown"},
@@ -148,9 +169,13 @@ void AnalyticsManager::QueueCollectorEvent(nlohmann::json fields) {
 
 void AnalyticsManager::QueueNamedEvent(std::string_view name, const nlohmann::json& params) {
   if (!queue_) return;
-  nlohmann::json event = {{"name", name}, {"params", params}};
-  event["params"]["session_id"] = sessionId_;
-  event["params"]["engagement_time_msec"] = 1;
+  const double now = UnixNow();
+  nlohmann::json event = {{"name", name}, {"params", params},
+                          {"timestamp_micros", static_cast<int64_t>(now * 1e6)}};
+  if (namedSessionId_ > 0) event["params"]["session_id"] = namedSessionId_;
+  const double engaged = std::max(0.0, now - lastEngagementAt_);
+  event["params"]["engagement_time_msec"] = std::max<int64_t>(1, static_cast<int64_t>(engaged * 1000));
+  lastEngagementAt_ = now;
   queue_->Enqueue(MeasurementSender::kChannel, event.dump());
 }
 
@@ -160,11 +185,48 @@ void AnalyticsManager::Design(std::string_view eventId, const double* value) {
   QueueCollectorEvent(std::move(fields));
 }
 
+namespace {
+
+// The attempts kept per level ({"Level 3": 2}); entries that are not a count from 1 are left out.
+nlohmann::json KeptAttempts() {
+  auto json = ParseJson(Preferences::GetString(PreferenceKeys::AnalyticsProgressionAttempts, "{}"));
+  nlohmann::json out = nlohmann::json::object();
+  if (!json || !json->is_object()) return out;
+  for (auto& [key, value] : json->items()) {
+    if (value.is_number_integer() && value.get<int64_t>() >= 1 && value.get<int64_t>() <= 1'000'000 &&
+        out.size() < AnalyticsManager::kMaxLevelsWithAttempts) {
+      out[key] = value;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void AnalyticsManager::Progression(std::string_view status) {
-  nlohmann::json fields = {{"category", "progression"},
-                           {"event_id", std::string(status) + ":Level " + std::to_string(LevelPlayed())}};
-  if (status == "Complete") fields["attempt_num"] = 1;
+  const int level = attemptLevel_ > 0 ? attemptLevel_ : LevelPlayed();
+  const std::string progression = "Level " + std::to_string(level);
+  nlohmann::json fields = {{"category", "progression"}, {"event_id", std::string(status) + ":" + progression}};
+  nlohmann::json attempts = KeptAttempts();
+  if (status == "Start") {
+    // Each start is an attempt, kept at once so that a run that ends in the middle still counts.
+    const int64_t n = attempts.value(progression, int64_t{0}) + 1;
+    attempts.erase(progression);
+    if (attempts.size() >= kMaxLevelsWithAttempts) attempts.erase(attempts.begin());
+    attempts[progression] = n;
+    Preferences::SetString(PreferenceKeys::AnalyticsProgressionAttempts, attempts.dump());
+  } else if (status == "Complete") {
+    // The attempts it took, this one included; the count starts again after a win.
+    fields["attempt_num"] = std::max<int64_t>(1, attempts.value(progression, int64_t{0}));
+    attempts.erase(progression);
+    Preferences::SetString(PreferenceKeys::AnalyticsProgressionAttempts, attempts.dump());
+  }
   QueueCollectorEvent(std::move(fields));
+}
+
+void AnalyticsManager::Event_Level_Start(int level) {
+  attemptLevel_ = level > 0 ? level : LevelPlayed();
+  Progression("Start");
 }
 
 void AnalyticsManager::Ad(std::string_view action, std::string_view type, std::string_view sdk,

@@ -27,6 +27,8 @@ class AnalyticsManager : public Component {
   // Set before the component wakes (tests); otherwise AnalyticsSettings::Current().
   const AnalyticsSettings* settings = nullptr;
 
+  // A level attempt begins (`level` as played): a progression Start, counted as an attempt.
+  void Event_Level_Start(int level);
   void Event_Level_Success();
   void Event_Level_Fail();
   void Event_Complete_Spin();
@@ -45,12 +47,20 @@ class AnalyticsManager : public Component {
   void Event_Fail_IAP_Purchase(std::string_view currency, int amount, std::string_view itemType,
                                std::string_view itemId, std::string_view cartType);
 
-  // A named event ({"name":..., "params":{...}}) for the measurement protocol.
+  // A named event ({"name":..., "params":{...}, "timestamp_micros":...}) for the measurement
+  // protocol: dated when it happened, since it may wait in the queue across runs.
   void QueueNamedEvent(std::string_view name, const nlohmann::json& params);
 
   ReportQueue* Queue() { return queue_.get(); }
   ReportUploader* Uploader(std::string_view channel);
   const std::string& SessionId() const { return sessionId_; }
+  // The named events' session id: the session's start in unix seconds, as the collector's own
+  // clients send it (0 between sessions).
+  int64_t NamedSessionId() const { return namedSessionId_; }
+  // The progression collector's clock minus ours, in seconds, as last told (0 until then).
+  int64_t ServerOffset() const { return serverOffset_; }
+  // The attempts of each level since its last Complete, kept only for this many levels.
+  static constexpr size_t kMaxLevelsWithAttempts = 64;
 
  protected:
   void Awake() override;
@@ -64,6 +74,9 @@ class AnalyticsManager : public Component {
   void QueueCollectorEvent(nlohmann::json fields);
   void Design(std::string_view eventId, const double* value = nullptr);
   void Progression(std::string_view status);
+  void TakeServerOffset();
+  // Unix seconds by the collector's clock.
+  double CollectorNow() const;
   void Ad(std::string_view action, std::string_view type, std::string_view sdk,
           std::string_view placement);
   void Business(std::string_view currency, int amount, std::string_view itemType,
@@ -74,6 +87,11 @@ class AnalyticsManager : public Component {
   std::unique_ptr<ReportUploader> collector_;
   std::string userId_;
   std::string sessionId_;
+  int64_t namedSessionId_ = 0;
+  double lastEngagementAt_ = 0;  // unix seconds: the session's start or its last named event
+  int64_t serverOffset_ = 0;
+  GameAnalyticsSender* collectorSender_ = nullptr;
+  int attemptLevel_ = 0;  // the level of the attempt under way (0: none started)
   int sessionNum_ = 0;
   double sessionStartedAt_ = 0;  // unix seconds
   int transactionNum_ = 0;

@@ -6,7 +6,9 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -19,6 +21,7 @@
 #include "platform/services/online_settings.h"
 #include "platform/storage/content.h"
 #include "platform/storage/credentials.h"
+#include "platform/storage/data_folder.h"
 #include "platform/storage/json.h"
 
 namespace bg {
@@ -29,6 +32,16 @@ const CrashSettings* g_current = nullptr;
 
 constexpr size_t kMaxStackLines = 128;
 constexpr size_t kMaxLogLines = 200;
+constexpr size_t kMaxImages = 512;
+
+bool IsHexNumber(std::string_view s) {
+  if (s.size() < 3 || s.size() > 18 || s.substr(0, 2) != "0x") return false;
+  for (char c : s.substr(2)) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 
 std::string Rfc3339(std::time_t t) {
   std::tm tm{};
@@ -36,6 +49,14 @@ std::string Rfc3339(std::time_t t) {
   char text[32];
   std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &tm);
   return text;
+}
+
+std::string Rfc3339Millis(long long millis) {
+  std::string text = Rfc3339(static_cast<std::time_t>(millis / 1000));
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03lldZ", millis % 1000);
+  text.pop_back();  // the "Z"
+  return text + fraction;
 }
 
 bool IsHex32(std::string_view s) {
@@ -176,7 +197,7 @@ CrashDsn CrashDsn::Parse(std::string_view dsn) {
 
 std::optional<ParsedCrashReport> ParsedCrashReport::Parse(std::string_view text) {
   ParsedCrashReport r;
-  enum class Part { Header, Stack, Log, End } part = Part::Header;
+  enum class Part { Header, Stack, Images, Log, End } part = Part::Header;
   bool first = true;
   size_t pos = 0;
   while (pos < text.size() && part != Part::End) {
@@ -190,6 +211,7 @@ std::optional<ParsedCrashReport> ParsedCrashReport::Parse(std::string_view text)
       continue;
     }
     if (line == "--- stack") { part = Part::Stack; continue; }
+    if (line == "--- images") { part = Part::Images; continue; }
     if (line == "--- log") { part = Part::Log; continue; }
     if (line == "--- end") { part = Part::End; r.complete = true; continue; }
     switch (part) {
@@ -210,9 +232,41 @@ std::optional<ParsedCrashReport> ParsedCrashReport::Parse(std::string_view text)
       case Part::Stack:
         if (r.stack.size() < kMaxStackLines && !line.empty()) r.stack.emplace_back(line.substr(0, 512));
         break;
-      case Part::Log:
-        if (r.log.size() < kMaxLogLines && !line.empty()) r.log.emplace_back(line.substr(0, 512));
+      case Part::Images: {
+        // "elf <address> <size> <build id or -> <path>"
+        if (r.images.size() >= kMaxImages || !line.starts_with("elf ")) break;
+        std::string_view rest = line.substr(4);
+        ParsedCrashReport::Image image;
+        std::string* fields[] = {&image.address, &image.size, &image.buildId};
+        bool ok = true;
+        for (std::string* field : fields) {
+          const size_t space = rest.find(' ');
+          if (space == std::string_view::npos || space == 0 || space > 130) { ok = false; break; }
+          *field = std::string(rest.substr(0, space));
+          rest.remove_prefix(space + 1);
+        }
+        if (!ok || rest.empty() || !IsHexNumber(image.address) || !IsHexNumber(image.size)) break;
+        if (image.buildId == "-") image.buildId.clear();
+        image.path = std::string(rest.substr(0, 512));
+        r.images.push_back(std::move(image));
         break;
+      }
+      case Part::Log: {
+        if (r.log.size() >= kMaxLogLines || line.empty()) break;
+        // "@<ms> [level] text"; reports of older builds have no time.
+        long long millis = 0;
+        if (line.size() > 2 && line[0] == '@') {
+          const size_t space = line.find(' ');
+          const std::string_view digits = line.substr(1, space == std::string_view::npos ? 0 : space - 1);
+          if (!digits.empty() && digits.size() <= 15 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+            millis = std::strtoll(std::string(digits).c_str(), nullptr, 10);
+            line.remove_prefix(space + 1);
+          }
+        }
+        r.log.emplace_back(line.substr(0, 512));
+        r.logMillis.push_back(millis);
+        break;
+      }
       case Part::End: break;
     }
   }
@@ -221,15 +275,70 @@ std::optional<ParsedCrashReport> ParsedCrashReport::Parse(std::string_view text)
   return r;
 }
 
+std::string WithoutUserPaths(std::string_view text, std::vector<std::pair<std::string, std::string>> folders) {
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  std::string out(text);
+  for (auto [folder, standIn] : folders) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.size() < 2) continue;  // never "/" or nothing
+    for (size_t at = out.find(folder); at != std::string::npos;) {
+      // Only the whole folder: "/home/ann" is not in "/home/anne".
+      const size_t end = at + folder.size();
+      const char next = end < out.size() ? out[end] : '/';
+      if (std::isalnum(static_cast<unsigned char>(next)) || next == '.' || next == '-' || next == '_') {
+        at = out.find(folder, end);
+        continue;
+      }
+      out.replace(at, folder.size(), standIn);
+      at = out.find(folder, at + standIn.size());
+    }
+  }
+  return out;
+}
+
+std::string DebugIdOfBuildId(std::string_view hex) {
+  if (hex.size() < 32) return "";
+  std::string b(hex.substr(0, 32));
+  for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto byte = [&](int i) { return b.substr(static_cast<size_t>(2 * i), 2); };
+  std::string out;
+  for (int i : {3, 2, 1, 0}) out += byte(i);
+  out += '-';
+  for (int i : {5, 4}) out += byte(i);
+  out += '-';
+  for (int i : {7, 6}) out += byte(i);
+  out += '-';
+  for (int i : {8, 9}) out += byte(i);
+  out += '-';
+  for (int i = 10; i < 16; ++i) out += byte(i);
+  return out;
+}
+
 std::string BuildCrashEnvelope(const ParsedCrashReport& report, std::string_view rawText,
                                std::string_view environment, std::string_view sentAt) {
   using nlohmann::json;
   json frames = json::array();
   // The collector wants the outermost call first; the stack was written innermost first.
   for (auto it = report.stack.rbegin(); it != report.stack.rend(); ++it) frames.push_back(Frame(*it));
+  const std::string eventTime =
+      report.time > 0 ? Rfc3339(static_cast<std::time_t>(report.time)) : std::string(sentAt);
   json breadcrumbs = json::array();
-  for (const std::string& line : report.log) {
-    breadcrumbs.push_back({{"category", "log"}, {"level", LevelOf(line)}, {"message", line}});
+  for (size_t i = 0; i < report.log.size(); ++i) {
+    const long long millis = i < report.logMillis.size() ? report.logMillis[i] : 0;
+    breadcrumbs.push_back({{"timestamp", millis > 0 ? Rfc3339Millis(millis) : eventTime},
+                           {"category", "log"},
+                           {"level", LevelOf(report.log[i])},
+                           {"message", report.log[i]}});
+  }
+  json images = json::array();
+  for (const ParsedCrashReport::Image& image : report.images) {
+    json entry = {{"type", "elf"}, {"code_file", image.path}, {"image_addr", image.address},
+                  {"image_size", std::strtoull(image.size.c_str(), nullptr, 16)}};
+    if (!image.buildId.empty()) {
+      entry["code_id"] = image.buildId;
+      if (std::string id = DebugIdOfBuildId(image.buildId); !id.empty()) entry["debug_id"] = id;
+    }
+    images.push_back(std::move(entry));
   }
   const std::string type = report.signal.empty() ? "crash" : report.signal;
   json exception = {{"type", type},
@@ -239,7 +348,7 @@ std::string BuildCrashEnvelope(const ParsedCrashReport& report, std::string_view
   json tags = {{"signal", type}, {"complete", report.complete ? "yes" : "no"}};
   if (!report.address.empty()) tags["fault_address"] = report.address;
   json event = {{"event_id", report.eventId},
-                {"timestamp", report.time > 0 ? Rfc3339(static_cast<std::time_t>(report.time)) : std::string(sentAt)},
+                {"timestamp", eventTime},
                 {"platform", "native"},
                 {"level", "fatal"},
                 {"logger", "bubblegrove"},
@@ -248,7 +357,9 @@ std::string BuildCrashEnvelope(const ParsedCrashReport& report, std::string_view
                 {"exception", {{"values", json::array({exception})}}},
                 {"contexts", {{"os", {{"name", report.platform.empty() ? "unknown" : report.platform}}}}},
                 {"breadcrumbs", {{"values", breadcrumbs}}},
+                {"sdk", {{"name", "bubblegrove.native"}, {"version", std::string(AppServices::Version())}}},
                 {"tags", tags}};
+  if (!images.empty()) event["debug_meta"] = {{"images", images}};
   const std::string payload = event.dump(-1, ' ', false, json::error_handler_t::replace);
   std::string out = json{{"event_id", report.eventId}, {"sent_at", sentAt}}.dump() + "\n";
   out += json{{"type", "event"}, {"length", payload.size()}}.dump() + "\n" + payload + "\n";
@@ -289,6 +400,7 @@ void CrashReporter::Start() {
   // From now on, a report of this run carries none of the keys and tokens known at start.
   RememberKnownSecrets(dsn_);
   store_.emplace(where);
+  userFolders_ = {{where.parent_path().string(), "<data>"}, {HomeFolder().string(), "~"}};
   pending_ = store_->Pending(CrashHandler::ReportPath());
   if (pending_.empty()) return;
   if (!dsn_.valid) {
@@ -304,6 +416,11 @@ void CrashReporter::Start() {
 
 void CrashReporter::Update() {
   if (state_ == State::Idle) SendNext();
+  // Libraries a driver opened since are listed for this run's report.
+  if (++framesSinceImages_ >= 300) {
+    framesSinceImages_ = 0;
+    CrashHandler::RefreshImages();
+  }
 }
 
 void CrashReporter::SendNext() {
@@ -317,7 +434,10 @@ void CrashReporter::SendNext() {
       ++next_;
       continue;
     }
-    auto parsed = ParsedCrashReport::Parse(report.text);
+    // Paths that name the user (the data folder holds the home folder's) leave neither the
+    // breadcrumbs nor the attached report.
+    const std::string text = WithoutUserPaths(report.text, userFolders_);
+    auto parsed = ParsedCrashReport::Parse(text);
     if (!parsed) {
       Log::Error("crash reports: " + report.name + " is not a readable crash report; kept aside as damaged, not sent");
       store_->KeepAside(report.name, "damaged");
@@ -341,7 +461,7 @@ void CrashReporter::SendNext() {
     request.Header("X-Sentry-Auth", "Sentry sentry_version=7,sentry_client=bubblegrove/" +
                                         std::string(AppServices::Version()) + ",sentry_key=" + dsn_.publicKey);
 #endif
-    request.body = BuildCrashEnvelope(*parsed, report.text, environment_, Rfc3339(std::time(nullptr)));
+    request.body = BuildCrashEnvelope(*parsed, text, environment_, Rfc3339(std::time(nullptr)));
     state_ = State::Sending;
     const size_t index = next_;
     call_ = HttpClient::Current().Send(std::move(request), [this, index](const HttpResponse& r) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -53,13 +54,29 @@ struct ParsedCrashReport {
   long long time = 0;
   std::vector<std::string> stack;
   std::vector<std::string> log;
+  std::vector<long long> logMillis;  // per log line: when it was logged (0: the report has no time)
+  struct Image {
+    std::string address, size, buildId, path;  // hex "0x..." texts, the build id's hex, the file
+  };
+  std::vector<Image> images;
   bool complete = false;  // ended with its end line (a crash while writing cuts it short)
 
   // nullopt when the text is not a crash report (damaged, another file).
   static std::optional<ParsedCrashReport> Parse(std::string_view text);
 };
 
-// The envelope the collector takes: its header, the event, and the report itself attached.
+// `text` with each of `folders` (the data folder, the home folder: paths that name the user)
+// replaced by its stand-in: {"/home/ann/.local/share/bubblegrove", "<data>"}, {"/home/ann", "~"}.
+// The longer ones are replaced first.
+std::string WithoutUserPaths(std::string_view text, std::vector<std::pair<std::string, std::string>> folders);
+
+// The "debug_id" of an ELF build id: its first 16 bytes as a GUID (the first three groups byte
+// swapped), as the collector's symbol lookup names them. Empty when the build id is shorter.
+std::string DebugIdOfBuildId(std::string_view buildIdHex);
+
+// The envelope the collector takes: its header, the event (with the loaded images for
+// symbols, each log line as a dated breadcrumb, and this reporter as its sdk), and the report
+// itself attached.
 std::string BuildCrashEnvelope(const ParsedCrashReport& report, std::string_view rawText,
                                std::string_view environment, std::string_view sentAt);
 
@@ -89,6 +106,8 @@ class CrashReporter final : public Component {
   void Answered(const PendingCrashReport& report, const HttpResponse& response);
 
   std::optional<CrashReportStore> store_;
+  std::vector<std::pair<std::string, std::string>> userFolders_;
+  int framesSinceImages_ = 0;
   std::vector<PendingCrashReport> pending_;
   size_t next_ = 0;
   CrashDsn dsn_;

@@ -1,5 +1,6 @@
 #include "services/firebase_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <random>
@@ -87,6 +88,19 @@ namespace {
 constexpr const char* kSdkVersion = "w:0.1.0";
 constexpr size_t kMaxTokenBytes = 4096;
 
+// An answer of only a status, for a step that failed before the fetch could be asked.
+HttpResponse AnswerWithStatus(int status) {
+  HttpResponse r;
+  r.status = status;
+  return r;
+}
+
+// An ETag the game keeps and sends back in a header: printable, of a sane length.
+bool UsableETag(const std::string& etag) {
+  if (etag.empty() || etag.size() > FirebaseManager::kMaxETagBytes) return false;
+  return std::all_of(etag.begin(), etag.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
 double UnixNow() { return (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).TotalSeconds(); }
 
 // An installation id of the service's own form: 22 characters of URL-safe base64, the first
@@ -165,6 +179,11 @@ void FirebaseManager::FetchDataAsync() {
 void FirebaseManager::Register() {
   const AnalyticsSettings& s = Settings();
   registeredThisRun_ = true;
+  if (s.firebaseAppId.empty()) {
+    // The service files an installation under its app: without one it would be refused.
+    Log::Warning("remote config: no app id is set (BG_FIREBASE_APP_ID); this installation is not registered");
+    return FetchAnswered(AnswerWithStatus(400));
+  }
   if (!ValidFid(installation_.fid)) installation_.fid = NewFid();
   HttpRequest request;
   request.method = "POST";
@@ -182,7 +201,7 @@ void FirebaseManager::Register() {
   fetch_ = HttpClient::Current().Send(std::move(request), [this](const HttpResponse& r) {
     if (KeepTokens(r, true)) return SendFetch();
     Log::Warning("remote config: this installation could not be registered");
-    FetchAnswered(r.Answered() ? HttpResponse{HttpResponse::Failure::None, 500, "", "", ""} : r);
+    FetchAnswered(r.Answered() ? AnswerWithStatus(500) : r);
   });
 }
 
@@ -207,7 +226,7 @@ void FirebaseManager::RenewToken() {
       installation_ = {};
       return Register();
     }
-    FetchAnswered(r.Answered() ? HttpResponse{HttpResponse::Failure::None, 500, "", "", ""} : r);
+    FetchAnswered(r.Answered() ? AnswerWithStatus(500) : r);
   });
 }
 
@@ -258,8 +277,9 @@ void FirebaseManager::SendFetch() {
   request.Header("Content-Type", "application/json");
   request.Header("X-Goog-Api-Key", s.firebaseApiKey);
   request.Header("X-Goog-Firebase-Installations-Auth", installation_.authToken);
-  // Always fetched anew: nothing cached is offered.
-  request.Header("If-None-Match", "*");
+  // The ETag of the values kept from the last fetch: the service sends them again only when they
+  // changed. Without kept values, anything is taken.
+  request.Header("If-None-Match", KeptValues() ? Preferences::GetString(PreferenceKeys::RemoteConfigETag, "*") : "*");
   request.body = nlohmann::json{{"appInstanceId", installation_.fid},
                                 {"appInstanceIdToken", installation_.authToken},
                                 {"appId", s.firebaseAppId},
@@ -278,13 +298,29 @@ void FirebaseManager::SendFetch() {
   });
 }
 
+std::optional<std::map<std::string, std::string>> FirebaseManager::KeptValues() const {
+  if (!UsableETag(Preferences::GetString(PreferenceKeys::RemoteConfigETag, ""))) return std::nullopt;
+  auto json = ParseJson(Preferences::GetString(PreferenceKeys::RemoteConfigValues, ""));
+  if (!json || !json->is_object()) return std::nullopt;
+  std::map<std::string, std::string> values;
+  for (auto& [key, value] : json->items()) {
+    if (!value.is_string()) return std::nullopt;
+    values[key] = value.get<std::string>();
+  }
+  return values;
+}
+
 void FirebaseManager::FetchAnswered(const HttpResponse& response) {
   LastFetchStatus status = LastFetchStatus::Failure;
   std::map<std::string, std::string> entries;
-  if (response.Answered() && response.status == 200) {
+  bool unchanged = false;
+  if (response.Answered() && response.status == 304) {
+    unchanged = true;
+  } else if (response.Answered() && response.status == 200) {
     auto json = ParseJson(response.body);
     if (json && json->is_object()) {
       status = LastFetchStatus::Success;
+      unchanged = JsonStringAtMost(*json, "state", 32).value_or("") == "NO_CHANGE";
       auto found = json->find("entries");
       if (found != json->end() && found->is_object()) {
         for (auto& [key, value] : found->items()) {
@@ -297,21 +333,46 @@ void FirebaseManager::FetchAnswered(const HttpResponse& response) {
   } else if (response.Answered() && response.status == 429) {
     status = LastFetchStatus::Throttled;
   }
+  std::optional<std::map<std::string, std::string>> kept;
+  if (unchanged) {
+    // Nothing new: the values kept from the fetch that gave this ETag stay the active ones.
+    kept = KeptValues();
+    status = kept ? LastFetchStatus::Success : LastFetchStatus::Failure;
+    if (kept) entries = std::move(*kept);
+  }
   Log::Info(status == LastFetchStatus::Success ? "Fetch completed successfully!"
                                                : "Fetch encountered an error.");
   if (status == LastFetchStatus::Throttled) {
-    Log::Info("Fetch throttled until " + ToStoredForm(Clock::Current().Now().AddSeconds(60)));
+    Log::Info("Fetch throttled until " + Clock::Current().Now().AddSeconds(60).ToString());
     return;
   }
   if (status != LastFetchStatus::Success) {
     Log::Info("Fetch failed for unknown reason");
     return;
   }
+  const DateTime fetchedAt = Clock::Current().UtcNow();
+  if (!unchanged) {
+    // The values, their ETag and the time go in one write.
+    const std::string etag = response.etag;
+    nlohmann::json values = nlohmann::json::object();
+    for (const auto& [key, value] : entries) values[key] = value;
+    PreferenceBatch batch;
+    if (UsableETag(etag)) {
+      batch.SetString(PreferenceKeys::RemoteConfigValues, values.dump())
+          .SetString(PreferenceKeys::RemoteConfigETag, etag);
+    } else {
+      batch.DeleteKey(PreferenceKeys::RemoteConfigValues).DeleteKey(PreferenceKeys::RemoteConfigETag);
+    }
+    batch.SetString(PreferenceKeys::RemoteConfigLastFetch, fetchedAt.ToString());
+    Preferences::Commit(batch);
+  } else {
+    Preferences::SetString(PreferenceKeys::RemoteConfigLastFetch, fetchedAt.ToString());
+  }
   fetched_ = std::move(entries);
   // Activation: the fetched values replace the active ones.
   active_ = fetched_;
-  Log::Info("Remote data loaded and ready (last fetch time " + ToStoredForm(Clock::Current().Now()) +
-            ").");
+  Log::Info(std::string("Remote data loaded and ready (") + (unchanged ? "unchanged, " : "") + "last fetch time " +
+            fetchedAt.ToString() + " UTC).");
   SetData();
 }
 

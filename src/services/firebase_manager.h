@@ -3,9 +3,12 @@
 // operations send through AnalyticsManager's durable queue to the measurement protocol; without
 // an AnalyticsManager they are dropped, as reports never stop the game.
 //
-// At start the remote values are fetched anew (no cache), activated and copied into the records
-// here and into GameData; until then, and after any failure, the records keep what they held
-// (GameData's defaults from content). Every failure ends in a log line only.
+// At start the remote values are fetched, activated and copied into the records here and into
+// GameData; until then, and after any failure, the records keep what they held (GameData's
+// defaults from content). Every failure ends in a log line only. The values of the last fetch
+// are kept with their ETag, which the next fetch offers: an answer "not modified" (304, or the
+// state NO_CHANGE) activates the kept values again. The installation needs the app id: without
+// one nothing is registered.
 //
 // The fetch carries this installation's auth token. The installation is registered once (its id
 // kept in the preferences store, its refresh and auth tokens in the protected credential store,
@@ -13,6 +16,7 @@
 // no longer knows it.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +71,9 @@ class FirebaseManager : public Component {
   // and when that runs out).
   static constexpr std::string_view kInstallationTokensKey = "remote_config_installation_tokens";
 
+  // The longest ETag kept.
+  static constexpr size_t kMaxETagBytes = 256;
+
   // The activated remote values (key -> JSON text of the record).
   const std::map<std::string, std::string>& ActiveValues() const { return active_; }
 
@@ -89,6 +96,8 @@ class FirebaseManager : public Component {
   // Takes a registration's or renewal's answer; false when it is unusable.
   bool KeepTokens(const HttpResponse& response, bool registration);
   void FetchAnswered(const HttpResponse& response);
+  // The values kept from the last fetch that came with an ETag (nullopt: none, or damaged).
+  std::optional<std::map<std::string, std::string>> KeptValues() const;
   const AnalyticsSettings& Settings() const;
 
   HttpCall fetch_;

@@ -186,6 +186,10 @@ GameScreen* PausePopup::Screen() const { return dynamic_cast<GameScreen*>(Parent
 void PausePopup::Start() {
   Popup::Start();
   ShowSwitches();
+  if (GameObject* help = helpButton.get()) {
+    const GameScreen* screen = Screen();
+    help->SetActive(screen && screen->LevelHasHelp());
+  }
 }
 
 void PausePopup::ShowSwitches() {
@@ -206,6 +210,13 @@ void PausePopup::OnSettingsButtonPressed() {
       if (PausePopup* p = self.get()) p->ShowSwitches();
     });
   });
+}
+
+void PausePopup::OnHelpButtonPressed() {
+  GameScreen* screen = Screen();
+  if (!screen || !TakeAction()) return;
+  Close();
+  screen->ShowLevelHelp();
 }
 
 void PausePopup::OnContinueButtonPressed() {

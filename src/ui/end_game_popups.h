@@ -93,10 +93,13 @@ class IconToggle : public Component {
 class PausePopup : public Popup {
  public:
   Ref<AnimatedButton> musicButton, soundButton;
+  ObjRef helpButton;  // shown on a level with help to show again (level 1's tutorial, a new booster)
 
   void OnContinueButtonPressed();
   void OnRestartButtonPressed();
   void OnQuitButtonPressed();
+  // Closes the popup and shows the level's help again; the level goes on once it has gone.
+  void OnHelpButtonPressed();
   void OnMusicButtonPressed();
   void OnSoundButtonPressed();
   // The whole settings over the pause (sound and music switches follow them when it closes).

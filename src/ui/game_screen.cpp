@@ -1,6 +1,7 @@
 #include "ui/game_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "account/cloud_save.h"
 #include "account/data_manager.h"
@@ -38,8 +39,18 @@ namespace {
 namespace PK = PreferenceKeys;
 
 constexpr float kLevelCompletedCloseDelay = 0.75f;
-constexpr float kTutorialDelay = 2.0f;
 constexpr float kInterstitialDelay = 1.0f;
+
+// The first-time help a player has seen, a bit each: level 1's tutorial, then each booster's
+// introduction by its PurchasableBoosterBubbleType. Never renumber.
+constexpr int kTutorialSeenBit = 1;
+constexpr int BoosterIntroSeenBit(int booster) { return 1 << (1 + booster); }
+int HelpSeen() { return Preferences::GetInt(PK::HelpSeen, 0); }
+void MarkHelpSeen(int bit) { Preferences::SetInt(PK::HelpSeen, HelpSeen() | bit); }
+
+// Levels 8, 10 and every level from 12 on are followed by an interstitial.
+bool InterstitialFollows(int level) { return level >= 7 && !(level <= 11 && level % 2 == 1); }
+
 constexpr const char* kBuyLivesPopup = "Popups/BuyLivesPopup";
 }  // namespace
 
@@ -68,10 +79,15 @@ void GameScreen::Start() {
   // A stored choice beyond the shipped levels (an older build's, or a damaged value) plays the
   // last shipped level rather than nothing.
   if (const int playable = PlayableLevel(level); playable > 0) level = playable;
+  // The boosters chosen on the start popup are for this level only, taken when it starts;
+  // a level that cannot start takes none.
+  const int chosen = Preferences::GetInt(PK::StartBoosters, 0);
+  if (Preferences::HasKey(PK::StartBoosters)) Preferences::DeleteKey(PK::StartBoosters);
   if (!PlayLevel(level, true)) {
     Log::Error("game screen: no level to start");
     return;
   }
+  startBoosters_ = chosen;
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
 }
 
@@ -82,6 +98,14 @@ void GameScreen::ConnectAds() {
   // The continue video: earned, the level goes on; closed unearned, the level is lost.
   adConnections_.push_back(ads->ContinueRewarded.Connect([this](int shots) { ContinueLevel(shots); }));
   adConnections_.push_back(ads->ContinueClosedUnrewarded.Connect([this] { OpenLosePopup(); }));
+  // While an interstitial is on the screen the field is covered and no level starts.
+  adConnections_.push_back(ads->Reported.Connect([this](AdReport report) {
+    if (report == AdReport::ShowInterstitialAd) interstitialShowing_ = true;
+    if (report == AdReport::InterstitialShown || report == AdReport::InterstitialFailedShow ||
+        report == AdReport::FailToShowInterstitialAd) {
+      interstitialShowing_ = false;
+    }
+  }));
 }
 
 void GameScreen::ConnectField() {
@@ -92,10 +116,13 @@ void GameScreen::ConnectField() {
     OpenWinPopupAsync();
   }));
   fieldConnections_.push_back(Field->OutOfShots.Connect([this] { OpenOutOfBubblesPopupAsync(); }));
+  fieldConnections_.push_back(Field->AttemptStarting.Connect([](int level) {
+    if (auto* a = AnalyticsManager::Instance) a->Event_Level_Start(level);
+  }));
   Ref<GameScreen> self(this);
   Field->IsCovered = [self] {
     const GameScreen* s = self.get();
-    return s && s->popupCount() > 0;
+    return s && (s->popupCount() > 0 || s->interstitialShowing_);
   };
 }
 
@@ -116,36 +143,83 @@ void GameScreen::IntroduceLevel() {
   if (InGameBoostersWidget* boosters = inGameBoostersWidget.get()) {
     boosters->Initialize(ConfigOrShared(GameConfig), *levelInfo());
   }
-  std::shared_ptr<LevelInfo> info = levelInfo();
-  OpenPopup<LevelGoalsPopup>("Popups/LevelGoalsPopup", [info](LevelGoalsPopup& popup) { popup.SetGoals(*info); });
-  if (tutorial_ != 0) StopRoutine(tutorial_);
-  tutorial_ = StartRoutine(TutorialRoutine(playedLevel_));
+  startSequence_ = StartRoutine(StartSequence(playedLevel_));
   SoundPlayer::PlaySoundFx("ReadyGo");
 }
 
-Routine GameScreen::TutorialRoutine(int level) {
-  co_await Wait(kTutorialDelay);
-  if (level == 1) {
-    tutorial_ = 0;
-    OpenPopup<TutorialPopup>("Popups/TutorialPopup", [](TutorialPopup& p) { p.StartTutorial(0); });
-    co_return;
+bool GameScreen::NothingOver() const { return popupCount() == 0 && loadingCount() == 0 && !interstitialShowing_; }
+
+Routine GameScreen::StartSequence(int level) {
+  // An interstitial between the levels comes before the next level shows anything.
+  co_await WaitUntil([this] { return NothingOver(); });
+  std::shared_ptr<LevelInfo> info = levelInfo();
+  OpenPopup<LevelGoalsPopup>("Popups/LevelGoalsPopup", [info](LevelGoalsPopup& popup) { popup.SetGoals(*info); });
+  co_await WaitUntil([this] { return NothingOver(); });
+
+  // Then the first-time help, one popup at a time, each once per player: level 1's tutorial, the
+  // cards of the kinds of bubble the player meets here first, the booster the level opens.
+  if (level == 1 && !(HelpSeen() & kTutorialSeenBit)) {
+    MarkHelpSeen(kTutorialSeenBit);
+    OpenTutorial();
+    co_await WaitUntil([this] { return NothingOver(); });
   }
-  // First what is new on the field, one card at a time, then the booster that becomes available.
-  const std::vector<BubbleCard> cards = levelInfo() ? NewBubbleCards(*levelInfo(), SeenBubbleCards()) : std::vector<BubbleCard>{};
-  const auto nothingOpen = [this] { return popupCount() == 0 && loadingCount() == 0; };
+  const std::vector<BubbleCard> cards = info ? NewBubbleCards(*info, SeenBubbleCards()) : std::vector<BubbleCard>{};
   for (size_t i = 0; i < cards.size(); ++i) {
-    co_await WaitUntil(nothingOpen);
     if (i == 0) MarkBubbleCardsSeen(cards);
     OpenBubbleCard(*this, cards[i]);
+    co_await WaitUntil([this] { return NothingOver(); });
   }
-  if (!cards.empty()) co_await WaitUntil(nothingOpen);
-  tutorial_ = 0;
+  for (int booster : BoostersIntroducedOn(level)) {
+    if (HelpSeen() & BoosterIntroSeenBit(booster)) continue;
+    MarkHelpSeen(BoosterIntroSeenBit(booster));
+    OpenBoosterIntroduction(booster);
+    co_await WaitUntil([this] { return NothingOver(); });
+  }
+
+  // Only now may the player shoot.
+  startSequence_ = 0;
+  StartLevel();
+}
+
+std::vector<int> GameScreen::BoostersIntroducedOn(int level) {
+  std::vector<int> boosters;
   for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
-    if (level == BoosterIntroductionLevel(static_cast<PurchasableBoosterBubbleType>(i))) {
-      OpenPopup<BoosterTutorialIntroPopup>("Popups/NewBubbleIntroPopup",
-                                           [i](BoosterTutorialIntroPopup& p) { p.Initialize(i); });
-    }
+    if (level == BoosterIntroductionLevel(static_cast<PurchasableBoosterBubbleType>(i))) boosters.push_back(i);
   }
+  return boosters;
+}
+
+void GameScreen::OpenTutorial() {
+  OpenPopup<TutorialPopup>("Popups/TutorialPopup", [](TutorialPopup& p) { p.StartTutorial(0); });
+}
+
+void GameScreen::OpenBoosterIntroduction(int booster) {
+  OpenPopup<BoosterTutorialIntroPopup>("Popups/NewBubbleIntroPopup",
+                                       [booster](BoosterTutorialIntroPopup& p) { p.Initialize(booster); });
+}
+
+bool GameScreen::LevelHasHelp() const { return playedLevel_ == 1 || !BoostersIntroducedOn(playedLevel_).empty(); }
+
+void GameScreen::ShowLevelHelp() {
+  if (!LevelHasHelp()) return;
+  if (help_ != 0) StopRoutine(help_);
+  help_ = StartRoutine(HelpAgain(playedLevel_));
+}
+
+Routine GameScreen::HelpAgain(int level) {
+  // Asked for from the pause popup: the input stays locked until the last page has gone.
+  if (Field) Field->LockInput();
+  co_await WaitUntil([this] { return NothingOver(); });
+  if (level == 1) {
+    OpenTutorial();
+    co_await WaitUntil([this] { return NothingOver(); });
+  }
+  for (int booster : BoostersIntroducedOn(level)) {
+    OpenBoosterIntroduction(booster);
+    co_await WaitUntil([this] { return NothingOver(); });
+  }
+  help_ = 0;
+  UnlockInput();
 }
 
 int GameScreen::PlayableLevel(int n) {
@@ -158,6 +232,12 @@ int GameScreen::PlayableLevel(int n) {
 
 bool GameScreen::PlayLevel(int levelNum, bool introduce) {
   if (!Wired(Field, "GameScreen.Field")) return false;
+  // A win's interstitial still to come shows now, between the levels, never over the next one.
+  ShowDueInterstitial();
+  for (RoutineId* r : {&startSequence_, &help_}) {
+    if (*r != 0) StopRoutine(*r);
+    *r = 0;
+  }
   if (Field->level()) {
     if (bg::LevelGoalsWidget* goals = LevelGoalsWidget.get()) goals->Reset();
   }
@@ -212,6 +292,19 @@ bool GameScreen::PlayNextLevel() {
   // Once every shipped level is won there is no next one: the last level is played again.
   const int playable = PlayableLevel(std::max(next, 1));
   return PlayLevel(playable > 0 ? playable : playedLevel_, true);
+}
+
+void GameScreen::StartLevel() {
+  GameLogic* logic = Field ? Field->GameLogic.get() : nullptr;
+  if (!logic) return;
+  logic->StartGame();
+  const int chosen = std::exchange(startBoosters_, 0);
+  InGameBoostersWidget* bar = inGameBoostersWidget.get();
+  if (!chosen || !bar) return;
+  for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+    if (!(chosen & (1 << i)) || static_cast<size_t>(i) >= bar->buttons.size()) continue;
+    if (InGameBoosterButton* button = bar->buttons[static_cast<size_t>(i)].get()) button->UseFromStock();
+  }
 }
 
 void GameScreen::ContinueLevel(int extraShots) {
@@ -278,7 +371,9 @@ void GameScreen::OpenWinPopup() {
     f->FirebaseArgumentEvent(EventConstant::LevelWin, EventConstant::LevelNo, playedLevel_);
   }
   OpenPopup<WinPopup>("Popups/WinPopup", [this](WinPopup& popup) { OnWinPopupOpened(popup); });
-  StartRoutine(InterstitialRoutine());
+  // A second into the win popup, or as soon as the player leaves it, whichever comes first.
+  interstitialDue_ = InterstitialFollows(playedLevel_);
+  if (interstitialDue_) interstitial_ = StartRoutine(InterstitialRoutine());
 }
 
 void GameScreen::OnWinPopupOpened(WinPopup& popup) {
@@ -299,12 +394,16 @@ void GameScreen::OnWinPopupOpened(WinPopup& popup) {
 
 Routine GameScreen::InterstitialRoutine() {
   co_await Wait(kInterstitialDelay);
-  const int level = playedLevel_;
-  // Levels 8, 10 and every level from 12 on are followed by an interstitial.
-  const bool due = level >= 7 && !(level <= 11 && level % 2 == 1);
-  if (due) {
-    if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitialAd();
-  }
+  interstitial_ = 0;
+  ShowDueInterstitial();
+}
+
+void GameScreen::ShowDueInterstitial() {
+  if (interstitial_ != 0) StopRoutine(interstitial_);
+  interstitial_ = 0;
+  if (!interstitialDue_) return;
+  interstitialDue_ = false;
+  if (AdManager* ads = AdManager::Instance()) ads->ShowInterstitialAd();
 }
 
 void GameScreen::OpenOutOfBubblesPopupAsync() { StartRoutine(OutOfBubblesPopupRoutine()); }

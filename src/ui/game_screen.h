@@ -1,12 +1,17 @@
 #pragma once
 // The screen controller of the game scene (on the object named "GameScreen", beside its play
 // field). It drives a level from start to result as the player sees it: the scene start (the
-// first level, its background, booster bar, goals popup and tutorials), the verdict popups
+// first level), a level's start sequence (its background, booster bar, goals popup and
+// first-time help, after which the level starts and the player may shoot), the verdict popups
 // the play field's signals ask for, restart and next level in place, pause, the top canvas,
 // and the life that losing or leaving a level costs.
 //
 // A level attempt is at stake from the moment it is built until it is won or has been charged
 // a life; only then does leaving the game cost one.
+//
+// A win's interstitial shows a second into the win popup, or at once when the player leaves the
+// popup before then (Next, Replay): always between the levels, before the next one's start
+// sequence, which waits for it to close.
 
 #include <functional>
 #include <memory>
@@ -57,8 +62,9 @@ class GameScreen : public BaseScreen {
   const std::shared_ptr<LevelInfo>& levelInfo() const;
 
   // Builds level n on the field with its widgets and starts nothing yet; false when it could
-  // not be loaded. `introduce` also sets up what a new level shows: its background, the booster
-  // bar, the goals popup (which starts the level when it closes) and its introduction.
+  // not be loaded. `introduce` also runs what a new level shows first: its background, the
+  // booster bar, the goals popup, then first-time help (level 1's tutorial, the cards of new
+  // bubbles, a booster's introduction, each once per player); the level starts after the last.
   bool PlayLevel(int levelNum, bool introduce);
   // The level being played, again (try again, restart), started at once. No level starts
   // without a life: with none left the lives popup opens instead and false is returned.
@@ -72,11 +78,22 @@ class GameScreen : public BaseScreen {
   void OpenLivesPopup();
   // Extra shots after running out (bought or from an advertisement).
   void ContinueLevel(int extraShots);
+  // The level starts (its start sequence is done): shots are allowed, and the boosters chosen
+  // on the start popup leave the stock now, on the field from the first shot.
+  void StartLevel();
+  // The boosters chosen for this scene's first level (bits by PurchasableBoosterBubbleType).
+  int chosenBoosters() const { return startBoosters_; }
 
   void UnlockInput();
   bool IsInputLocked() const;
   bool CanPlayerShoot() const;
   void OnPauseButtonPressed();
+  // The level's start sequence is still running (the player cannot shoot yet).
+  bool IsStartSequenceRunning() const { return startSequence_ != 0; }
+  // Whether the level has help to show again (level 1's tutorial, a booster it introduces), and
+  // showing it (from the pause popup), with the input locked until it has gone.
+  bool LevelHasHelp() const;
+  void ShowLevelHelp();
 
   void OpenWinPopupAsync();
   void OpenOutOfBubblesPopupAsync();
@@ -112,7 +129,14 @@ class GameScreen : public BaseScreen {
   void OnLevelWon(const LevelWon& won);
   void SetUpLevelWidgets();
   void IntroduceLevel();
-  Routine TutorialRoutine(int level);
+  Routine StartSequence(int level);
+  Routine HelpAgain(int level);
+  void OpenTutorial();
+  void OpenBoosterIntroduction(int booster);
+  static std::vector<int> BoostersIntroducedOn(int level);
+  // No popup open or on its way and no interstitial on the screen.
+  bool NothingOver() const;
+  void ShowDueInterstitial();
   Routine WinPopupRoutine();
   Routine OutOfBubblesPopupRoutine();
   Routine LosePopupRoutine();
@@ -122,8 +146,13 @@ class GameScreen : public BaseScreen {
   void ShowBackground();
 
   int playedLevel_ = 0;
+  int startBoosters_ = 0;
   Attempt attempt_ = Attempt::None;
-  RoutineId tutorial_ = 0;
+  RoutineId startSequence_ = 0;
+  RoutineId help_ = 0;
+  RoutineId interstitial_ = 0;
+  bool interstitialDue_ = false;
+  bool interstitialShowing_ = false;
   ObjRef levelCompletedAnimation_;
   std::vector<Connection> fieldConnections_;
 };

@@ -102,11 +102,61 @@ void StartGamePopup::LoadLevelData(int levelNum) {
     Preferences::SetInt(PK::AvailableColorKey(static_cast<int>(i)), ToIndex(colours[i]));
   }
   ShowGoals(*level, colours);
+  ShowBoosters(*level);
+}
+
+void StartGamePopup::ShowBoosters(const LevelInfo& level) {
+  chosen_ = 0;
+  for (size_t i = 0; i < boosterToggles.size(); ++i) {
+    StartBoosterToggle* toggle = boosterToggles[i].get();
+    if (!toggle) continue;
+    const auto type = static_cast<PurchasableBoosterBubbleType>(i);
+    const bool offered = level.IsBoosterAvailable(type);
+    const int owned = GetBoosterStock(type);
+    toggle->choosable = offered && owned >= 1;
+    if (Text* t = toggle->count.get()) {
+      t->text = std::to_string(owned);
+      t->gameObject().SetActive(offered);
+    }
+    if (GameObject* o = toggle->lockedMark.get()) o->SetActive(!offered);
+    if (Image* icon = toggle->icon.get()) icon->color.a = toggle->choosable ? 1.f : 0.45f;
+    toggle->SetChosen(false);
+  }
+}
+
+void StartGamePopup::OnBoosterToggled(int type) {
+  if (type < 0 || static_cast<size_t>(type) >= boosterToggles.size() || hasActed()) return;
+  StartBoosterToggle* toggle = boosterToggles[static_cast<size_t>(type)].get();
+  if (!toggle || !toggle->choosable) return;
+  const int bit = 1 << type;
+  if (chosen_ & bit) {
+    chosen_ &= ~bit;
+  } else {
+    // A shot carries one booster bubble: a second bubble booster takes the first one's place.
+    if (type != ToIndex(PurchasableBoosterBubbleType::SuperAim)) {
+      chosen_ &= 1 << ToIndex(PurchasableBoosterBubbleType::SuperAim);
+    }
+    chosen_ |= bit;
+  }
+  for (size_t i = 0; i < boosterToggles.size(); ++i) {
+    if (StartBoosterToggle* t = boosterToggles[i].get()) t->SetChosen((chosen_ & (1 << i)) != 0);
+  }
+}
+
+void StartBoosterToggle::SetChosen(bool chosen) {
+  isChosen = chosen;
+  if (GameObject* o = chosenMark.get()) o->SetActive(chosen);
 }
 
 void StartGamePopup::OnPlayButtonPressed() {
   if (LivesSystem::Lives() >= 1) {
-    Preferences::SetInt(PK::LastSelectedLevel, numLevel);
+    if (!TakeAction()) return;
+    // The level and the boosters chosen for it go together: the game scene takes both.
+    PreferenceBatch choice;
+    choice.SetInt(PK::LastSelectedLevel, numLevel);
+    if (chosen_) choice.SetInt(PK::StartBoosters, chosen_);
+    else choice.DeleteKey(PK::StartBoosters);
+    Preferences::Commit(choice);
     if (auto* t = gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
     return;
   }
@@ -131,18 +181,12 @@ void LevelGoalsPopup::SetGoals(const LevelInfo& levelInfo) {
 
 void LevelGoalsPopup::Start() {
   Popup::Start();
-  StartRoutine(CloseAndStart());
+  StartRoutine(CloseAfterShowing());
 }
 
-Routine LevelGoalsPopup::CloseAndStart() {
+Routine LevelGoalsPopup::CloseAfterShowing() {
   co_await Wait(kShowSeconds);
-  Ref<BaseScreen> parent = ParentScreen;
   Close();
-  if (auto* screen = dynamic_cast<GameScreen*>(parent.get())) {
-    if (PlayField* field = screen->Field.get()) {
-      if (GameLogic* logic = field->GameLogic.get()) logic->StartGame();
-    }
-  }
 }
 
 // --- booster shop

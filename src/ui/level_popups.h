@@ -1,6 +1,6 @@
 #pragma once
 // The popups around the start of a level and the use of boosters: the start popup of the map,
-// the goals popup that starts the level when it goes away, the booster shop of the booster bar,
+// the goals popup that opens the level's start sequence, the booster shop of the booster bar,
 // the introduction of a new booster and the first level's tutorial.
 
 #include <string>
@@ -39,6 +39,18 @@ class GoalListPopup : public Popup {
   void ShowGoals(const LevelInfo& level, const std::vector<ColorBubbleType>& colours);
 };
 
+// One booster of the start popup: its icon, how many the player owns, a tick when chosen and a
+// lock when the level does not offer it.
+class StartBoosterToggle : public Component {
+ public:
+  Ref<Image> icon;
+  Ref<Text> count;
+  ObjRef chosenMark, lockedMark;
+  bool choosable = false;
+  bool isChosen = false;
+  void SetChosen(bool chosen);
+};
+
 class StartGamePopup : public GoalListPopup {
  public:
   Ref<Text> levelText, numBubblesText;
@@ -46,23 +58,33 @@ class StartGamePopup : public GoalListPopup {
   Ref<Image> star1Image, star2Image, star3Image;
   ObjRef playButton;
   int numLevel = 0;
+  // By PurchasableBoosterBubbleType. A booster can be chosen when the level offers it and the
+  // player owns one; it leaves the stock only when the level starts (GameScreen::StartLevel).
+  std::vector<Ref<StartBoosterToggle>> boosterToggles;
 
   void LoadLevelData(int levelNum);
   void OnPlayButtonPressed();
+  void OnBoosterToggled(int type);
   void OnCloseButtonPressed() { Close(); }
+  // The chosen boosters, one bit per PurchasableBoosterBubbleType.
+  int chosenBoosters() const { return chosen_; }
+
+ private:
+  void ShowBoosters(const LevelInfo& level);
+  int chosen_ = 0;
 };
 
 class LevelGoalsPopup : public GoalListPopup {
  public:
   void SetGoals(const LevelInfo& levelInfo);
-  // Seconds the goals stay up before the level starts.
+  // Seconds the goals stay up; the game screen's start sequence goes on once they have gone.
   static constexpr float kShowSeconds = 1.5f;
 
  protected:
   void Start() override;
 
  private:
-  Routine CloseAndStart();
+  Routine CloseAfterShowing();
 };
 
 class BuyBoostersPopup : public Popup {

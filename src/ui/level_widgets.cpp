@@ -83,17 +83,19 @@ void ScoreWidget::UpdateProgressBar(int score) {
 std::array<float, 3> ScoreWidget::StarOffsets(int score1, int score2, int score3, float width, float starWidth) {
   const int thresholds[] = {score1, score2, score3};
   const float half = width / 2;
+  // A marker's centre stays half a marker inside either end, so the whole star is on the bar.
+  const float lowest = -half + starWidth / 2, highest = half - starWidth / 2;
   std::array<float, 3> x{};
   for (size_t i = 0; i < 3; ++i) {
     const int p = score3 == 0 ? 0 : thresholds[i] * 100 / score3;  // integer percent, as the fill
-    x[i] = i == 2 ? half : width * static_cast<float>(p) / 100.f - half;
+    x[i] = i == 2 ? highest : std::min(width * static_cast<float>(p) / 100.f - half, highest);
   }
-  // From the right: each lower star at most a marker's width left of the one above it; then from
-  // the left, none past the bar's start (a bar too short for three apart keeps them in order).
+  // From the right: each lower star at least a marker's width left of the one above it; then
+  // from the left, none past the bar's start (a bar too short for three apart keeps them in
+  // order, on the bar).
   for (size_t i = 2; i-- > 0;) x[i] = std::min(x[i], x[i + 1] - starWidth);
   for (size_t i = 0; i < 3; ++i) {
-    const float lowest = -half + starWidth / 2 + static_cast<float>(i) * starWidth;
-    x[i] = std::max(x[i], std::min(lowest, x[2]));
+    x[i] = std::max(x[i], std::min(lowest + static_cast<float>(i) * starWidth, highest));
   }
   return x;
 }
@@ -318,10 +320,19 @@ void InGameBoosterButton::OnButtonPressed() {
   if (bubbles && bubbles->IsSpecialBubbleActive) return;
   SetActiveIf(amountImage, true);
   SetActiveIf(moreImage, false);
-  if (field && !field->ApplyBooster(boosterBubbleType)) return;  // not now: it stays in stock
+  UseFromStock();
+}
+
+bool InGameBoosterButton::UseFromStock() {
+  const int owned = GetBoosterStock(boosterBubbleType);
+  if (!isAvailable || owned < 1) return false;
+  GameScreen* screen = gameScreen.get();
+  PlayField* field = screen ? screen->Field.get() : nullptr;
+  if (field && !field->ApplyBooster(boosterBubbleType)) return false;  // not now: it stays in stock
   if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(BoosterUseEventName(boosterBubbleType));
   SetBoosterStock(boosterBubbleType, owned - 1);
   ShowAmount(owned - 1);
+  return true;
 }
 
 void InGameBoosterButton::UpdateAmount(int newAmount) { ShowAmount(newAmount); }

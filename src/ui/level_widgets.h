@@ -55,9 +55,10 @@ class ScoreWidget : public Component {
   float barWidth = 330;
   static constexpr float kStarWidth = 34;  // a star marker, canvas units
 
-  // Where the three markers sit along a bar of `width`, from its centre: each at its threshold's
-  // share of the third (star 3 at the bar's right end), but never closer to the next one than a
-  // marker's width (close or equal thresholds push the lower stars left, and they stay on the bar).
+  // Where the three markers' centres sit along a bar of `width`, from its centre: each at its
+  // threshold's share of the third, but the whole marker on the bar (star 3 ends it) and never
+  // closer to the next one than a marker's width (close or equal thresholds push the lower stars
+  // left, and they stay on the bar).
   static std::array<float, 3> StarOffsets(int score1, int score2, int score3, float width,
                                           float starWidth = kStarWidth);
 
@@ -158,6 +159,10 @@ class InGameBoosterButton : public Component {
                   bool available);
   void OnButtonPressed();
   void UpdateAmount(int newAmount);
+  // Uses one of the stock now (a booster chosen before the level): the field takes it, then it
+  // leaves the stock. False, with the stock untouched, when the field cannot take it now or
+  // the stock is empty.
+  bool UseFromStock();
 
  private:
   void ShowAmount(int amount);

@@ -255,6 +255,9 @@ GameObject& BuildPause(World& world, Transform* parent) {
           [](PausePopup& p) { p.OnRestartButtonPressed(); });
   OnClick(ui::Button(world, "QuitButton", b, ButtonStyle::Red, {290, 80}, {0, -150}, "Quit", 34), popup,
           [](PausePopup& p) { p.OnQuitButtonPressed(); });
+  AnimatedButton& help = ui::Button(world, "HelpButton", b, ButtonStyle::Orange, {290, 62}, {0, -238}, "How to play", 30);
+  OnClick(help, popup, [](PausePopup& p) { p.OnHelpButtonPressed(); });
+  popup.helpButton = ObjRef(help.gameObject());
   OnClick(ui::CloseButton(world, body), popup, [](PausePopup& p) { p.OnContinueButtonPressed(); });
   return root;
 }
@@ -299,7 +302,7 @@ GameObject& BuildLevelGoals(World& world, Transform* parent) {
 
 GameObject& BuildStartGame(World& world, Transform* parent) {
   GameObject& root = ui::PopupRoot(world, "StartGamePopup", parent);
-  GameObject& body = ui::DialogBody(world, root, {480, 620}, "");
+  GameObject& body = ui::DialogBody(world, root, {480, 740}, "");
   auto& popup = root.AddComponent<StartGamePopup>();
   GoalLists(popup);
   auto& t = root.AddComponent<ScreenTransition>();
@@ -325,8 +328,35 @@ GameObject& BuildStartGame(World& world, Transform* parent) {
   GameObject& row = GoalRow(world, b, {0, -60});
   row.AddComponent<GoalRowLayout>();
   popup.goalGroup = ObjRef(row);
-  AnimatedButton& play = ui::Button(world, "PlayButton", b, ButtonStyle::Green, {260, 90}, {0, -210}, "Play", 44);
-  ui::Pulse(play.gameObject(), 1.05f, 1.0f);
+  // The boosters to take into the level: tap to choose, tap again to leave.
+  ui::Label(world, "BoostersCaption", b, "Boosters", {200, 36}, {0, -132}, ui::DarkText(26));
+  for (int i = 0; i < kNumPurchasableBoosterBubbleTypes; ++i) {
+    const auto type = static_cast<PurchasableBoosterBubbleType>(i);
+    GameObject& slot = ui::Node(world, "Booster" + std::to_string(i), b, {0.5f, 0.5f}, {76, 76},
+                                {(static_cast<float>(i) - 2) * 84, -190});
+    ui::AddImage(slot, UiArt::InsetPanel(), Color::White(), true).raycastTarget = true;
+    auto& toggle = slot.AddComponent<StartBoosterToggle>();
+    GameObject& icon = ui::Node(world, "Icon", &slot.transform(), {0.5f, 0.5f}, {60, 60}, {0, 2});
+    toggle.icon = Ref<Image>(ui::AddImage(icon, UiArt::Booster(type)));
+    icon.GetComponent<Image>()->preserveAspect = true;
+    GameObject& badge = ui::Node(world, "Count", &slot.transform(), {0.5f, 0.5f}, {34, 34}, {26, -26});
+    ui::AddImage(badge, UiArt::Badge(ButtonStyle::Blue), Color::White(), true);
+    toggle.count = Ref<Text>(ui::Label(world, "Amount", &badge.transform(), "0", {34, 30}, {0, 1}, ui::TitleText(20)));
+    GameObject& tick = ui::Node(world, "Chosen", &slot.transform(), {0.5f, 0.5f}, {36, 36}, {-26, 26});
+    ui::AddImage(tick, UiArt::Tick());
+    tick.SetActive(false);
+    toggle.chosenMark = ObjRef(tick);
+    GameObject& lock = ui::Node(world, "Locked", &slot.transform(), {0.5f, 0.5f}, {32, 32}, {24, -24});
+    ui::AddImage(lock, UiArt::Lock());
+    lock.SetActive(false);
+    toggle.lockedMark = ObjRef(lock);
+    ui::AddPressAnimation(slot);
+    OnClick(slot.AddComponent<AnimatedButton>(), popup, [i](StartGamePopup& p) { p.OnBoosterToggled(i); });
+    popup.boosterToggles.push_back(Ref<StartBoosterToggle>(toggle));
+  }
+  AnimatedButton& play = ui::Button(world, "PlayButton", b, ButtonStyle::Green, {260, 90}, {0, -290}, "Play", 44);
+  // On the still screen's beat: the map under the popup rests between the pulses.
+  ui::PulseInPoses(play.gameObject(), 1.05f, 1.0f, ui::kStillScreenBeat - 1.0f);
   popup.playButton = ObjRef(play.gameObject());
   OnClick(play, popup, [](StartGamePopup& p) { p.OnPlayButtonPressed(); });
   OnClick(ui::CloseButton(world, body), popup, [](StartGamePopup& p) { p.OnCloseButtonPressed(); });

@@ -9,6 +9,7 @@
 #include "platform/tween/tweens.h"
 #include "platform/ui/canvas.h"
 #include "ui/animated_button.h"
+#include "ui/popup_fit.h"
 #include "ui/ui_animator.h"
 
 namespace bg::ui {
@@ -116,22 +117,29 @@ GameObject& PopupRoot(World& world, std::string name, Transform* parent) {
   auto& catcher = root.AddComponent<Image>();
   catcher.color = Color::Clear();
   root.AddComponent<CanvasGroup>();
+  // The dialog and its buttons stay inside the safe area: it opens to the scale that fits.
+  root.AddComponent<PopupFit>();
   auto& anim = root.AddComponent<UiAnimator>();
   anim.DefaultState = [](GameObject& o) {
     auto* group = o.GetComponent<CanvasGroup>();
-    o.transform().localScale = Vec3{0.6f, 0.6f, 1};
+    auto* fit = o.GetComponent<PopupFit>();
+    o.transform().localScale = Vec3::One();
+    const float full = fit ? fit->Refit() : 1.f;
+    o.transform().localScale = Vec3{0.6f * full, 0.6f * full, 1};
     if (group) group->alpha = 0;
     Tweens& tw = Tweens::Of(o.world());
-    tw.Scale(o, Vec3::One(), 0.42f).SetEase(Ease::OutBack).SetUpdate(true);
+    tw.Scale(o, Vec3{full, full, 1}, 0.42f).SetEase(Ease::OutBack).SetUpdate(true);
     if (group) {
       tw.Fade(o, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, 1, 0.2f).SetUpdate(true);
     }
   };
   anim.States["Close"] = [](GameObject& o) {
     auto* group = o.GetComponent<CanvasGroup>();
+    auto* fit = o.GetComponent<PopupFit>();
+    const float full = fit ? fit->fitScale() : 1.f;
     Tweens::Kill(o);
     Tweens& tw = Tweens::Of(o.world());
-    tw.Scale(o, Vec3{0.75f, 0.75f, 1}, 0.3f).SetEase(Ease::InBack).SetUpdate(true);
+    tw.Scale(o, Vec3{0.75f * full, 0.75f * full, 1}, 0.3f).SetEase(Ease::InBack).SetUpdate(true);
     if (group) {
       group->blocksRaycasts = false;
       tw.Fade(o, [group] { return group->alpha; }, [group](float a) { group->alpha = a; }, 0, 0.3f)

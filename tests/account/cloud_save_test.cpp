@@ -166,7 +166,7 @@ class CloudSaveTest : public ::testing::Test {
   MemoryCredentialStore credentials;
   ManualClock clock{*DateTime::FromParts(2026, 5, 1, 12, 0, 0)};
   std::filesystem::path dir;
-  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420}};
+  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420, {}}};
   OnlineSettings settings;
   GameConfiguration config;
   std::unique_ptr<HeadlessApp> app;
@@ -189,6 +189,9 @@ TEST_F(CloudSaveTest, NewAccountTakesTheDeviceRecordWithTheRealBalance) {
   EXPECT_TRUE(credentials.Has(PK::AuthenticationKey));
   EXPECT_FALSE(prefs.HasKey(PK::FacebookAccessToken));
   EXPECT_FALSE(prefs.HasKey(PK::AuthenticationKey));
+  // Of the profile only the name the game shows is kept, with the secrets.
+  EXPECT_EQ(credentials.Get(PK::FacebookUserName), "Ann");
+  EXPECT_FALSE(prefs.HasKey(PK::FacebookUserData));
   // The profile picture arrives decoded.
   ASSERT_TRUE(Run([&] { return facebook->proPicSprite != nullptr; }));
   EXPECT_EQ(facebook->proPicSprite->width(), 194);
@@ -477,8 +480,8 @@ TEST_F(CloudSaveTest, FaultsDuringALinkEndInTheFailedViewWithProgressKept) {
       {"login slower than the request time-out", Fault::Slow, "/Client/LoginWithFacebook"},
       {"download malformed", Fault::Malformed, "/Client/GetUserData"},
       {"download dropped", Fault::Drop, "/Client/GetUserData"},
-      {"profile 5xx", Fault::ServerError, "/v19.0/me"},
-      {"poll dropped", Fault::Drop, "/v19.0/device/login_status"},
+      {"profile 5xx", Fault::ServerError, "/v23.0/me"},
+      {"poll dropped", Fault::Drop, "/v23.0/device/login_status"},
   };
   const PlayerData device{250, 6, {2, 2, 2, 2, 2}};
   for (const Case& c : cases) {
@@ -587,7 +590,8 @@ TEST_F(CloudSaveTest, RetryAfterATimeOutGoesOnWhenTheFirstAnswerComesLate) {
 }
 
 TEST_F(CloudSaveTest, ConnectingViewCanBeLeftAndItsCodeExpires) {
-  const std::string polls = "/v19.0/device/login_status", codes = "/v19.0/device/login";
+  const std::string version = "/" + OnlineSettings{}.graphVersion;
+  const std::string polls = version + "/device/login_status", codes = version + "/device/login";
   enum class Leave { Cancel, SceneChange, CodeExpires };
   for (Leave leave : {Leave::Cancel, Leave::SceneChange, Leave::CodeExpires}) {
     SCOPED_TRACE(static_cast<int>(leave));
@@ -764,6 +768,19 @@ TEST_F(CloudSaveTest, RestartAfterAKillDuringALinkLeavesThePlayerLoggedOut) {
     EXPECT_EQ(GetDataSyncState(), DataSyncStateType::None);
     EXPECT_EQ(Device().nextLevel, 5);
   }
+}
+
+TEST_F(CloudSaveTest, AProfileKeptInThePreferencesMovesOverAsItsNameOnly) {
+  credentials.Set(PK::FacebookAccessToken, "EAALold");
+  Preferences::SetInt(PK::LoginType, 1);
+  SetDataSyncState(DataSyncStateType::DataTransmitted);
+  Preferences::SetString(PK::FacebookUserData, R"({"id":"7","name":"Ann Lee","email":"ann@example.com"})");
+  StartGame({250, 5, {3, 3, 3, 3, 3}}, 250);
+  EXPECT_FALSE(prefs.HasKey(PK::FacebookUserData));
+  EXPECT_EQ(credentials.Get(PK::FacebookUserName), "Ann Lee");
+  EXPECT_EQ(facebook->myFbUserData.name, "Ann Lee");
+  facebook->LogoutToFb();
+  EXPECT_FALSE(credentials.Has(PK::FacebookUserName));
 }
 
 TEST_F(CloudSaveTest, DeclinedDeviceLoginShowsTheFailedView) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
 #include "economy/purchase_manager.h"
 #include "map/home_fixture.h"
+#include "map/home_motion.h"
 #include "map/promo_popups.h"
 #include "map/scene_utilities.h"
+#include "platform/render/render_system.h"
 #include "ui/settings_popup.h"
+#include "ui/ui_kit.h"
 
 namespace bg::test {
 namespace {
@@ -133,6 +137,34 @@ TEST_F(HomeTest, TheFrameRateCounterIsKeptOnceAcrossScenesAndHiddenFromPlayers) 
   Transform* label = app.world().FindIncludingInactive("FpsCanvas")->transform().Find("Fps");
   ASSERT_NE(label, nullptr);
   EXPECT_FALSE(label->gameObject().activeSelf()) << "not shown unless asked for";
+}
+
+TEST_F(HomeTest, TheHomeMovesOnTheStillScreensBeatAndRestsBetween) {
+  Preferences::SetInt(PK::PrivacyPolicy, 1);
+  Preferences::SetInt(PK::AdFreeBoosters, 1);
+  World& w = app.world();
+  RenderSystem& rs = w.GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  rs.SetDrawingEnabled(true);
+  OpenHome();
+  const double beat = ui::kStillScreenBeat;
+  const double next = (std::floor(w.time.unscaledTime / beat) + 2) * beat;
+  app.RunFor(next - 0.02 - w.time.unscaledTime);
+  // One whole beat: the clouds, bubbles, leaves, sign, letters and fox move in poses at its
+  // start, in parts of the screen, and nothing is painted in the rest of it.
+  int moving = 0, resting = 0, whole = 0;
+  while (w.time.unscaledTime < next + beat - 0.05) {
+    app.Step();
+    if (!rs.frameChanged()) continue;
+    if (w.time.unscaledTime - next < BeatMotion::kMovingSeconds + 0.05) ++moving;
+    else ++resting;
+    whole += rs.lastDrawWasFull() ? 1 : 0;
+  }
+  EXPECT_GE(moving, 6);
+  EXPECT_LE(moving, BeatMotion::kMovingSeconds * ui::kStillScreenPoses + 1) << "in poses, not every frame";
+  EXPECT_EQ(resting, 0);
+  EXPECT_EQ(whole, 0) << "a pose paints the parts that moved";
+  EXPECT_GE(w.nextWake(), next + beat - 1e-6) << "asleep until the next beat";
 }
 
 // --- the small components

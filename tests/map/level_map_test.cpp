@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,13 +14,16 @@
 #include "account/data_manager.h"
 #include "app/map_scene.h"
 #include "level/preference_keys.h"
+#include "map/home_templates.h"
 #include "map/level_map.h"
 #include "map/map_page.h"
 #include "map/map_reward_flights.h"
 #include "platform/backend/headless/headless_app.h"
+#include "platform/core/app_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
+#include "platform/render/render_system.h"
 #include "platform/storage/content.h"
 #include "platform/storage/preferences.h"
 #include "support/content_fixture.h"
@@ -30,6 +34,7 @@
 #include "ui/move_to_target_animation.h"
 #include "ui/popup_templates.h"
 #include "ui/transition.h"
+#include "ui/ui_kit.h"
 
 namespace bg {
 namespace {
@@ -185,6 +190,27 @@ TEST_F(LevelMapTest, ArrivalOffersTheCurrentLevelExceptAtAChaptersEndAndPastTheB
   }
 }
 
+TEST_F(LevelMapTest, WithTheStartPopupOpenTheMapRestsBetweenBeats) {
+  RenderSystem& rs = app.world().GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  rs.SetDrawingEnabled(true);
+  Open(3);  // the map offers level 3 in its start popup
+  app.RunFor(3);
+  ASSERT_NE(screen().TopPopup<StartGamePopup>(), nullptr);
+  // The popup's play button pulses with the map's loops at the beat; in the rest after them
+  // nothing is painted.
+  World& w = app.world();
+  const double beat = ui::kStillScreenBeat;
+  const double next = (std::floor(w.time.unscaledTime / beat) + 1) * beat;
+  app.RunFor(next + 1.3 - w.time.unscaledTime);
+  int painted = 0;
+  while (w.time.unscaledTime < next + beat - 0.05) {
+    app.Step();
+    painted += rs.frameChanged() ? 1 : 0;
+  }
+  EXPECT_EQ(painted, 0);
+}
+
 TEST_F(LevelMapTest, PastTheBuildTheLastPageShowsEveryLevelPlayed) {
   Open(25);
   EXPECT_EQ(scene.pages->activePage(), 1);
@@ -288,16 +314,17 @@ TEST_F(LevelMapTest, WithoutLivesTheStartPopupSendsToTheLivesPopupNotIntoTheLeve
   EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 2);
 }
 
-TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersNotReached) {
+TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersTheProgressHasNotReached) {
   struct Case {
-    int lastSelected;
+    int next;
     std::vector<bool> dark;
   };
-  const Case cases[] = {{0, {true, true, true}}, {10, {false, true, true}}, {11, {false, false, true}}, {24, {false, false, false}}};
+  const Case cases[] = {{1, {false, true, true}}, {10, {false, true, true}}, {11, {false, false, true}}, {24, {false, false, false}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lastSelected);
-    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
-    Open(10);
+    SCOPED_TRACE(c.next);
+    // The level last started is level 1 (a replay): what is reached follows the progress.
+    Preferences::SetInt(PK::LastSelectedLevel, 1);
+    Open(c.next);
     Press("ChaptersButton");
     app.RunFor(0.1);
     auto* chapters = screen().TopPopup<ChapterHandler>();
@@ -314,27 +341,60 @@ TEST_F(LevelMapTest, TheChapterPopupDarkensChaptersNotReached) {
   }
 }
 
-TEST_F(LevelMapTest, FeaturesComeWithLevelsAndThoseNotBuiltSayTheyAreComing) {
-  Preferences::SetInt(PK::LastSelectedLevel, 3);
-  Open(10);
-  GameObject& canvas = *screen().Canvas.get();
-  EXPECT_TRUE(Find(canvas, "SpinWheelButton")) << "opens after level 2";
-  EXPECT_FALSE(Find(canvas, "ChestButton")) << "opens after level 4";
-  EXPECT_TRUE(Find(canvas, "RateUsButton"));
-  for (const char* button : {"RateUsButton"}) {
-    SCOPED_TRACE(button);
-    Press(button);
-    app.RunFor(0.1);
-    EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
-    EXPECT_EQ(AlertText(), kFeatureComingText);
-    Press("OkButton");
-    app.RunFor(0.6);
+TEST_F(LevelMapTest, FeaturesComeWithTheProgressAndThoseNotBuiltSayTheyAreComing) {
+  struct Case {
+    int next, lastSelected;
+    bool wheel, chest;
+  };
+  // The level last started never hides a feature the progress has opened.
+  const Case cases[] = {{2, 2, false, false}, {3, 1, true, false}, {5, 1, true, true}, {24, 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    Preferences::SetInt(PK::LastSelectedLevel, c.lastSelected);
+    Open(c.next);
+    GameObject& canvas = *screen().Canvas.get();
+    EXPECT_EQ(Find(canvas, "SpinWheelButton") != nullptr, c.wheel) << "opens after level 2";
+    EXPECT_EQ(Find(canvas, "ChestButton") != nullptr, c.chest) << "opens after level 4";
+    app.world().LoadSceneImmediate("empty");
   }
+  Open(10);
+  ASSERT_TRUE(Find(*screen().Canvas.get(), "RateUsButton"));
+  Press("RateUsButton");
+  app.RunFor(0.1);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
+  EXPECT_EQ(AlertText(), kFeatureComingText);
+  Press("OkButton");
+  app.RunFor(0.6);
   app.world().LoadSceneImmediate("empty");
   Preferences::SetInt(PK::RateUsSuccess, 1);
   Open(10);
   app.Step();
   EXPECT_FALSE(Find(*screen().Canvas.get(), "RateUsButton")) << "hidden once the player has rated";
+}
+
+TEST_F(LevelMapTest, TheRateButtonGoesAsSoonAsThePlayerHasRated) {
+  RegisterHomePopupTemplates();
+  // The store page opens nowhere.
+  AppServices::UrlOpener old = AppServices::SetUrlOpener([](const std::string&) { return true; });
+  Open(10);
+  Press("RateUsButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/RateUsPopup"});
+  Press("YesButton");
+  app.RunFor(1.5);
+  EXPECT_EQ(Preferences::GetInt(PK::RateUsSuccess, 0), 1);
+  EXPECT_FALSE(Find(*screen().Canvas.get(), "RateUsButton")) << "gone without reloading the map";
+
+  // Declined, it stays.
+  app.world().LoadSceneImmediate("empty");
+  Preferences::DeleteKey(PK::RateUsSuccess);
+  Open(10);
+  Press("RateUsButton");
+  app.RunFor(0.1);
+  Press("NoButton");
+  app.RunFor(1.5);
+  EXPECT_TRUE(Find(*screen().Canvas.get(), "RateUsButton"));
+  AppServices::SetUrlOpener(std::move(old));
 }
 
 TEST_F(LevelMapTest, RewardsEarnedOnTheMapAreToldOnIt) {
@@ -506,6 +566,45 @@ TEST_F(LevelMapTest, TheHomeButtonAndEscapeGoHomeOnceThePopupsAreClosed) {
   Press("HomeButton");
   app.RunFor(1.5);
   EXPECT_EQ(app.world().sceneName(), "home");
+}
+
+TEST_F(LevelMapTest, TheStartPopupOffersTheBoostersTheLevelHasAndThePlayerOwns) {
+  std::ofstream(dir / "levels" / "5.json")
+      << R"({"number": 5, "columns": 10, "shots": 20, "stars": [50, 100, 150], "colors": ["Red"],
+             "boosters": ["SuperAim", "RainbowBubble", "HorizontalBomb", "ColorBomb"], "goals": ["10 Red"],
+             "rows": ["R R R R R R R R R R"]})";
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":5,"boosterList":[2,1,0,4,1]})");
+  scene = BuildMapSceneParts(app.world());
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  ASSERT_TRUE(app.RunUntil([&] { return screen().TopPopup<StartGamePopup>() != nullptr; }, 3));
+  app.Step();
+  StartGamePopup& start = *screen().TopPopup<StartGamePopup>();
+  std::vector<bool> choosable, locked;
+  for (auto& t : start.boosterToggles) {
+    choosable.push_back(t->choosable);
+    locked.push_back(t->lockedMark->activeSelf());
+  }
+  EXPECT_EQ(choosable, (std::vector<bool>{true, true, false, false, true})) << "offered and owned";
+  EXPECT_EQ(locked, (std::vector<bool>{false, false, false, true, false})) << "the circle bomb is not offered";
+  EXPECT_EQ(start.boosterToggles[0]->count->text, "2");
+
+  Press("Booster0");
+  Press("Booster1");
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 1);
+  Press("Booster4");  // one booster bubble a shot: the colour bomb takes the rainbow's place
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0 | 1 << 4);
+  EXPECT_FALSE(start.boosterToggles[1]->chosenMark->activeSelf());
+  Press("Booster2");  // owned none: nothing
+  app.RunFor(0.5);    // (a button takes one tap in half a second)
+  Press("Booster1");
+  app.RunFor(0.5);
+  Press("Booster1");  // and off again
+  EXPECT_EQ(start.chosenBoosters(), 1 << 0);
+  Press("Booster4");
+  Press("PlayButton");
+  EXPECT_EQ(Preferences::GetInt(PK::StartBoosters, 0), 1 << 0 | 1 << 4);
+  EXPECT_EQ(Preferences::GetInt(PK::LastSelectedLevel, 0), 5);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 2) << "taken only as the level starts";
 }
 
 TEST_F(LevelMapTest, TheTestToolSetsThePlayersNextLevel) {

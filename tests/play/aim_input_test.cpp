@@ -1,6 +1,7 @@
 // Aiming and touches: the guide and its fold, flat aims and drags below the shooter that
-// cancel a press, the recorded aim a later tap fires along, super aim, and the top boundary.
+// cancel a press with its aim, a tap that fires where it tapped, super aim, and the top boundary.
 
+#include "platform/render/sprite_renderer.h"
 #include "play/aim_guide.h"
 #include "play_fixture.h"
 
@@ -64,37 +65,56 @@ class AimInput : public PlayFixture {
     return ToScreen(s + Vec2(std::cos(angle * kDeg2Rad), std::sin(angle * kDeg2Rad)) * distance);
   }
   bool Fired(int before) { return bubbles().NumBubblesLeft < before; }
+  Color DotColour(size_t i) {
+    auto* r = shooter().Dots()[i]->GetComponentInChildren<SpriteRenderer>(true);
+    return r ? r->color : Color{};
+  }
 };
 
-TEST_F(AimInput, AFlatAimCancelsThePressButTheAimStaysForALaterTap) {
-  const int before = bubbles().NumBubblesLeft;
-  app_.Press(PointAt(80));
-  app_.Step();
-  app_.Move(PointAt(70));
-  app_.Step();
-  ASSERT_TRUE(shooter().HasAim());
-  EXPECT_FALSE(shooter().AreDotsHidden());
-  Vec2 recorded = shooter().ShootDir();
-  app_.Move(PointAt(20));  // flatter than 30 degrees
-  app_.Step();
-  EXPECT_TRUE(shooter().AreDotsHidden());
-  EXPECT_FALSE(shooter().IsInputEnabled());
-  app_.Move(PointAt(70));  // steep again: the press stays cancelled
-  app_.Step();
-  EXPECT_TRUE(shooter().AreDotsHidden());
-  app_.Release(PointAt(70));
-  app_.Step();
-  EXPECT_FALSE(Fired(before));
+TEST_F(AimInput, ACancelledAimIsGoneAndATapFiresWhereItTapped) {
+  struct Case {
+    const char* name;
+    float cancelAt;     // where the finger goes to cancel the aim (degrees, distance 3)
+    float cancelDistance;
+  };
+  const Case cases[] = {{"flatter than 30 degrees", 20, 3}, {"below the shooter", -60, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(scene_.StartLevel(1));
+    ASSERT_TRUE(WaitUntilCanShoot(1));
+    const int before = bubbles().NumBubblesLeft;
+    // Aimed up-left, then cancelled: the guide goes, steep again it stays gone, nothing fires.
+    app_.Press(PointAt(120));
+    app_.Step();
+    app_.Move(PointAt(115));
+    app_.Step();
+    ASSERT_TRUE(shooter().HasAim());
+    EXPECT_FALSE(shooter().AreDotsHidden());
+    app_.Move(PointAt(c.cancelAt, c.cancelDistance));
+    app_.Step();
+    EXPECT_TRUE(shooter().AreDotsHidden());
+    EXPECT_FALSE(shooter().IsInputEnabled());
+    EXPECT_FALSE(shooter().HasAim()) << "the cancel takes the aim with it";
+    app_.Move(PointAt(115));
+    app_.Step();
+    EXPECT_TRUE(shooter().AreDotsHidden());
+    app_.Release(PointAt(115));
+    app_.Step();
+    EXPECT_FALSE(Fired(before));
 
-  // A tap with no aiming move fires along the aim recorded before the cancel.
-  app_.Tap(PointAt(120));
-  ASSERT_TRUE(Fired(before));
-  EXPECT_NEAR(bubbles().LastShotDir.x, recorded.x, 1e-6);
-  EXPECT_NEAR(bubbles().LastShotDir.y, recorded.y, 1e-6);
-  ASSERT_TRUE(Settle());
-  // After a shot no aim is recorded: the same tap fires nothing.
-  app_.Tap(PointAt(120));
-  EXPECT_EQ(bubbles().NumBubblesLeft, before - 1);
+    // A tap to the upper right fires to the upper right, never along the cancelled aim.
+    app_.Tap(PointAt(60));
+    ASSERT_TRUE(Fired(before));
+    const Vec2 tapped = shooter().AimDirectionFor(PointAt(60));
+    EXPECT_NEAR(bubbles().LastShotDir.x, tapped.x, 1e-5);
+    EXPECT_NEAR(bubbles().LastShotDir.y, tapped.y, 1e-5);
+    EXPECT_GT(bubbles().LastShotDir.x, 0);
+    ASSERT_TRUE(Settle());
+    // A tap too flat to shoot fires nothing, whatever was aimed before.
+    app_.Tap(PointAt(15));
+    EXPECT_EQ(bubbles().NumBubblesLeft, before - 1);
+    app_.RunFor(1.2);
+  }
 }
 
 TEST_F(AimInput, ATapOnTheNextBubbleTheOrbOrTheSwapIconNeverFiresTheRecordedAim) {
@@ -119,7 +139,7 @@ TEST_F(AimInput, ATapOnTheNextBubbleTheOrbOrTheSwapIconNeverFiresTheRecordedAim)
     }
     Bubble* loaded = bubbles().CurrentBubble();
     const int before = bubbles().NumBubblesLeft;
-    // An aim is recorded, then the press is cancelled by a flat aim: a later tap would fire it.
+    // A press that aims and is cancelled by a flat aim first: the tap is a tap on its target only.
     app_.Press(PointAt(80));
     app_.Step();
     app_.Move(PointAt(70));
@@ -128,7 +148,6 @@ TEST_F(AimInput, ATapOnTheNextBubbleTheOrbOrTheSwapIconNeverFiresTheRecordedAim)
     app_.Step();
     app_.Release(PointAt(20));
     app_.Step();
-    ASSERT_TRUE(shooter().HasAim());
     GameObject* target = c.target();
     ASSERT_NE(target, nullptr);
     app_.Tap(ToScreen(target->transform().position().xy() + Vec2(0, c.radius)));
@@ -164,11 +183,21 @@ TEST_F(AimInput, APressBelowTheShooterStartsNoAim) {
   EXPECT_FALSE(shooter().HasAim());
 }
 
-TEST_F(AimInput, SuperAimGivesTheNextBubbleAThirtyDotGuideAndKeepsIt) {
+TEST_F(AimInput, SuperAimGivesTheBubbleOnTheShooterAThirtyDotGuideAndKeepsIt) {
   EXPECT_EQ(shooter().Dots().size(), 14u);
+  const Color colour = DotColour(0);
   EXPECT_TRUE(field().ApplyBooster(PurchasableBoosterBubbleType::SuperAim));
-  EXPECT_EQ(shooter().Dots().size(), 14u) << "from the next bubble on";
-  ASSERT_NE(ShootAlong(90), nullptr);
+  EXPECT_EQ(shooter().Dots().size(), 30u) << "the first aim after it is long";
+  EXPECT_EQ(DotColour(29).r, colour.r) << "in the colour of the bubble on the shooter";
+  EXPECT_EQ(DotColour(29).b, colour.b);
+  app_.Press(PointAt(100));
+  app_.Step();
+  app_.Move(PointAt(100));
+  app_.Step();
+  EXPECT_GT(shooter().Dots().back()->transform().localPosition.y, 7.f) << "30 dots 0.3 apart";
+  app_.Release(PointAt(100));
+  app_.Step();
+  ASSERT_TRUE(Settle());
   ASSERT_TRUE(Settle());
   EXPECT_EQ(shooter().Dots().size(), 30u);
   ASSERT_NE(ShootAlong(60), nullptr);

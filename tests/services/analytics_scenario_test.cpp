@@ -32,7 +32,7 @@ namespace bg::test {
 namespace {
 
 // One received event in a line: "Level_Win Level_No=1" for a named event (the session's own
-// parameters left out), "progression Complete:Level 1" or "business coins:coins_pack_1 amount=99
+// parameters left out), "progression Complete:Level 1 attempt=1" or "business coins:coins_pack_1 amount=99
 // currency=USD cart=Success: Shop" for the progression collector.
 std::string Line(const std::string& channel, const nlohmann::json& e) {
   std::string line;
@@ -54,6 +54,7 @@ std::string Line(const std::string& channel, const nlohmann::json& e) {
             e.value("ad_placement", "");
   }
   if (e.contains("value")) line += " value=" + text(e["value"]);
+  if (e.contains("attempt_num")) line += " attempt=" + text(e["attempt_num"]);
   if (category == "business") {
     line += " amount=" + text(e["amount"]) + " currency=" + text(e["currency"]) + " cart=" + text(e["cart_type"]);
   }
@@ -72,6 +73,7 @@ class AnalyticsScenarioTest : public GameFlowTest {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
     ASSERT_TRUE(service.Start());
     service.Analytics().SetKeys({"G-SCENE", "scene-api-secret", "scene-game-key", "scene-secret-key"});
+    service.Analytics().SetClock([this] { return (clock.UtcNow() - DateTime::FromUnixSeconds(0)).TotalSeconds(); });
     service.InstallationService().SetApiKey("scene-api-key");
     settings.measurementBaseUrl = settings.gameAnalyticsBaseUrl = service.BaseUrl();
     settings.remoteConfigBaseUrl = settings.installationsBaseUrl = service.BaseUrl();
@@ -159,7 +161,7 @@ class AnalyticsScenarioTest : public GameFlowTest {
     }
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   MemoryCredentialStore credentials;
   AnalyticsSettings settings;
@@ -180,12 +182,13 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
       {"a level won",
        [&] {
          WriteLevel(1, /*shots=*/2, /*goal=*/5);
+         Preferences::SetInt(PK::HelpSeen, 0x7fffffff);  // every help was seen on an earlier visit
          Open(1);
          ShootUp();
          ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
        },
        {"Level_Win Level_No=1"},
-       {"progression Complete:Level 1"}},
+       {"progression Start:Level 1", "progression Complete:Level 1 attempt=1"}},
       {"a level won that an interstitial follows",
        [&] {
          WriteLevel(8, /*shots=*/2, /*goal=*/5);
@@ -199,7 +202,7 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
          app.RunFor(0.3);
        },
        {"Level_Win Level_No=8", "Show_Interstitial_Ad"},
-       {"progression Complete:Level 8", "ads show interstitial adMob Interstitial"}},
+       {"progression Start:Level 8", "progression Complete:Level 8 attempt=1", "ads show interstitial adMob Interstitial"}},
       {"extra bubbles bought with coins",
        [&] {
          // Rows of two colours in turn: a shot pops a row at most, the goal is out of reach.
@@ -221,7 +224,7 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
          Press("BuyButton");
        },
        {"Purchase_Bubble_with_Coin"},
-       {"design Purchase Bubble Via Coin"}},
+       {"progression Start:Level 2", "design Purchase Bubble Via Coin"}},
       {"extra bubbles for a rewarded video",
        [&] {
          WasteShots(5);

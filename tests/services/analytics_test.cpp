@@ -33,6 +33,7 @@ class AnalyticsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service.Start());
     service.Analytics().SetKeys({"G-TEST", "api-canary-9d1", "game-canary-41c", kSecret});
+    service.Analytics().SetClock([this] { return UnixSeconds(); });
     settings.measurementBaseUrl = service.BaseUrl();
     settings.measurementId = "G-TEST";
     settings.measurementApiSecret = "api-canary-9d1";
@@ -87,11 +88,12 @@ class AnalyticsTest : public ::testing::Test {
     }
     return events;
   }
+  double UnixSeconds() const { return (clock.UtcNow() - DateTime::FromUnixSeconds(0)).TotalSeconds(); }
   bool QueueEmpty() {
     return AnalyticsManager::Instance && AnalyticsManager::Instance->Queue()->Size() == 0;
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   MemoryPreferences prefs;
   ManualClock clock;
@@ -200,6 +202,99 @@ TEST_F(AnalyticsTest, ALostConnectionLosesNoReportAndSendsNoneTwice) {
   }));
 }
 
+// A named event is dated when it happened, however long it waited in the queue; its session is
+// the session's start in seconds, and its engagement the time since the session's previous
+// event. A report an older build stored (a text session id, no date) still goes out.
+TEST_F(AnalyticsTest, NamedEventsKeepTheirTimeAndANumberForTheSession) {
+  store->Apply({{1, "measurement", R"({"name":"Level_Win","params":{"Level_No":3,"session_id":"0f8e2c1a-1111-4222-8333-444455556666","engagement_time_msec":1}})"}},
+               {}, 0);
+  settings.measurementApiSecret.clear();  // no key yet: the events wait
+  StartAnalytics();
+  const double started = UnixSeconds();
+  clock.AdvanceSeconds(4);
+  FirebaseManager::Instance->FirebaseSimpleEvent(EventConstant::StartSpin);
+  clock.AdvanceSeconds(6);
+  FirebaseManager::Instance->FirebaseSimpleEvent(EventConstant::StartSpin);
+  clock.AdvanceSeconds(3 * 3600);  // three hours later the key arrives
+  settings.measurementApiSecret = "api-canary-9d1";
+  StopAnalytics();
+  StartAnalytics();
+  RunUntil([&] { return Received("measurement").size() >= 3; });
+  auto named = Received("measurement");
+  ASSERT_EQ(named.size(), 3u);
+  EXPECT_EQ(named[0]["params"]["Level_No"], 3);
+  EXPECT_FALSE(named[0]["params"].contains("session_id"));
+  for (size_t i : {1u, 2u}) {
+    EXPECT_TRUE(named[i]["params"]["session_id"].is_number_integer()) << named[i];
+    EXPECT_EQ(named[i]["params"]["session_id"], static_cast<int64_t>(started));
+  }
+  EXPECT_EQ(named[1]["timestamp_micros"], static_cast<int64_t>((started + 4) * 1e6));
+  EXPECT_EQ(named[2]["timestamp_micros"], static_cast<int64_t>((started + 10) * 1e6));
+  EXPECT_EQ(named[1]["params"]["engagement_time_msec"], 4000);
+  EXPECT_EQ(named[2]["params"]["engagement_time_msec"], 6000);
+
+  // Dated more than 72 hours back, the collector drops it, as the real one does.
+  FirebaseManager::Instance->FirebaseSimpleEvent(EventConstant::StartSpin);
+  world.Frame(0.016);
+  clock.AdvanceSeconds(73 * 3600);
+  RunUntil([&] { return service.Analytics().StaleEvents() == 1; });
+  EXPECT_EQ(service.Analytics().StaleEvents(), 1);
+}
+
+// Each Start is an attempt, kept across runs; Complete reports how many it took and starts the
+// count again.
+TEST_F(AnalyticsTest, ProgressionStartsCountAttemptsAcrossRuns) {
+  StartAnalytics();
+  AnalyticsManager::Instance->Event_Level_Start(3);
+  AnalyticsManager::Instance->Event_Level_Fail();
+  StopAnalytics();
+  StartAnalytics();
+  auto& a = *AnalyticsManager::Instance;
+  a.Event_Level_Start(3);
+  a.Event_Level_Success();
+  a.Event_Level_Start(3);
+  a.Event_Level_Success();
+  RunUntil([&] { return QueueEmpty(); });
+  std::vector<std::string> lines;
+  for (const auto& e : Received("gameanalytics")) {
+    if (e["category"] != "progression") continue;
+    lines.push_back(e["event_id"].get<std::string>() + (e.contains("attempt_num") ? " " + e["attempt_num"].dump() : ""));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Start:Level 3", "Fail:Level 3", "Start:Level 3", "Complete:Level 3 2",
+                                             "Start:Level 3", "Complete:Level 3 1"}));
+}
+
+// Events are dated by the collector's clock (its init answer's server_ts); a server_ts the game
+// cannot take is refused and the offset known before stays, across runs too.
+TEST_F(AnalyticsTest, EventsAreDatedByTheCollectorsClock) {
+  service.Analytics().SetClockOffset(5400);  // this device's clock is 90 minutes behind
+  StartAnalytics();
+  auto* sender = dynamic_cast<GameAnalyticsSender*>(&AnalyticsManager::Instance->Uploader("gameanalytics")->Sender());
+  ASSERT_TRUE(sender);
+  RunUntil([&] { return AnalyticsManager::Instance->ServerOffset() != 0; });
+  // (This test's clock moves a second a frame, also while the answer is on its way.)
+  const int64_t offset = AnalyticsManager::Instance->ServerOffset();
+  EXPECT_TRUE(offset > 5390 && offset <= 5400) << offset;
+  AnalyticsManager::Instance->Event_Complete_Spin();
+  const double queuedAt = UnixSeconds();
+  RunUntil([&] { return QueueEmpty(); });
+  auto ga = Received("gameanalytics");
+  ASSERT_FALSE(ga.empty());
+  EXPECT_EQ(ga.back()["client_ts"], static_cast<int64_t>(queuedAt) + offset);
+  EXPECT_EQ(prefs.GetInt(PreferenceKeys::AnalyticsServerOffset, 0), offset);
+
+  for (const nlohmann::json& bad : {nlohmann::json("1766640000"), nlohmann::json(86400), nlohmann::json(1.7e9 + 0.5)}) {
+    SCOPED_TRACE(bad.dump());
+    service.Analytics().SetServerTs(bad);
+    StopAnalytics();
+    StartAnalytics();
+    RunUntil([&] { return QueueEmpty(); });
+    EXPECT_EQ(AnalyticsManager::Instance->ServerOffset(), offset) << "the offset of the last good answer stays";
+  }
+  EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(),
+                          [](const std::string& l) { return l.find("server_ts is not a time") != std::string::npos; }));
+}
+
 // The remote values at start: fetched, activated and applied key by key; a bad value keeps its
 // record, and a failed fetch keeps every record.
 struct RemoteCase {
@@ -218,6 +313,7 @@ TEST_P(RemoteConfigTest, AppliesWhatIsValidAndKeepsTheRest) {
   settings.remoteConfigBaseUrl = settings.installationsBaseUrl = service.BaseUrl();
   settings.firebaseProjectId = "bubble-grove";
   settings.firebaseApiKey = "canary-api-key-55e";
+  settings.firebaseAppId = "1:55:web:e";
   c.arrange(service, settings);
   GameData defaults;  // the content's values, the scene's GameData
   const BoosterPrice before = defaults.boosterPrice;

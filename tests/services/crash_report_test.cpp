@@ -21,6 +21,7 @@
 #include "platform/core/log_ring.h"
 #include "platform/core/world.h"
 #include "platform/net/http.h"
+#include "platform/storage/data_folder.h"
 #include "services/crash_reporter.h"
 
 namespace bg {
@@ -104,10 +105,33 @@ void ExpectReadableReport(const CrashCase& c) {
   EXPECT_NE(text.find(c.frame), std::string::npos) << "the stack names functions:\n" << text;
   ASSERT_GE(report->log.size(), 3u);
   EXPECT_NE(text.find("[info] level 12 loaded"), std::string::npos);
+  // Each log line with the time it was logged; the loaded images, the program's with its build id.
+  ASSERT_EQ(report->logMillis.size(), report->log.size());
+  for (long long millis : report->logMillis) EXPECT_GE(millis / 1000, report->time - 60);
+  ASSERT_GE(report->images.size(), 2u) << text;
+  EXPECT_TRUE(std::any_of(report->images.begin(), report->images.end(), [](const ParsedCrashReport::Image& i) {
+    return i.path.ends_with("bg_tests") && i.buildId.size() >= 32;
+  })) << text;
   EXPECT_NE(text.find("access_token=***"), std::string::npos);
   EXPECT_EQ(text.find("canary-ticket-5e1d"), std::string::npos) << text;
   EXPECT_EQ(text.find("EAALcanary77"), std::string::npos) << text;
   fs::remove_all(folder);
+}
+
+TEST(CrashHandlerFolder, IsThePlayersAloneAlsoWhenAnOlderGameMadeItOpen) {
+  const fs::path folder = FreshFolder("perms");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(CrashHandler::Install(folder, "9.8.7", "linux"));
+  CrashHandler::Uninstall();
+  EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  fs::remove_all(folder);
+  const fs::path fresh = FreshFolder("perms-new") / "crash_reports";
+  ASSERT_TRUE(CrashHandler::Install(fresh, "9.8.7", "linux"));
+  CrashHandler::Uninstall();
+  EXPECT_EQ(fs::status(fresh).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  fs::remove_all(fresh.parent_path());
 }
 
 TEST(CrashHandlerTest, AnInvalidMemoryAccessWritesAReadableRedactedReport) {
@@ -186,7 +210,7 @@ class CrashUploadTest : public ::testing::Test {
     return std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   CrashSettings settings;
   fs::path folder;
@@ -221,6 +245,52 @@ TEST_F(CrashUploadTest, AnAcceptedReportIsDeletedAndReadableAtTheCollector) {
   EXPECT_EQ(event["breadcrumbs"]["values"][0]["message"], "[info] level 3 loaded");
   EXPECT_EQ(reports[0].attachment, Report(kId1));
   EXPECT_FALSE(Logged(kKey)) << "the collector's key is never logged";
+}
+
+// What the collector needs to symbolize and show a report, and nothing that names the user: the
+// data folder and the home folder leave neither the breadcrumbs nor the attachment.
+TEST_F(CrashUploadTest, TheEventCarriesImagesDatedBreadcrumbsAndItsSdkButNoUserPaths) {
+  const std::string data = folder.parent_path().string(), home = HomeFolder().string();
+  const std::string log = "@1766639990123 [info] preferences open at " + data + "/preferences.db\n"
+                          "@1766639991000 [warning] font not found: " + home + "/fonts/x.ttf";
+  std::string text = Report(kId1, log);
+  text.replace(text.find("--- log"), 7,
+               "--- images\nelf 0x55d0c0a00000 0x2f1000 0123456789abcdef0123456789abcdef01234567 " + home +
+                   "/games/bubblegrove\nelf 0x7f0000000000 0x1000 - /usr/lib/libSDL2.so\n--- log");
+  Write("crash-100-1.txt", text);
+  Write("crash-200-2.txt", Report(kId2));  // an older build's: no images, no times
+  StartGame();
+  auto reports = service.Crashes().Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  const auto& event = reports[0].event;
+  EXPECT_EQ(reports[0].errors, nlohmann::json::array()) << reports[0].errors;
+  EXPECT_EQ(event["sdk"]["name"], "bubblegrove.native");
+  const auto& crumbs = event["breadcrumbs"]["values"];
+  ASSERT_EQ(crumbs.size(), 2u);
+  EXPECT_EQ(crumbs[0]["timestamp"], "2025-12-25T05:19:50.123Z");
+  EXPECT_EQ(crumbs[0]["message"], "[info] preferences open at <data>/preferences.db");
+  EXPECT_EQ(crumbs[1]["message"], "[warning] font not found: ~/fonts/x.ttf");
+  const auto& images = event["debug_meta"]["images"];
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0]["code_file"], "~/games/bubblegrove");
+  EXPECT_EQ(images[0]["image_addr"], "0x55d0c0a00000");
+  EXPECT_EQ(images[0]["image_size"], 0x2f1000);
+  EXPECT_EQ(images[0]["code_id"], "0123456789abcdef0123456789abcdef01234567");
+  EXPECT_EQ(images[0]["debug_id"], "67452301-ab89-efcd-0123-456789abcdef");
+  EXPECT_FALSE(images[1].contains("debug_id"));
+  for (const auto& r : reports) {
+    EXPECT_EQ(r.attachment.find(data), std::string::npos) << r.attachment;
+    EXPECT_EQ(r.event.dump().find(home + "/"), std::string::npos);
+  }
+  // The older report still goes: its breadcrumbs dated by the crash, its missing images noted.
+  EXPECT_EQ(reports[1].event["breadcrumbs"]["values"][0]["timestamp"], "2025-12-25T05:20:00Z");
+  EXPECT_EQ(reports[1].errors, (nlohmann::json::array({{{"type", "native_missing_images"}, {"name", "debug_meta.images"}}})));
+}
+
+TEST(CrashReportTest, UserPathsAreReplacedWholeLongestFirstAndNeverTheRoot) {
+  EXPECT_EQ(WithoutUserPaths("/home/ann/.local/share/bubblegrove/x and /home/ann/y and /home/anne",
+                             {{"/home/ann", "~"}, {"/home/ann/.local/share/bubblegrove/", "<data>"}, {"/", "?"}}),
+            "<data>/x and ~/y and /home/anne");
 }
 
 TEST_F(CrashUploadTest, NotTakenNowIsKeptForTheNextStartAndSentOnce) {

@@ -39,6 +39,8 @@ class InstallationTest : public ::testing::Test {
     settings.remoteConfigBaseUrl = settings.installationsBaseUrl = service.BaseUrl();
     settings.firebaseProjectId = "bubble-grove";
     settings.firebaseApiKey = "install-api-key-c4d";
+    settings.firebaseAppId = "1:1234:web:c4d";
+    service.InstallationService().SetAppId(settings.firebaseAppId);
     settings.requestTimeoutSeconds = 2;
     HttpClient::SetCurrent(&http);
     Preferences::SetStore(&prefs);
@@ -102,7 +104,7 @@ class InstallationTest : public ::testing::Test {
     EXPECT_EQ(fid.find(token), std::string::npos);
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   MemoryPreferences prefs;
   MemoryCredentialStore credentials;
@@ -142,11 +144,56 @@ TEST_F(InstallationTest, ATokenTheServiceNoLongerTakesRegistersAnewOnce) {
   EXPECT_NE(KeptAuthToken(), first);
 
   // A service that refuses every fetch: one registration more, then the start gives up.
-  service.Analytics().SetFetchCheck([](const std::string&) { return false; });
+  service.Analytics().SetFetchCheck([](const std::string&, const std::string&, const std::string&) {
+    return std::pair<int, std::string>{401, "refused"};
+  });
   service.InstallationService().ExpireAuthTokens();
   EXPECT_FALSE(StartGame());
   EXPECT_EQ(service.InstallationService().Registrations(), 3);
   EXPECT_TRUE(Logged(kFailed));
+}
+
+// The values come with an ETag; the next start offers it, and "not modified" activates the kept
+// values again. A change on the service, or kept values that are damaged, bring the new ones.
+TEST_F(InstallationTest, TheKeptETagIsOfferedAndAnUnchangedAnswerKeepsTheValues) {
+  ASSERT_TRUE(StartGame());
+  const std::string etag = Preferences::GetString(PreferenceKeys::RemoteConfigETag, "");
+  EXPECT_EQ(etag, service.Analytics().RemoteETag());
+  const std::string fetchedAt = Preferences::GetString(PreferenceKeys::RemoteConfigLastFetch, "");
+  EXPECT_EQ(fetchedAt, clock.UtcNow().ToString());
+  auto readable = [&](const std::string& unchanged) {
+    return Logged("Remote data loaded and ready (" + unchanged + "last fetch time " + clock.UtcNow().ToString() + " UTC).");
+  };
+  EXPECT_TRUE(readable(""));
+
+  GameData::Instance().chestRewardOpenData.ChestOpenLevelInterval = 3;  // as a new run starts
+  ASSERT_TRUE(StartGame()) << "the kept values are activated again";
+  EXPECT_TRUE(readable("unchanged, "));
+
+  service.Analytics().SetRemoteValue("spinwheel_time_Data", R"({"NextSpinTime":5,"ReduceSpinwheelTime":1})");
+  ASSERT_TRUE(StartGame());
+  EXPECT_TRUE(readable(""));
+  EXPECT_NE(Preferences::GetString(PreferenceKeys::RemoteConfigETag, ""), etag);
+  EXPECT_EQ(GameData::Instance().spinWheelTimeData.NextSpinTime, 5);
+
+  Preferences::SetString(PreferenceKeys::RemoteConfigValues, "{damaged");
+  ASSERT_TRUE(StartGame()) << "damaged kept values: the whole set is asked for";
+  EXPECT_TRUE(readable(""));
+}
+
+// Without an app id the service would refuse the installation: nothing is sent, one line says why.
+TEST_F(InstallationTest, WithoutAnAppIdNothingIsRegistered) {
+  settings.firebaseAppId.clear();
+  EXPECT_FALSE(StartGame());
+  EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                          [](const std::string& l) { return l.find("no app id is set") != std::string::npos; }),
+            1);
+  EXPECT_EQ(service.ArrivedCount("/v1/projects/bubble-grove/installations"), 0);
+  // The service refuses one too: a wrong app id is not registered.
+  settings.firebaseAppId = "1:1234:web:another";
+  EXPECT_FALSE(StartGame());
+  EXPECT_EQ(service.ArrivedCount("/v1/projects/bubble-grove/installations"), 1);
+  EXPECT_EQ(service.InstallationService().Registrations(), 0);
 }
 
 // A registration that does not go through: the content's values stay and nothing is kept.

@@ -97,7 +97,7 @@ class ReportKillTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   AnalyticsSettings settings;
   size_t left = 0;
 };

@@ -56,6 +56,13 @@ inline void StorePlayer(int nextLevel, int coins = 250) {
                                                          std::to_string(nextLevel) + ",\"boosterList\":[3,3,3,3,3]}");
 }
 
+// A player who has seen every first-time help (tutorial, bubble cards, booster introductions):
+// a level shows its goals only, as on a later visit.
+inline void StoreHelpSeen() {
+  Preferences::SetInt(PreferenceKeys::BubbleCardsSeen, 0x7fffffff);
+  Preferences::SetInt(PreferenceKeys::HelpSeen, 0x7fffffff);
+}
+
 // A player of the level map: the record with `nextLevel` and 1250 coins, full lives, the level
 // last chosen and one to three stars on each level before the next.
 inline void StoreMapPlayer(int nextLevel, int lastSelected) {

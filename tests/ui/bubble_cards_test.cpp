@@ -86,29 +86,34 @@ TEST_F(BubbleCardFlowTest, ALevelShowsItsNewCardsOneAfterTheOtherThenItsBoosterA
   EXPECT_TRUE(Popups().empty());
   EXPECT_TRUE(screen().CanPlayerShoot());
 
-  // The same level again, from a fresh scene: the booster introduction only.
+  // The same level again, from a fresh scene: the goals only, every card and the booster's
+  // introduction have been shown once; the pause popup offers the introduction again.
   app.world().RegisterScene("none", [](World&) {});
   app.world().LoadSceneImmediate("none");
   Open(11);
-  app.RunFor(0.6);
-  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/NewBubbleIntroPopup"});
-  Press("OkButton");
+  EXPECT_TRUE(screen().CanPlayerShoot());
   app.RunFor(3);
   EXPECT_TRUE(Popups().empty());
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("HelpButton");
+  ASSERT_TRUE(WaitForPopup("Popups/NewBubbleIntroPopup", 1));
+  EXPECT_EQ(screen().TopPopup<BoosterTutorialIntroPopup>()->boosterNameText->text, "Horizontal bomb");
 }
 
-TEST_F(BubbleCardFlowTest, CardsWaitForAPopupAlreadyOpenAndLeavesComeWithTheirGoal) {
+TEST_F(BubbleCardFlowTest, CardsWaitForTheGoalsToGoAndLeavesComeWithTheirGoal) {
   WriteRow(3, "R R R R R R R R R R", "4 Leaves");
-  Open(3);
-  Click("PauseButton");
+  Build(3);
+  ASSERT_TRUE(WaitForPopup("Popups/LevelGoalsPopup", 1));
   app.RunFor(1.0);
-  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/LevelGoalsPopup"}) << "never over the goals";
   EXPECT_EQ(SeenBubbleCards(), 0) << "nothing is stored before its card shows";
-  Press("ContinueButton");
   ASSERT_TRUE(app.RunUntil([&] { return TopCard() != nullptr; }, 2));
+  EXPECT_EQ(Popups().size(), 1u);
   EXPECT_EQ(TopCard()->card, BubbleCard::Leaf);
   EXPECT_TRUE(TopCard()->leafImage->gameObject().activeSelf());
   EXPECT_EQ(SeenBubbleCards(), BubbleCardBit(C::Leaf));
+  EXPECT_FALSE(screen().CanPlayerShoot());
 }
 
 TEST_F(BubbleCardFlowTest, ALockedBoosterTappedSaysFromWhichLevelItOpens) {

@@ -49,15 +49,26 @@ class GameFlowTest : public ContentFixture {
   }
 
   // The scene opens on the player's next level; runs until the goals popup has gone and the
-  // first shot is allowed.
+  // first shot is allowed, or until first-time help opens after the goals.
   void Open(int nextLevel) {
+    Build(nextLevel);
+    ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot() || HelpOpen(); }, 3.0))
+        << "the level starts, or its first-time help opens";
+  }
+  // The scene, built and not run yet.
+  void Build(int nextLevel) {
     Preferences::SetString(PK::PlayerData, "{\"coin\":250,\"nextLevel\":" + std::to_string(nextLevel) +
                                                ",\"boosterList\":[3,3,3,3,3]}");
     // The player record's owner lives across scene loads: it reads the record again.
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
     SetGameSceneOpensNextLevel(true);
     scene = BuildGameSceneParts(app.world());
-    ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3.0)) << "the level starts";
+  }
+  // A popup of the level's first-time help is on top.
+  bool HelpOpen() {
+    auto p = Popups();
+    return !p.empty() && (p.back() == "Popups/TutorialPopup" || p.back() == "Popups/NewBubbleIntroPopup" ||
+                          p.back() == "Popups/BubbleCardPopup");
   }
 
   GameScreen& screen() { return *scene.screen; }

@@ -132,7 +132,7 @@ TEST_F(GameFlowTest, ReplayWithNoLivesOffersLivesInstead) {
 }
 
 
-TEST_F(GameFlowTest, TutorialsOpenTwoSecondsInOnTheirLevels) {
+TEST_F(GameFlowTest, FirstTimeHelpOpensAsTheGoalsGoOnItsLevels) {
   struct Case {
     int level;
     const char* popup;     // nullptr: none
@@ -147,8 +147,8 @@ TEST_F(GameFlowTest, TutorialsOpenTwoSecondsInOnTheirLevels) {
     app.world().LoadSceneImmediate("none");
     WriteLevel(c.level, 5, 50);
     Open(c.level);
-    app.RunFor(0.6);  // 2 s after the scene started
     if (!c.popup) {
+      app.RunFor(0.6);
       EXPECT_TRUE(Popups().empty());
       continue;
     }
@@ -158,6 +158,128 @@ TEST_F(GameFlowTest, TutorialsOpenTwoSecondsInOnTheirLevels) {
     }
     EXPECT_FALSE(screen().CanPlayerShoot()) << "no shot while it is open";
   }
+}
+
+// Frame by frame from the scene's start, each popup let up for a moment and then closed with
+// its button, as a player does: the first moment a shot is allowed comes after the whole start
+// sequence, and nothing of it opens after that.
+TEST_F(GameFlowTest, NoShotBeforeTheStartSequenceIsDone) {
+  struct Case {
+    int level;
+    const char* row;
+    std::vector<std::string> sequence;
+  };
+  const Case cases[] = {
+      {1, "R R R R R R R R R R", {"Popups/LevelGoalsPopup", "Popups/TutorialPopup"}},
+      // Level 11 brings in ice, the void and the row bomb, and the horizontal bomb booster.
+      {11, "R R Ri vo R hb R R R R",
+       {"Popups/LevelGoalsPopup", "Popups/BubbleCardPopup", "Popups/BubbleCardPopup", "Popups/BubbleCardPopup",
+        "Popups/NewBubbleIntroPopup"}},
+  };
+  app.world().RegisterScene("none", [](World&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    app.world().LoadSceneImmediate("none");
+    prefs.DeleteAll();
+    std::ofstream(dir / "levels" / (std::to_string(c.level) + ".json"))
+        << "{\"number\": " << c.level << R"(, "columns": 10, "shots": 9, "stars": [50, 100, 150], "colors": ["Red"],
+             "boosters": ["SuperAim", "RainbowBubble", "HorizontalBomb"], "goals": ["5 Red"], "rows": [")" << c.row << "\"]}";
+    Build(c.level);
+    std::vector<std::string> opened;
+    double topSince = 0, firstShot = -1, lastOpened = -1;
+    GameObject* top = nullptr;
+    while (app.world().time.time < 20 && (firstShot < 0 || app.world().time.time < firstShot + 3)) {
+      app.Step();
+      const double now = app.world().time.time;
+      GameObject* current = screen().CurrentPopups.empty() ? nullptr : screen().CurrentPopups.back().get();
+      if (current != top) {
+        top = current;
+        topSince = now;
+        if (current) {
+          opened.push_back(current->GetComponent<Popup>()->resourcePath);
+          lastOpened = now;
+        }
+      }
+      if (screen().CanPlayerShoot() && firstShot < 0) firstShot = now;
+      // Help is read for half a second, then closed (the goals close by themselves).
+      if (current && now - topSince > 0.5 && opened.back() != "Popups/LevelGoalsPopup") {
+        if (GameObject* ok = Find(*current, "OkButton")) ok->GetComponent<AnimatedButton>()->OnPointerClick(0);
+      }
+    }
+    EXPECT_EQ(opened, c.sequence);
+    ASSERT_GT(firstShot, 0) << "the level starts in the end";
+    EXPECT_GT(firstShot, lastOpened) << "a shot was allowed before the last of the start sequence opened";
+    // The first shot goes off with nothing over it.
+    ShootUp();
+    EXPECT_EQ(bubbles().NumBubblesLeft, 8);
+    EXPECT_TRUE(Popups().empty());
+  }
+}
+
+TEST_F(GameFlowTest, TheTutorialShowsOncePerPlayerAndThePausePopupOffersItAgain) {
+  WriteLevel(1, 5, 50);
+  Open(1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/TutorialPopup"});
+  Press("OkButton");
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 2));
+
+  // Level 1 again, in a new visit to the game: the goals only.
+  app.world().RegisterScene("none", [](World&) {});
+  app.world().LoadSceneImmediate("none");
+  Open(1);
+  EXPECT_TRUE(screen().CanPlayerShoot());
+  app.RunFor(3);
+  EXPECT_TRUE(Popups().empty()) << "no tutorial on a replay";
+
+  // Asked for from the pause popup, it shows, and the level goes on once it has gone.
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("HelpButton");
+  ASSERT_TRUE(WaitForPopup("Popups/TutorialPopup", 1));
+  EXPECT_EQ(Popups().size(), 1u) << "the pause popup has gone";
+  EXPECT_FALSE(screen().CanPlayerShoot());
+  Press("OkButton");
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 1));
+  EXPECT_TRUE(Popups().empty());
+
+  // A level without help offers none.
+  WriteLevel(2, 5, 50);
+  app.world().LoadSceneImmediate("none");
+  Open(2);
+  Press("PauseButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
+  EXPECT_FALSE(Find(*screen().CurrentPopups.back(), "HelpButton"));
+}
+
+TEST_F(GameFlowTest, NextTappedBeforeTheInterstitialShowsItBetweenTheLevels) {
+  WriteLevel(12, 1, 5);
+  WriteLevel(13, 5, 50);
+  Open(12);
+  LetAdsLoad();
+  int interstitials = 0;
+  Connection counting = AdManager::Instance()->Reported.Connect([&](AdReport r) {
+    interstitials += r == AdReport::ShowInterstitialAd;
+  });
+  ShootUp();
+  ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+  app.RunFor(0.3);
+  Press("NextButton");
+  EXPECT_EQ(interstitials, 1) << "at once, as the win popup is left";
+  TestAdShowing* ad = Ads().showing();
+  ASSERT_NE(ad, nullptr);
+  EXPECT_EQ(ad->kind(), AdKind::Interstitial);
+  app.RunFor(2);
+  EXPECT_EQ(LevelNumber(), 13);
+  EXPECT_TRUE(Popups().empty()) << "the next level's start sequence waits for the advertisement";
+  EXPECT_FALSE(screen().CanPlayerShoot());
+  ad->Close();
+  app.Step();
+  ASSERT_TRUE(WaitForPopup("Popups/LevelGoalsPopup", 1));
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
+  app.RunFor(2);
+  EXPECT_EQ(interstitials, 1) << "once";
+  EXPECT_EQ(Ads().showing(), nullptr);
 }
 
 TEST_F(GameFlowTest, InterstitialFollowsWinsOfLevelEightTenAndFromTwelve) {
@@ -318,14 +440,15 @@ TEST_F(GameFlowTest, ADamagedPlayerRecordIsToldOnceAndPlayGoesOnFromWhatWasRecov
   SetGameSceneOpensNextLevel(true);
   scene = BuildGameSceneParts(app.world());
   app.RunFor(0.1);
-  EXPECT_EQ(Popups(), (std::vector<std::string>{"Popups/AlertPopup", "Popups/LevelGoalsPopup"}));
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"}) << "the goals wait for the notice";
   EXPECT_EQ(LevelNumber(), 3) << "one past the stars of the levels won, not level 1";
   app.RunFor(2);
   ASSERT_EQ(Popups(), std::vector<std::string>{"Popups/AlertPopup"});
   EXPECT_EQ(screen().TopPopup<AlertPopup>()->text(), "Your saved progress could not be read. A copy was kept.");
   EXPECT_FALSE(screen().CanPlayerShoot()) << "not under the notice";
   Press("CloseButton");
-  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 1));
+  EXPECT_TRUE(WaitForPopup("Popups/LevelGoalsPopup", 1));
+  EXPECT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
   EXPECT_EQ(Preferences::GetString("PlayerData_damaged"), R"({"coin":250,"nextLev)");
   // The next start finds the recovered record: nothing to tell.
   DataManager::Instance->LoadPlayerData();
@@ -555,6 +678,36 @@ TEST_F(GameFlowTest, EscapePausesClosesTheTopPopupAndEnterActsAsItsMainButton) {
   app.RunFor(0.8);
   EXPECT_TRUE(Popups().empty()) << "Enter says yes";
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+}
+
+TEST_F(GameFlowTest, BoostersChosenBeforeTheLevelLeaveTheStockAsItStartsAndArmTheFirstShot) {
+  WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"SuperAim\", \"ColorBomb\"]");
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  Preferences::SetInt(PK::StartBoosters, 1 << 0 | 1 << 4);  // super aim and a colour bomb
+  SetGameSceneOpensNextLevel(true);
+  scene = BuildGameSceneParts(app.world());
+  app.Step(3);
+  EXPECT_FALSE(Preferences::HasKey(PK::StartBoosters)) << "taken by this scene";
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 3) << "not before the start";
+  ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 3));
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::SuperAim), 2);
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 2);
+  EXPECT_TRUE(scene.play.shooter->IsSuperAimEnabled());
+  EXPECT_TRUE(bubbles().IsSpecialBubbleActive) << "the first shot is the colour bomb";
+  EXPECT_EQ(scene.boosters->buttons[4]->amountText->text, "2") << "the bar shows the stock";
+}
+
+TEST_F(GameFlowTest, BoostersChosenForALevelThatCannotStartStayInTheStock) {
+  // No level file at all: nothing can start.
+  Preferences::SetString(PK::PlayerData, R"({"coin":250,"nextLevel":2,"boosterList":[3,3,3,3,3]})");
+  if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
+  Preferences::SetInt(PK::StartBoosters, 1 << 4);
+  SetGameSceneOpensNextLevel(true);
+  scene = BuildGameSceneParts(app.world());
+  app.RunFor(3);
+  EXPECT_FALSE(Preferences::HasKey(PK::StartBoosters));
+  EXPECT_EQ(DataManager::Instance->GetBoosterValue(PurchasableBoosterBubbleType::ColorBomb), 3);
 }
 
 TEST_F(GameFlowTest, BoosterBarUsesTheStockThenSellsMore) {

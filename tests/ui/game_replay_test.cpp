@@ -32,6 +32,7 @@ TEST_F(GameSceneReplay, AnAttemptUnderTheBarsPlaysBackToTheSameEnd) {
          "\"R B B R R B B R R B\", \" R R B B R R B B R\", \"B R B R B R B R B R\", \" B R B R B R B R B\", "
          "\"R R B B R R B B R R\", \" B B R R B B R R B\", \"R B B R R B B R R B\", \" R R B B R R B B R\", "
          "\"B R B R B R B R B R\", \" . . . . . . . . .\"]}";
+  Preferences::SetInt(PK::HelpSeen, 1);  // the tutorial was seen on an earlier visit
   Open(1);
   ReplayRecorder* recorder = scene.play.recorder;
   ASSERT_TRUE(recorder);

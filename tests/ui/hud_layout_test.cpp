@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game_scene.h"
+#include "app/scenes.h"
 #include "play/game_scroll.h"
 #include "support/screenshot_session.h"
 #include "ui/game_screen.h"
@@ -32,10 +33,20 @@ TEST(ScoreStarsTest, MarkersKeepApartOnTheBarWhateverTheThresholds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.s1) + " " + std::to_string(c.s2) + " " + std::to_string(c.s3));
     const auto x = ScoreWidget::StarOffsets(c.s1, c.s2, c.s3, width);
-    EXPECT_FLOAT_EQ(x[2], width / 2);  // star 3 ends the bar
+    EXPECT_FLOAT_EQ(x[2], width / 2 - star / 2);  // star 3 ends the bar, wholly on it
     for (int i = 0; i < 2; ++i) EXPECT_GE(x[i + 1] - x[i], star - 1e-3f) << "stars " << i + 1 << " and " << i + 2;
-    EXPECT_GE(x[0], -width / 2);
+    EXPECT_GE(x[0], -width / 2 + star / 2);
   }
+  // Level 1's thresholds on its bar: the second star is pushed off the third, which stays on.
+  const auto level1 = ScoreWidget::StarOffsets(250, 460, 560, 174);
+  EXPECT_FLOAT_EQ(level1[2] - level1[1], star);
+  EXPECT_LE(level1[2] + star / 2, 87.f);
+  // A bar too short for three apart keeps them in order and on the bar.
+  const auto tight = ScoreWidget::StarOffsets(300, 300, 300, 80);
+  EXPECT_LE(tight[0], tight[1]);
+  EXPECT_LE(tight[1], tight[2]);
+  EXPECT_GE(tight[0], -40 + star / 2);
+  EXPECT_LE(tight[2], 40 - star / 2);
   // Far-apart thresholds are where their share of the third puts them (integer percent).
   const auto x = ScoreWidget::StarOffsets(100, 200, 300, 330);
   EXPECT_FLOAT_EQ(x[0], 330 * 0.33f - 165);
@@ -50,6 +61,7 @@ TEST(HudLayoutTest, FaultsAreNamed) {
   sound.pause = {470, 875, 58, 58};
   sound.goalIcons = {{280, 884, 48, 48}, {342, 884, 48, 48}, {404, 884, 48, 48}};
   sound.stars = {{50, 860, 34, 34}, {100, 860, 34, 34}, {134, 860, 34, 34}};
+  sound.scoreBar = {40, 866, 180, 22};
   sound.fox = {10, 60, 80, 90};
   sound.nextBubble = {100, 80, 50, 50};
   sound.boosterBar = {12, 0, 516, 76};
@@ -74,6 +86,7 @@ TEST(HudLayoutTest, FaultsAreNamed) {
   EXPECT_EQ(faulty([](HudLayout& l) { l.goalIcons[2].x = 440; }), 1u);
   EXPECT_EQ(faulty([](HudLayout& l) { l.nextBubble.x = 70; }), 1u);
   EXPECT_EQ(faulty([](HudLayout& l) { l.stars[1].x = 60; }), 1u);   // on top of star 1
+  EXPECT_EQ(faulty([](HudLayout& l) { l.stars[2].x = 200; }), 1u);  // past the end of the bar
   EXPECT_EQ(faulty([](HudLayout& l) { l.shotsBadge.y = 60; }), 1u);
   EXPECT_EQ(faulty([](HudLayout& l) { l.fieldTop = 870; }), 1u);    // a top row partly under the bar
   EXPECT_EQ(faulty([](HudLayout& l) { l.topBar.y = 900; }), 1u);    // off the top of the screen
@@ -83,6 +96,7 @@ TEST(HudLayoutTest, FaultsAreNamed) {
 struct LevelOnScreen : test::GameSceneSession {
   LevelOnScreen(int level, int width, int height) {
     test::StorePlayer(level);
+    test::StoreHelpSeen();
     render->SetScreenSize(width, height);
     render->SetDrawingEnabled(false);
     BuildGame();
@@ -102,6 +116,15 @@ TEST(HudLayoutTest, TheHudFollowsTheScreenAndLeavesTheFieldInView) {
   const std::pair<int, int> sizes[] = {{540, 960}, {540, 720}, {540, 1260}};
   for (auto [width, height] : sizes) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    {
+      // Level 1's second and third stars are close: both on the bar, a marker apart.
+      LevelOnScreen s(1, width, height);
+      const HudLayout l = MeasureHud(s.scene);
+      ASSERT_EQ(l.stars.size(), 3u);
+      EXPECT_TRUE(LayoutFaults(l).empty()) << LayoutFaults(l).front();
+      EXPECT_LE(l.stars[2].x + l.stars[2].width, l.scoreBar.x + l.scoreBar.width + 1);
+      EXPECT_GE(l.stars[2].Center().x - l.stars[1].Center().x, l.stars[1].width - 1);
+    }
     {
       LevelOnScreen s(4, width, height);
       ASSERT_TRUE(s.scene.screen->CanPlayerShoot());
@@ -142,6 +165,32 @@ TEST(HudLayoutTest, TheHudFollowsTheScreenAndLeavesTheFieldInView) {
     EXPECT_LT(l.topRowBottom, static_cast<float>(height));
     EXPECT_LE(l.fieldTop, l.topBar.y);
     EXPECT_GT(l.fieldTop, l.topBar.y - 40);  // no wasted band under the bar
+  }
+}
+
+// Every button of the level's screen and of every popup, the chest's and the wheel's close
+// buttons in their corners included, inside the safe area at each shape the game supports: a
+// 9:16 phone, a 3:4 tablet, a 9:21 phone, and one with a notch and a home bar.
+TEST(HudLayoutTest, EveryControlOfTheScreenAndOfEachPopupIsInsideTheSafeArea) {
+  struct Shape {
+    int width, height;
+    float top, bottom;
+  };
+  const Shape shapes[] = {{540, 960, 0, 0}, {720, 960, 0, 0}, {540, 1260, 0, 0}, {540, 1170, 47, 34}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " insets " +
+                 std::to_string(static_cast<int>(shape.top)));
+    test::GameSceneSession s;
+    test::StorePlayer(12);
+    test::StoreHelpSeen();
+    RegisterGameScenes(s.app.world());  // every popup of the game: the map's and the home's too
+    s.render->SetScreenSize(shape.width, shape.height);
+    s.render->SetSafeInsets(shape.top, shape.bottom);
+    s.render->SetDrawingEnabled(false);
+    s.BuildGame();
+    ASSERT_TRUE(s.app.RunUntil([&] { return s.scene.screen->CanPlayerShoot(); }, 5));
+    const std::vector<std::string> faults = SafeAreaFaults(*s.scene.screen, [&](double t) { s.app.RunFor(t); });
+    EXPECT_TRUE(faults.empty()) << faults.size() << " outside, first: " << faults.front();
   }
 }
 

@@ -71,7 +71,8 @@ TEST_F(LevelWidgetsTest, ScoreBarLightsStarsAtTheirThresholdsAndPlacesThemAlongT
   EXPECT_FALSE(score.star2Image->isOn());
   // Star 1 at 33 % (integer percent) of the 330-unit bar, less the bar's half.
   EXPECT_FLOAT_EQ(RectTransform::Of(score.star1Image->gameObject()).anchoredPosition.x, 330 * 0.33f - 165);
-  EXPECT_FLOAT_EQ(RectTransform::Of(score.star3Image->gameObject()).anchoredPosition.x, 330 - 165);
+  // Star 3 ends the bar with the whole marker on it.
+  EXPECT_FLOAT_EQ(RectTransform::Of(score.star3Image->gameObject()).anchoredPosition.x, 165 - ScoreWidget::kStarWidth / 2);
   EXPECT_EQ(sounds, std::vector<std::string>{"StarProgressBar"});
 
   score.UpdateProgressBar(320);  // two thresholds at once: both, each with its sound

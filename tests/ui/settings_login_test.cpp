@@ -36,6 +36,7 @@ TEST(SettingsLogin, ButtonsFollowTheLoginAndLogoutForgetsTheSecrets) {
     prefs.DeleteAll();
     if (loggedIn) {
       credentials.Set(PK::FacebookAccessToken, "EAALtoken");
+      credentials.Set(PK::FacebookUserName, "Ann Lee");
       credentials.Set(PK::AuthenticationKey, R"({"ClientSessionTicket":"t","PlayFabId":"p"})");
       Preferences::SetInt(PK::LoginType, 1);
       Preferences::SetInt(PK::DataSyncState, 3);
@@ -63,6 +64,7 @@ TEST(SettingsLogin, ButtonsFollowTheLoginAndLogoutForgetsTheSecrets) {
       popup->OnFaceBookLoginClick();  // a second tap on a popup that has acted does nothing
       EXPECT_FALSE(credentials.Has(PK::FacebookAccessToken));
       EXPECT_FALSE(credentials.Has(PK::AuthenticationKey));
+      EXPECT_FALSE(credentials.Has(PK::FacebookUserName));
       EXPECT_EQ(Preferences::GetInt(PK::LoginType, -1), 0);
       EXPECT_EQ(Preferences::GetInt(PK::DataSyncState, -1), 0);
       EXPECT_EQ(FacebookManager::Instance->facebookUIHandler.Shown(), FacebookView::None);

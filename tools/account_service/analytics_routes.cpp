@@ -52,7 +52,58 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Why a named event is not of the measurement protocol's shape ("" when it is).
+std::string NamedEventFault(const json& e) {
+  if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !ValidName(e["name"].get<std::string>())) {
+    return "events[].name";
+  }
+  if (e.contains("timestamp_micros") && (!e["timestamp_micros"].is_number_integer() || e["timestamp_micros"].get<int64_t>() <= 0)) {
+    return "events[].timestamp_micros";
+  }
+  if (!e.contains("params")) return "";
+  const json& p = e["params"];
+  if (!p.is_object() || p.size() > 25) return "events[].params";
+  if (p.contains("session_id") && !p["session_id"].is_number_integer()) return "events[].params.session_id";
+  if (p.contains("engagement_time_msec") &&
+      (!p["engagement_time_msec"].is_number_integer() || p["engagement_time_msec"].get<int64_t>() < 1)) {
+    return "events[].params.engagement_time_msec";
+  }
+  return "";
+}
+
+// Why a progression collector's event is not of its schema's shape ("" when it is).
+std::string CollectorEventFault(const json& e) {
+  static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  static const std::regex progression("(Start|Fail|Complete)(:[^:]{1,64}){1,3}");
+  if (!e.is_object() || !e.contains("category") || !e["category"].is_string()) return "category";
+  if (!e.contains("session_id") || !e["session_id"].is_string() ||
+      !std::regex_match(e["session_id"].get<std::string>(), uuid)) {
+    return "session_id";
+  }
+  if (!e.contains("session_num") || !e["session_num"].is_number_integer() || e["session_num"].get<int64_t>() < 1) {
+    return "session_num";
+  }
+  if (!e.contains("client_ts") || !e["client_ts"].is_number_integer()) return "client_ts";
+  if (e["category"] == "progression") {
+    if (!e.contains("event_id") || !e["event_id"].is_string() ||
+        !std::regex_match(e["event_id"].get<std::string>(), progression)) {
+      return "event_id";
+    }
+    const bool complete = e["event_id"].get<std::string>().rfind("Complete:", 0) == 0;
+    if (e.contains("attempt_num") &&
+        (!complete || !e["attempt_num"].is_number_integer() || e["attempt_num"].get<int64_t>() < 1)) {
+      return "attempt_num";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 AnalyticsCollectors::AnalyticsCollectors() {
+  now_ = [] { return static_cast<double>(std::time(nullptr)); };
   auto env = [](const char* name) {
     const char* v = std::getenv(name);
     return std::string(v ? v : "");
@@ -81,6 +132,10 @@ void AnalyticsCollectors::Register(httplib::Server& server, const Wrap& protocol
     for (const Event& e : Events()) list.push_back({{"channel", e.channel}, {"event", e.event}});
     res.set_content(list.dump(), "application/json");
   });
+  server.Post("/_test/analytics/clock", [this](const httplib::Request& req, httplib::Response& res) {
+    SetClockOffset(std::atoll(req.get_param_value("offset").c_str()));
+    res.set_content("{}", "application/json");
+  });
   server.Post("/_test/analytics/clear", [this](const httplib::Request&, httplib::Response& res) {
     Clear();
     res.set_content("{}", "application/json");
@@ -91,6 +146,26 @@ void AnalyticsCollectors::Register(httplib::Server& server, const Wrap& protocol
     for (auto& [k, v] : body.items()) SetRemoteValue(k, v.is_string() ? v.get<std::string>() : v.dump());
     res.set_content("{}", "application/json");
   });
+}
+
+void AnalyticsCollectors::SetClock(std::function<double()> unixNow) {
+  std::lock_guard lock(mutex_);
+  now_ = std::move(unixNow);
+}
+
+void AnalyticsCollectors::SetClockOffset(int64_t seconds) {
+  std::lock_guard lock(mutex_);
+  clockOffset_ = seconds;
+}
+
+void AnalyticsCollectors::SetServerTs(json value) {
+  std::lock_guard lock(mutex_);
+  serverTs_ = std::move(value);
+}
+
+int AnalyticsCollectors::StaleEvents() const {
+  std::lock_guard lock(mutex_);
+  return stale_;
 }
 
 void AnalyticsCollectors::SetKeys(Keys keys) {
@@ -117,6 +192,7 @@ void AnalyticsCollectors::SetRemoteValue(const std::string& key, const std::stri
   } else {
     remote_[key] = value;
   }
+  ++templateVersion_;
 }
 
 int AnalyticsCollectors::RefusedSignatures() const {
@@ -138,15 +214,19 @@ void AnalyticsCollectors::Measurement(const httplib::Request& req, httplib::Resp
     return Refuse(res, 400, "not a measurement batch");
   }
   for (const json& e : body["events"]) {
-    if (!e.is_object() || !e.contains("name") || !e["name"].is_string() ||
-        !ValidName(e["name"].get<std::string>())) {
-      return Refuse(res, 400, "an event without a valid name");
-    }
-    if (e.contains("params") && (!e["params"].is_object() || e["params"].size() > 25)) {
-      return Refuse(res, 400, "an event's parameters");
-    }
+    if (const std::string fault = NamedEventFault(e); !fault.empty()) return Refuse(res, 400, "invalid " + fault);
   }
-  for (const json& e : body["events"]) events_.push_back({"measurement", e});
+  const double now = now_();
+  for (const json& e : body["events"]) {
+    if (e.contains("timestamp_micros")) {
+      const double at = static_cast<double>(e["timestamp_micros"].get<int64_t>()) / 1e6;
+      if (at < now - 72 * 3600 || at > now + 72 * 3600) {
+        ++stale_;
+        continue;
+      }
+    }
+    events_.push_back({"measurement", e});
+  }
   res.status = 204;
 }
 
@@ -161,16 +241,14 @@ void AnalyticsCollectors::Collector(const httplib::Request& req, httplib::Respon
   auto body = json::parse(req.body, nullptr, false);
   if (init) {
     if (!body.is_object()) return Refuse(res, 400, "init wants a JSON object");
-    res.set_content(json{{"enabled", true}, {"server_ts", static_cast<int64_t>(std::time(nullptr))},
-                         {"flags", json::array()}}.dump(),
+    const json serverTs = serverTs_.is_null() ? json(static_cast<int64_t>(now_()) + clockOffset_) : serverTs_;
+    res.set_content(json{{"enabled", true}, {"server_ts", serverTs}, {"flags", json::array()}}.dump(),
                     "application/json");
     return;
   }
   if (!body.is_array()) return Refuse(res, 400, "events want a JSON array");
   for (const json& e : body) {
-    if (!e.is_object() || !e.contains("category") || !e["category"].is_string()) {
-      return Refuse(res, 400, "an event without a category");
-    }
+    if (const std::string fault = CollectorEventFault(e); !fault.empty()) return Refuse(res, 400, "invalid " + fault);
   }
   for (const json& e : body) {
     if (e.contains("event_uuid") && e["event_uuid"].is_string() &&
@@ -182,26 +260,49 @@ void AnalyticsCollectors::Collector(const httplib::Request& req, httplib::Respon
   res.set_content("{}", "application/json");
 }
 
-void AnalyticsCollectors::SetFetchCheck(std::function<bool(const std::string&)> check) {
+void AnalyticsCollectors::SetFetchCheck(FetchCheck check) {
   std::lock_guard lock(mutex_);
   fetchCheck_ = std::move(check);
 }
 
-void AnalyticsCollectors::Fetch(const httplib::Request& req, httplib::Response& res) {
+std::string AnalyticsCollectors::RemoteETag() const {
   std::lock_guard lock(mutex_);
-  if (fetchCheck_ && !fetchCheck_(req.get_header_value("X-Goog-Firebase-Installations-Auth"))) {
-    res.status = 401;
-    res.set_content(json{{"error", {{"code", 401}, {"message", "installation auth token not valid"},
-                                    {"status", "UNAUTHENTICATED"}}}}.dump(),
-                    "application/json");
-    return;
-  }
+  return "\"etag-" + std::to_string(templateVersion_) + "\"";
+}
+
+void AnalyticsCollectors::Fetch(const httplib::Request& req, httplib::Response& res) {
   auto body = json::parse(req.body, nullptr, false);
   if (!body.is_object()) return Refuse(res, 400, "fetch wants a JSON object");
+  std::string apiKey = req.get_param_value("key");
+  if (apiKey.empty()) apiKey = req.get_header_value("X-Goog-Api-Key");
+  const std::string appId = body.contains("appId") && body["appId"].is_string() ? body["appId"].get<std::string>() : "";
+  FetchCheck check;
+  {
+    std::lock_guard lock(mutex_);
+    check = fetchCheck_;
+  }
+  if (check) {
+    auto [status, message] = check(req.get_header_value("X-Goog-Firebase-Installations-Auth"), apiKey, appId);
+    if (status) {
+      res.status = status;
+      const char* name = status == 401 ? "UNAUTHENTICATED" : status == 403 ? "PERMISSION_DENIED" : "INVALID_ARGUMENT";
+      res.set_content(json{{"error", {{"code", status}, {"message", message}, {"status", name}}}}.dump(),
+                      "application/json");
+      return;
+    }
+  }
+  const std::string etag = RemoteETag();
+  std::lock_guard lock(mutex_);
+  res.set_header("ETag", etag);
+  // The values the caller holds (its ETag) are still the ones served: nothing is sent again.
+  if (req.get_header_value("If-None-Match") == etag) {
+    res.status = 304;
+    return;
+  }
   const bool empty = remote_.empty();
   res.set_content(json{{"entries", remote_},
                        {"state", empty ? "NO_TEMPLATE" : "UPDATE"},
-                       {"templateVersion", 1}}.dump(),
+                       {"templateVersion", templateVersion_}}.dump(),
                   "application/json");
 }
 

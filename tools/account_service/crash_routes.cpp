@@ -67,6 +67,53 @@ CrashCollector::CrashCollector() {
   }
 }
 
+namespace {
+
+json ProcessingErrors(const json& event) {
+  json errors = json::array();
+  auto error = [&](const char* type, const std::string& name) { errors.push_back({{"type", type}, {"name", name}}); };
+  const json* sdk = event.contains("sdk") && event["sdk"].is_object() ? &event["sdk"] : nullptr;
+  if (!sdk || !sdk->contains("name") || !(*sdk)["name"].is_string() || !sdk->contains("version") ||
+      !(*sdk)["version"].is_string()) {
+    error("missing_attribute", "sdk");
+  }
+  if (event.contains("breadcrumbs") && event["breadcrumbs"].is_object() && event["breadcrumbs"].contains("values") &&
+      event["breadcrumbs"]["values"].is_array()) {
+    const json& crumbs = event["breadcrumbs"]["values"];
+    for (size_t i = 0; i < crumbs.size(); ++i) {
+      if (!crumbs[i].is_object() || !crumbs[i].contains("timestamp") ||
+          !(crumbs[i]["timestamp"].is_string() || crumbs[i]["timestamp"].is_number())) {
+        error("invalid_data", "breadcrumbs.values." + std::to_string(i) + ".timestamp");
+      }
+    }
+  }
+  bool nativeFrames = false;
+  if (event.contains("exception") && event["exception"].is_object() && event["exception"].contains("values")) {
+    for (const json& value : event["exception"]["values"]) {
+      if (!value.is_object() || !value.contains("stacktrace") || !value["stacktrace"].is_object()) continue;
+      for (const json& frame : value["stacktrace"].value("frames", json::array())) {
+        nativeFrames = nativeFrames || (frame.is_object() && frame.contains("instruction_addr"));
+      }
+    }
+  }
+  const json* images = event.contains("debug_meta") && event["debug_meta"].is_object() &&
+                               event["debug_meta"].contains("images") && event["debug_meta"]["images"].is_array()
+                           ? &event["debug_meta"]["images"]
+                           : nullptr;
+  if (nativeFrames && (!images || images->empty())) error("native_missing_images", "debug_meta.images");
+  for (size_t i = 0; images && i < images->size(); ++i) {
+    const json& image = (*images)[i];
+    const bool ok = image.is_object() && image.value("type", "") == "elf" && image.contains("code_file") &&
+                    image["code_file"].is_string() && image.contains("image_addr") && image["image_addr"].is_string() &&
+                    image["image_addr"].get<std::string>().rfind("0x", 0) == 0 && image.contains("image_size") &&
+                    image["image_size"].is_number_unsigned();
+    if (!ok) error("invalid_data", "debug_meta.images." + std::to_string(i));
+  }
+  return errors;
+}
+
+}  // namespace
+
 void CrashCollector::Register(httplib::Server& server, const Wrap& protocol) {
   server.Post(R"(/api/([A-Za-z0-9_-]+)/envelope/?)",
               protocol([this](const httplib::Request& q, httplib::Response& r) { Envelope(q, r); }));
@@ -76,7 +123,8 @@ void CrashCollector::Register(httplib::Server& server, const Wrap& protocol) {
   server.Get("/_test/crash/reports", [this](const httplib::Request&, httplib::Response& res) {
     json list = json::array();
     for (const Report& r : Reports()) {
-      list.push_back({{"project", r.projectId}, {"event_id", r.eventId}, {"event", r.event}, {"attachment", r.attachment}});
+      list.push_back({{"project", r.projectId}, {"event_id", r.eventId}, {"event", r.event}, {"attachment", r.attachment},
+                      {"errors", r.errors}});
     }
     res.set_content(list.dump(2, ' ', false, json::error_handler_t::replace), "application/json");
   });
@@ -186,6 +234,7 @@ void CrashCollector::Envelope(const httplib::Request& req, httplib::Response& re
     return Answer(res, 400, "the event id is missing or does not match the envelope's");
   }
   report.eventId = eventId;
+  report.errors = ProcessingErrors(report.event);
   if (seen_.insert(eventId).second && reports_.size() < kMaxReports) reports_.push_back(std::move(report));
   res.set_content(json{{"id", eventId}}.dump(), "application/json");
 }

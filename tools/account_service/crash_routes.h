@@ -4,8 +4,13 @@
 // "sentry_key" member of the address). Every report accepted is kept, in order, for tests and
 // the page "/_crash"; a repeated event id is taken once.
 //
+// An event is taken even when parts of it cannot be used, as the real collector does; those
+// parts are listed as the event's processing errors: breadcrumbs without a timestamp, no "sdk"
+// name and version, native frames without the loaded images ("debug_meta.images") that their
+// symbols are looked up by, an image without its file, address or size.
+//
 // Test commands: GET /_test/crash/reports (the reports as JSON: event id, event, attached
-// report text), POST /_test/crash/clear, POST /_test/crash/refuse?status=429&count=1 (the next
+// report text, processing errors), POST /_test/crash/clear, POST /_test/crash/refuse?status=429&count=1 (the next
 // envelopes are answered with that status instead; 429 carries Retry-After). The service's
 // other faults (/_test/fault: slow, error, malformed, drop) apply to the endpoint too.
 
@@ -31,6 +36,9 @@ class CrashCollector {
     std::string eventId;
     nlohmann::json event;
     std::string attachment;  // the report file as the game wrote it
+    // What the collector could not use, as it lists them beside an event it took
+    // ({"type": "invalid_data", "name": "breadcrumbs.values.0.timestamp"}).
+    nlohmann::json errors = nlohmann::json::array();
   };
 
   // The key and project of BG_CRASH_DSN when set, so that ./play's game and service agree;

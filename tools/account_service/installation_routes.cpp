@@ -46,6 +46,25 @@ bool ValidFid(const std::string& fid) {
 Installations::Installations() {
   const char* key = std::getenv("BG_FIREBASE_API_KEY");
   apiKey_ = key ? key : "";
+  const char* app = std::getenv("BG_FIREBASE_APP_ID");
+  appId_ = app ? app : "";
+}
+
+void Installations::SetAppId(std::string appId) {
+  std::lock_guard lock(mutex_);
+  appId_ = std::move(appId);
+}
+
+std::pair<int, std::string> Installations::FetchRefusal(const std::string& authToken, const std::string& apiKey,
+                                                        const std::string& appId) const {
+  std::lock_guard lock(mutex_);
+  if (apiKey.empty() || (!apiKey_.empty() && apiKey != apiKey_)) {
+    return {400, "API key not valid. Please pass a valid API key."};
+  }
+  if (appId.empty() || (!appId_.empty() && appId != appId_)) return {400, "appId is missing or not this project's"};
+  auto found = authUntil_.find(authToken);
+  if (found == authUntil_.end() || found->second <= Now()) return {401, "installation auth token not valid"};
+  return {0, ""};
 }
 
 void Installations::Register(httplib::Server& server, const Wrap& protocol) {
@@ -106,6 +125,10 @@ void Installations::Create(const httplib::Request& req, httplib::Response& res) 
   if (!body.is_object() || !body.contains("fid") || !body["fid"].is_string() ||
       !ValidFid(body["fid"].get<std::string>()) || body.value("authVersion", "") != "FIS_v2") {
     return Error(res, 400, "INVALID_ARGUMENT", "a fid of 22 characters and authVersion FIS_v2");
+  }
+  const std::string appId = body.contains("appId") && body["appId"].is_string() ? body["appId"].get<std::string>() : "";
+  if (appId.empty() || (!appId_.empty() && appId != appId_)) {
+    return Error(res, 400, "INVALID_ARGUMENT", "Invalid app id");
   }
   const std::string fid = body["fid"].get<std::string>();
   const std::string refresh = "fisr." + Random(48);

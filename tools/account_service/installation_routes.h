@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace httplib {
 class Server;
@@ -19,8 +20,9 @@ namespace bg::local_service {
 
 class Installations {
  public:
-  // The API key from the environment the game reads too (BG_FIREBASE_API_KEY); when empty any
-  // non-empty key is taken.
+  // The API key and app id from the environment the game reads too (BG_FIREBASE_API_KEY,
+  // BG_FIREBASE_APP_ID); when empty any non-empty key or app id is taken. An empty app id is
+  // always refused, as the real service does.
   Installations();
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -28,6 +30,10 @@ class Installations {
   void Register(httplib::Server& server, const Wrap& protocol);
 
   void SetApiKey(std::string key);
+  void SetAppId(std::string appId);
+  // Why a fetch with these would be refused: {HTTP status, message}, or {0, ""} when it is not.
+  std::pair<int, std::string> FetchRefusal(const std::string& authToken, const std::string& apiKey,
+                                           const std::string& appId) const;
   // How long an auth token lives, in seconds.
   void SetTokenLifetime(int seconds);
   // True for an auth token issued and not yet run out or expired.
@@ -45,6 +51,7 @@ class Installations {
 
   mutable std::mutex mutex_;
   std::string apiKey_;
+  std::string appId_;
   int lifetime_ = 604800;
   std::map<std::string, std::string> refreshOf_;  // fid -> refresh token
   std::map<std::string, double> authUntil_;       // auth token -> unix seconds it runs out

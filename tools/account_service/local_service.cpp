@@ -2,6 +2,7 @@
 #include "analytics_routes.h"
 #include "crash_routes.h"
 #include "installation_routes.h"
+#include "connection_gate.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -185,6 +186,11 @@ struct Service::Impl {
   explicit Impl(Options o) : options(std::move(o)), db(options.database) {}
 
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+  bool PageOriginAllowed(const std::string& origin) const {
+    return !origin.empty() &&
+           std::find(options.pageOrigins.begin(), options.pageOrigins.end(), origin) != options.pageOrigins.end();
+  }
+  ConnectionGate gate;
 
   void Schema() {
     std::lock_guard lock(dbMutex);
@@ -194,6 +200,9 @@ struct Service::Impl {
     db.Query("CREATE TABLE IF NOT EXISTS accounts(playfab_id TEXT PRIMARY KEY, social_id TEXT UNIQUE, entity_id TEXT, created TEXT)");
     db.Query("CREATE TABLE IF NOT EXISTS sessions(ticket TEXT PRIMARY KEY, playfab_id TEXT, expired INTEGER DEFAULT 0)");
     db.Query("CREATE TABLE IF NOT EXISTS user_data(playfab_id TEXT, key TEXT, value TEXT, updated TEXT, PRIMARY KEY(playfab_id, key))");
+    bool hasPermission = false;
+    for (const Row& column : db.Query("PRAGMA table_info(user_data)")) hasPermission = hasPermission || column[1] == "permission";
+    if (!hasPermission) db.Query("ALTER TABLE user_data ADD COLUMN permission TEXT NOT NULL DEFAULT 'Private'");
     db.Query("CREATE TABLE IF NOT EXISTS data_versions(playfab_id TEXT PRIMARY KEY, version INTEGER)");
     db.Query("CREATE TABLE IF NOT EXISTS device_codes(code TEXT PRIMARY KEY, user_code TEXT UNIQUE, created REAL, last_poll REAL, state TEXT, user_id TEXT)");
   }
@@ -226,10 +235,12 @@ struct Service::Impl {
     if (created) *created = true;
     return id;
   }
-  void PutData(const std::string& account, const std::string& key, const std::string& value) {
-    db.Query("INSERT INTO user_data(playfab_id, key, value, updated) VALUES(?, ?, ?, ?) "
-             "ON CONFLICT(playfab_id, key) DO UPDATE SET value=excluded.value, updated=excluded.updated",
-             {account, key, value, IsoNow()});
+  void PutData(const std::string& account, const std::string& key, const std::string& value,
+               const std::string& permission = "Private") {
+    db.Query("INSERT INTO user_data(playfab_id, key, value, updated, permission) VALUES(?, ?, ?, ?, ?) "
+             "ON CONFLICT(playfab_id, key) DO UPDATE SET value=excluded.value, updated=excluded.updated, "
+             "permission=excluded.permission",
+             {account, key, value, IsoNow(), permission});
   }
   int64_t BumpVersion(const std::string& account) {
     db.Query("INSERT INTO data_versions(playfab_id, version) VALUES(?, 1) "
@@ -289,6 +300,11 @@ struct Service::Impl {
       }
       std::lock_guard lock(dbMutex);
       body(req, res);
+      // The backend's own clients ask for errors as HTTP 200: the envelope's "code" tells them.
+      if (res.status >= 400 && req.path.rfind("/Client/", 0) == 0 &&
+          req.get_header_value("X-ReportErrorAsSuccess") == "true") {
+        res.status = 200;
+      }
     };
   }
 
@@ -359,6 +375,9 @@ struct Service::Impl {
                     {"SettingsForUser", {{"NeedsAttribution", false}}}});
   }
 
+  // The backend takes at most this many keys in one update (and as many to remove).
+  static constexpr size_t kMaxKeysPerUpdate = 10;
+
   void UpdateUserData(const httplib::Request& req, httplib::Response& res) {
     auto account = SessionAccount(req, res);
     if (!account) return;
@@ -368,27 +387,46 @@ struct Service::Impl {
     if (b.contains("Data") && !b["Data"].is_object()) {
       return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "Data must be an object");
     }
-    if (b.contains("Data")) {
-      for (auto& [key, value] : b["Data"].items()) {
-        if (key.empty() || key[0] == '!' || !(value.is_string() || value.is_null())) {
-          return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "Invalid key or value");
-        }
+    if (b.contains("KeysToRemove") && !b["KeysToRemove"].is_array()) {
+      return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "KeysToRemove must be an array");
+    }
+    const json data = b.value("Data", json::object());
+    const json remove = b.value("KeysToRemove", json::array());
+    if (data.size() > kMaxKeysPerUpdate || remove.size() > kMaxKeysPerUpdate) {
+      return BackendError(res, 400, "BadRequest", "InvalidParams", 1000,
+                          "Data and KeysToRemove may each hold at most 10 keys");
+    }
+    std::string permission = "Private";
+    if (b.contains("Permission")) {
+      if (!b["Permission"].is_string() || (b["Permission"] != "Private" && b["Permission"] != "Public")) {
+        return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "Permission is Private or Public");
       }
-      for (auto& [key, value] : b["Data"].items()) {
-        if (value.is_null()) {
-          db.Query("DELETE FROM user_data WHERE playfab_id=? AND key=?", {*account, key});
-        } else {
-          PutData(*account, key, value.get<std::string>());
-        }
+      permission = b["Permission"].get<std::string>();
+    }
+    for (auto& [key, value] : data.items()) {
+      if (key.empty() || key[0] == '!' || !(value.is_string() || value.is_null())) {
+        return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "Invalid key or value");
       }
     }
-    if (b.contains("KeysToRemove") && b["KeysToRemove"].is_array()) {
-      for (const json& key : b["KeysToRemove"]) {
-        if (key.is_string()) db.Query("DELETE FROM user_data WHERE playfab_id=? AND key=?", {*account, key.get<std::string>()});
+    for (const json& key : remove) {
+      if (!key.is_string()) return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "Invalid key to remove");
+    }
+    // One transaction: the update is taken whole or not at all.
+    db.Query("BEGIN IMMEDIATE");
+    for (auto& [key, value] : data.items()) {
+      if (value.is_null()) {
+        db.Query("DELETE FROM user_data WHERE playfab_id=? AND key=?", {*account, key});
+      } else {
+        PutData(*account, key, value.get<std::string>(), permission);
       }
     }
+    for (const json& key : remove) {
+      db.Query("DELETE FROM user_data WHERE playfab_id=? AND key=?", {*account, key.get<std::string>()});
+    }
+    const int64_t version = BumpVersion(*account);
+    db.Query("COMMIT");
     ++updates;
-    BackendOk(res, {{"DataVersion", BumpVersion(*account)}});
+    BackendOk(res, {{"DataVersion", version}});
   }
 
   void GetUserData(const httplib::Request& req, httplib::Response& res) {
@@ -400,16 +438,24 @@ struct Service::Impl {
     if (b.contains("PlayFabId") && b["PlayFabId"].is_string() && b["PlayFabId"].get<std::string>() != *account) {
       return BackendError(res, 400, "BadRequest", "AccountNotFound", 1001, "User not found");
     }
+    if (b.contains("IfChangedFromDataVersion") && !b["IfChangedFromDataVersion"].is_number_integer()) {
+      return BackendError(res, 400, "BadRequest", "InvalidParams", 1000, "IfChangedFromDataVersion is a number");
+    }
+    auto stored = db.One("SELECT version FROM data_versions WHERE playfab_id=?", {*account});
+    const int64_t version = stored ? std::stoll((*stored)[0]) : 0;
     json data = json::object();
-    for (const Row& row : db.Query("SELECT key, value, updated FROM user_data WHERE playfab_id=?", {*account})) {
+    // Data comes only when it changed since the version the caller holds.
+    const bool changed = !b.contains("IfChangedFromDataVersion") || version > b["IfChangedFromDataVersion"].get<int64_t>();
+    for (const Row& row : changed ? db.Query("SELECT key, value, updated, permission FROM user_data WHERE playfab_id=?",
+                                             {*account})
+                                  : std::vector<Row>{}) {
       bool wanted = !b.contains("Keys") || !b["Keys"].is_array();
       if (!wanted) {
         for (const json& k : b["Keys"]) wanted = wanted || (k.is_string() && k.get<std::string>() == row[0]);
       }
-      if (wanted) data[row[0]] = {{"Value", row[1]}, {"LastUpdated", row[2]}, {"Permission", "Private"}};
+      if (wanted) data[row[0]] = {{"Value", row[1]}, {"LastUpdated", row[2]}, {"Permission", row[3]}};
     }
-    auto version = db.One("SELECT version FROM data_versions WHERE playfab_id=?", {*account});
-    BackendOk(res, {{"Data", data}, {"DataVersion", version ? std::stoll((*version)[0]) : 0}});
+    BackendOk(res, {{"Data", data}, {"DataVersion", version}});
   }
 
   // --- Graph protocol
@@ -427,14 +473,53 @@ struct Service::Impl {
     if (!user) GraphError(res, 190, 460, "Error validating access token: the session is invalid or has expired");
     return user;
   }
+  // The profile with only the fields asked for ("id,name" when none are), as the Graph API
+  // answers: "picture" takes ".height(N)" and ".width(N)"; an unknown field is an error.
   void Me(const httplib::Request& req, httplib::Response& res) {
     auto user = GraphUser(req, res);
     if (!user) return;
     auto row = db.One("SELECT id, name, email FROM social_users WHERE id=?", {*user});
     if (!row) return GraphError(res, 100, 0, "Unknown user");
-    json me = {{"id", (*row)[0]}, {"name", (*row)[1]}, {"email", (*row)[2]},
-               {"picture", {{"data", {{"height", 675}, {"width", 675}, {"is_silhouette", false},
-                                      {"url", Base() + "/_picture/" + (*row)[0] + ".png?size=675"}}}}}};
+    std::string fields = req.has_param("fields") ? req.get_param_value("fields") : "id,name";
+    std::vector<std::string> asked;
+    int depth = 0;
+    std::string part;
+    for (char c : fields + ",") {
+      if (c == '(' || c == '{') ++depth;
+      if (c == ')' || c == '}') --depth;
+      if (c == ',' && depth == 0) {
+        if (!part.empty()) asked.push_back(part);
+        part.clear();
+      } else if (c != ' ') {
+        part.push_back(c);
+      }
+    }
+    json me = json::object();
+    for (const std::string& field : asked) {
+      const std::string name = field.substr(0, field.find_first_of(".{"));
+      if (name == "id") {
+        me["id"] = (*row)[0];
+      } else if (name == "name") {
+        me["name"] = (*row)[1];
+      } else if (name == "email") {
+        me["email"] = (*row)[2];
+      } else if (name == "picture") {
+        static const std::regex modifier(R"(\.(height|width)\(([0-9]{1,4})\))");
+        int height = 50, width = 50;
+        std::string rest = field.substr(name.size());
+        for (std::sregex_iterator m(rest.begin(), rest.end(), modifier), end; m != end; ++m) {
+          ((*m)[1] == "height" ? height : width) = std::clamp(std::stoi((*m)[2]), 16, 2048);
+        }
+        if (std::regex_replace(rest, modifier, "") != "") {
+          return GraphError(res, 100, 0, "(#100) Unknown modifier in field picture: " + rest);
+        }
+        me["picture"] = {{"data", {{"height", height}, {"width", width}, {"is_silhouette", false},
+                                   {"url", Base() + "/_picture/" + (*row)[0] + ".png?size=" + std::to_string(height)}}}};
+      } else {
+        return GraphError(res, 100, 0, "(#100) Tried accessing nonexisting field (" + name + ") on node type (User)");
+      }
+    }
+    if (!me.contains("id")) me["id"] = (*row)[0];  // the node's id always comes along
     res.set_content(me.dump(), "application/json");
   }
   void Picture(const httplib::Request& req, httplib::Response& res) {
@@ -515,19 +600,34 @@ struct Service::Impl {
     server.set_payload_max_length(1 << 20);
     // Idle keep-alive connections are let go soon, so that stopping never waits long.
     server.set_keep_alive_timeout(1);
-    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-      // The web build runs on another port of 127.0.0.1 and fetches across origins.
-      res.set_header("Access-Control-Allow-Origin", "*");
+    // Enough workers for the requests under way at once: the gate in front hands each one over
+    // whole, so no worker ever waits on a slow client.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_read_timeout(2);
+    server.set_write_timeout(5);
+    server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      // The web build's page runs on another port of 127.0.0.1 and fetches across origins: only
+      // that page's origin may read the answers (never another page, and never the test
+      // commands under /_test/).
+      const std::string origin = req.get_header_value("Origin");
+      if (origin.empty() || req.path.rfind("/_test/", 0) == 0 || !PageOriginAllowed(origin)) return;
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Vary", "Origin");
       res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization, X-Authorization, X-PlayFabSDK, X-ReportErrorAsSuccess, "
                    "If-None-Match, X-Goog-Api-Key, X-Goog-Firebase-Installations-Auth");
+      res.set_header("Access-Control-Expose-Headers", "ETag");
       res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
     });
-    server.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.Options(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      res.status = PageOriginAllowed(req.get_header_value("Origin")) && req.path.rfind("/_test/", 0) != 0 ? 204 : 403;
+    });
 
     analytics.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
     crashes.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
     installations.Register(server, [this](httplib::Server::Handler h) { return Protocol(std::move(h)); });
-    analytics.SetFetchCheck([this](const std::string& token) { return installations.Accepts(token); });
+    analytics.SetFetchCheck([this](const std::string& token, const std::string& apiKey, const std::string& appId) {
+      return installations.FetchRefusal(token, apiKey, appId);
+    });
     server.Post("/Client/LoginWithFacebook", Protocol([this](auto& q, auto& r) { LoginWithFacebook(q, r); }));
     server.Post("/Client/UpdateUserData", Protocol([this](auto& q, auto& r) { UpdateUserData(q, r); }));
     server.Post("/Client/GetUserData", Protocol([this](auto& q, auto& r) { GetUserData(q, r); }));
@@ -623,17 +723,14 @@ bool Service::Start(std::string* error) {
   }
   impl_->Schema();
   impl_->Routes();
-  int port = impl_->options.port;
-  if (port == 0) {
-    port = impl_->server.bind_to_any_port("127.0.0.1");
-  } else if (!impl_->server.bind_to_port("127.0.0.1", port)) {
-    port = -1;
-  }
-  if (port <= 0) {
-    if (error) *error = "cannot listen on 127.0.0.1:" + std::to_string(impl_->options.port);
+  // The server itself listens on a private port; the gate takes the public one.
+  const int inner = impl_->server.bind_to_any_port("127.0.0.1");
+  if (inner <= 0) {
+    if (error) *error = "cannot listen on a loopback port";
     return false;
   }
-  impl_->port = port;
+  if (!impl_->gate.Start(impl_->options.port, inner, error)) return false;
+  impl_->port = impl_->gate.Port();
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
@@ -641,6 +738,7 @@ bool Service::Start(std::string* error) {
 
 void Service::Stop() {
   if (!impl_->thread.joinable()) return;
+  impl_->gate.Stop();
   impl_->server.stop();
   impl_->thread.join();
 }

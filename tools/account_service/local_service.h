@@ -7,10 +7,17 @@
 // For tests it takes commands under /_test/ (make the next requests slow, fail with a server
 // error, answer malformed JSON, drop the connection, expire the tokens) and can be driven
 // in-process through the same operations.
+//
+// It answers as strictly as the real services where the game depends on it: errors as HTTP 200
+// when the client asks so ("X-ReportErrorAsSuccess"), the user data's DataVersion and
+// "IfChangedFromDataVersion", each key's Permission, at most 10 keys an update, only the Graph
+// fields asked for, the remote configuration's app id, API key and ETag. Every connection goes
+// through a gate with time and size limits of its own (connection_gate.h).
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bg::local_service {
 
@@ -28,6 +35,9 @@ struct Options {
   // Seconds between two polls of a device login, and how long a code lives.
   int pollInterval = 5;
   int codeLifetime = 420;
+  // The origins of the game's own web page ("http://127.0.0.1:8080"): only these may read the
+  // answers from a browser. Empty: no page may.
+  std::vector<std::string> pageOrigins;
 };
 
 enum class Fault { Slow, ServerError, Malformed, Drop };

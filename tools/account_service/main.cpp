@@ -1,7 +1,9 @@
 // The local account service: the game backend and the social network's Graph API on 127.0.0.1,
 // for playing and testing without the real services.
 //   account_service [--db FILE] [--port N] [--title-id ID] [--app-id ID] [--client-token T]
-//                   [--poll-interval SECONDS]
+//                   [--poll-interval SECONDS] [--page-origin ORIGIN]...
+// --page-origin names the game's web page ("http://127.0.0.1:8080"), the only origin whose
+// scripts may read the answers; it may be given more than once.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     else if (a == "--title-id") options.titleId = v;
     else if (a == "--app-id") options.appId = v;
     else if (a == "--client-token") options.clientToken = v;
+    else if (a == "--page-origin") options.pageOrigins.push_back(v);
     else if (a == "--poll-interval") options.pollInterval = std::max(1, std::atoi(v.c_str()));
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());

@@ -1,14 +1,17 @@
 // contact_sheet: every shipped level at its start, in the real game scene, headless, tiled into
-// one picture, with the HUD's layout checked on each.
+// one picture, with the HUD's layout checked on each; and every popup checked inside the safe
+// area at each screen shape, pictured on a second sheet.
 //
-//   contact_sheet OUTPUT.png [WIDTHxHEIGHT...]
+//   contact_sheet OUTPUT.png [WIDTHxHEIGHT[@TOP,BOTTOM]...]
 //
-// The first size (540x960 when none is given) is pictured; every size is checked. With
-// CONTACT_SHEET_FRAMES=DIR in the environment each level's full-size picture is also written
-// there (level-N.png). A level whose
-// HUD covers what the player needs to see (the pause button over a goal, the fox over the next
-// bubble, star markers on top of each other, the top row or its leaves under the top bar) is
-// named with the fault and the tool ends with status 1.
+// The first size (540x960 when none is given) is pictured; every size is checked. @TOP,BOTTOM
+// gives the safe-area insets in pixels (a notch, a home bar). With CONTACT_SHEET_FRAMES=DIR in
+// the environment each level's full-size picture is also written there (level-N.png). A level
+// whose HUD covers what the player needs to see (the pause button over a goal, the fox over the
+// next bubble, star markers on top of each other or off their bar, the top row or its leaves
+// under the top bar), or a control of the screen or of a popup outside the safe area, is named
+// with the fault and the tool ends with status 1. The popups of the first size are pictured in
+// OUTPUT-popups.png.
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "app/game_scene.h"
+#include "app/scenes.h"
 #include "level/file_utils.h"
 #include "level/preference_keys.h"
 #include "platform/backend/headless/headless_app.h"
@@ -38,7 +42,16 @@ using namespace bg;
 
 struct Size {
   int width = 540, height = 960;
+  float top = 0, bottom = 0;  // safe-area insets, pixels
 };
+
+std::string Describe(const Size& s) {
+  std::string text = std::to_string(s.width) + "x" + std::to_string(s.height);
+  if (s.top > 0 || s.bottom > 0) {
+    text += "@" + std::to_string(static_cast<int>(s.top)) + "," + std::to_string(static_cast<int>(s.bottom));
+  }
+  return text;
+}
 
 bool ParseSize(const std::string& text, Size& out) {
   char* end = nullptr;
@@ -47,8 +60,18 @@ bool ParseSize(const std::string& text, Size& out) {
   if (!end || *end != 'x' || errno || w < 64 || w > 4096) return false;
   const char* rest = end + 1;
   const long h = std::strtol(rest, &end, 10);
-  if (!end || *end || end == rest || errno || h < 64 || h > 4096) return false;
+  if (!end || end == rest || errno || h < 64 || h > 4096) return false;
   out = {static_cast<int>(w), static_cast<int>(h)};
+  if (*end == 0) return true;
+  if (*end != '@') return false;
+  const char* insets = end + 1;
+  const long top = std::strtol(insets, &end, 10);
+  if (!end || end == insets || *end != ',' || errno || top < 0 || top > h / 3) return false;
+  const char* next = end + 1;
+  const long bottom = std::strtol(next, &end, 10);
+  if (!end || end == next || *end || errno || bottom < 0 || bottom > h / 3) return false;
+  out.top = static_cast<float>(top);
+  out.bottom = static_cast<float>(bottom);
   return true;
 }
 
@@ -67,6 +90,7 @@ std::vector<std::string> LevelAtStart(int level, Size size, Texture* picture) {
     World& w = app.world();
     RenderSystem& render = w.GetSubsystem<RenderSystem>();
     render.SetScreenSize(size.width, size.height);
+    render.SetSafeInsets(size.top, size.bottom);
     RegisterGameScene(w);
     SetGameSceneOpensNextLevel(true);
     GameScene scene = BuildGameSceneParts(w);
@@ -91,11 +115,57 @@ std::vector<std::string> LevelAtStart(int level, Size size, Texture* picture) {
   return faults;
 }
 
+// Every popup, opened over level 1 at this size: the controls outside the safe area. Fills
+// `sheet` with a picture of each (a third of the screen across) when asked.
+std::vector<std::string> PopupsAtSize(Size size, Texture* sheet) {
+  MemoryPreferences prefs;
+  Preferences::SetStore(&prefs);
+  std::vector<std::string> faults;
+  {
+    Preferences::SetString(PreferenceKeys::PlayerData, "{\"coin\":250,\"nextLevel\":12,\"boosterList\":[3,3,3,3,3]}");
+    MarkBubbleCardsSeen(~0);
+    Preferences::SetInt(PreferenceKeys::HelpSeen, 0x7fffffff);
+    HeadlessApp app(1.0 / 30.0);
+    World& w = app.world();
+    RenderSystem& render = w.GetSubsystem<RenderSystem>();
+    render.SetScreenSize(size.width, size.height);
+    render.SetSafeInsets(size.top, size.bottom);
+    RegisterGameScenes(w);
+    SetGameSceneOpensNextLevel(true);
+    GameScene scene = BuildGameSceneParts(w);
+    app.RunUntil([&] { return scene.screen->CanPlayerShoot(); }, 4);
+    std::vector<Texture> pictures;
+    faults = SafeAreaFaults(*scene.screen, [&](double seconds) {
+      app.RunFor(seconds);
+      // A picture of each popup once it has opened (the run after its opening is 0.6 s).
+      if (sheet && seconds > 0.5 && scene.screen->popupCount() > 0) {
+        render.SetDrawingEnabled(true);
+        pictures.push_back(render.DrawNow());
+        render.SetDrawingEnabled(false);
+      }
+    });
+    if (sheet && !pictures.empty()) {
+      const int columns = 6, gap = 6;
+      const int tw = size.width / 3, th = size.height / 3;
+      const int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
+      *sheet = Texture(columns * (tw + gap) + gap, rows * (th + gap) + gap, PackRgba(24, 26, 32, 255));
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        const int x = gap + static_cast<int>(i % columns) * (tw + gap), y = gap + static_cast<int>(i / columns) * (th + gap);
+        const float k = static_cast<float>(tw) / static_cast<float>(pictures[i].width());
+        Blit(*sheet, pictures[i], pictures[i].Bounds(),
+             Affine2D::Translate(static_cast<float>(x), static_cast<float>(y)) * Affine2D::Scale(k, k));
+      }
+    }
+  }
+  Preferences::SetStore(nullptr);
+  return faults;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: contact_sheet OUTPUT.png [WIDTHxHEIGHT...]\n");
+    std::fprintf(stderr, "usage: contact_sheet OUTPUT.png [WIDTHxHEIGHT[@TOP,BOTTOM]...]\n");
     return 2;
   }
   const std::string out = argv[1];
@@ -103,7 +173,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     Size s;
     if (!ParseSize(argv[i], s)) {
-      std::fprintf(stderr, "contact_sheet: \"%s\" is not a screen size such as 540x960\n", argv[i]);
+      std::fprintf(stderr, "contact_sheet: \"%s\" is not a screen size such as 540x960 or 540x1170@47,34\n", argv[i]);
       return 2;
     }
     sizes.push_back(s);
@@ -133,7 +203,7 @@ int main(int argc, char** argv) {
       Texture frame;
       const std::vector<std::string> faults = LevelAtStart(n, sizes[s], s == 0 ? &frame : nullptr);
       for (const std::string& f : faults) {
-        std::printf("level %d at %dx%d: %s\n", n, sizes[s].width, sizes[s].height, f.c_str());
+        std::printf("level %d at %s: %s\n", n, Describe(sizes[s]).c_str(), f.c_str());
       }
       if (!faults.empty()) ++faulty;
       if (s != 0 || frame.width() == 0) continue;
@@ -153,6 +223,15 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The popups, over a level, at every size.
+  Texture popupSheet;
+  int popupFaults = 0;
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    for (const std::string& f : PopupsAtSize(sizes[s], s == 0 ? &popupSheet : nullptr)) {
+      std::printf("at %s: %s\n", Describe(sizes[s]).c_str(), f.c_str());
+      ++popupFaults;
+    }
+  }
   Log::SetSink(nullptr);
   for (const auto& [line, count] : complaints) std::fprintf(stderr, "[error] %s (%d times)\n", line.c_str(), count);
   if (const auto dir = std::filesystem::path(out).parent_path(); !dir.empty()) std::filesystem::create_directories(dir);
@@ -160,6 +239,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "contact_sheet: could not write %s\n", out.c_str());
     return 1;
   }
-  std::printf("wrote %s: %d levels, %zu screen sizes, %d with a layout fault\n", out.c_str(), levels, sizes.size(), faulty);
-  return faulty == 0 ? 0 : 1;
+  std::string popupsOut = out;
+  if (popupsOut.size() > 4 && popupsOut.substr(popupsOut.size() - 4) == ".png") popupsOut.resize(popupsOut.size() - 4);
+  popupsOut += "-popups.png";
+  if (popupSheet.width() > 0 && !WritePng(popupSheet, popupsOut)) {
+    std::fprintf(stderr, "contact_sheet: could not write %s\n", popupsOut.c_str());
+    return 1;
+  }
+  std::printf("wrote %s: %d levels, %zu screen sizes, %d with a layout fault; %d popup controls outside the safe area\n",
+              out.c_str(), levels, sizes.size(), faulty, popupFaults);
+  return faulty == 0 && popupFaults == 0 ? 0 : 1;
 }

@@ -17,11 +17,14 @@
 
 #include "platform/core/log.h"
 #include "platform/core/log_ring.h"
+#include "platform/storage/data_folder.h"
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 #else
+#include <elf.h>
 #include <execinfo.h>
+#include <link.h>
 #define BG_CRASH_SIGNALS 1
 #endif
 
@@ -74,6 +77,14 @@ std::atomic<bool> g_installed{false};
 std::atomic<int> g_handling{0};
 
 #ifdef BG_CRASH_SIGNALS
+// The loaded images (the program and its libraries), one line each, prepared beforehand in one
+// of two buffers; the handler copies the current one.
+constexpr size_t kImagesBytes = 48 * 1024;
+char g_images[2][kImagesBytes];
+size_t g_imagesLength[2] = {0, 0};
+std::atomic<int> g_imagesCurrent{0};
+unsigned long long g_imagesAdds = 0;  // the loader's count of loads when they were listed
+
 constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_previous[sizeof(kSignals) / sizeof(kSignals[0])];
 alignas(16) char g_altStack[64 * 1024];
@@ -145,6 +156,11 @@ void WriteReport(int sig, const siginfo_t* info) {
   void* frames[64];
   const int count = ::backtrace(frames, 64);
   ::backtrace_symbols_fd(frames, count, fd);
+  const int images = g_imagesCurrent.load();
+  if (g_imagesLength[images] > 0) {
+    Put(fd, "--- images\n");
+    Put(fd, g_images[images], g_imagesLength[images]);
+  }
   Put(fd, "--- log\n");
   LogRing::WriteTo(fd);
   Put(fd, "--- end\n");
@@ -195,6 +211,66 @@ std::string RandomHex(size_t digits) {
   return out;
 }
 
+#ifdef BG_CRASH_SIGNALS
+// "elf <load address> <size> <build id> <path>" for one loaded image (hex numbers).
+int ListImage(dl_phdr_info* info, size_t, void* out) {
+  auto& lines = *static_cast<std::string*>(out);
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  std::string buildId;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type == PT_LOAD) {
+      low = std::min<uintptr_t>(low, ph.p_vaddr);
+      high = std::max<uintptr_t>(high, ph.p_vaddr + ph.p_memsz);
+    } else if (ph.p_type == PT_NOTE && buildId.empty()) {
+      const auto* note = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+      size_t offset = 0;
+      while (offset + sizeof(ElfW(Nhdr)) <= ph.p_memsz) {
+        ElfW(Nhdr) header;
+        std::memcpy(&header, note + offset, sizeof header);
+        const size_t name = offset + sizeof header, desc = name + ((header.n_namesz + 3) & ~3u);
+        if (desc + header.n_descsz > ph.p_memsz) break;
+        if (header.n_type == NT_GNU_BUILD_ID && header.n_namesz == 4 && std::memcmp(note + name, "GNU", 4) == 0) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          for (size_t b = 0; b < header.n_descsz && b < 64; ++b) {
+            buildId += kHex[note[desc + b] >> 4];
+            buildId += kHex[note[desc + b] & 15];
+          }
+          break;
+        }
+        offset = desc + ((header.n_descsz + 3) & ~3u);
+      }
+    }
+  }
+  if (high <= low) return 0;
+  std::string path = info->dlpi_name ? info->dlpi_name : "";
+  if (path.empty()) {
+    // The program itself.
+    char exe[1024];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
+  }
+  if (path.empty() || path.find('\n') != std::string::npos) return 0;
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "elf 0x%llx 0x%llx ",
+                static_cast<unsigned long long>(info->dlpi_addr + low), static_cast<unsigned long long>(high - low));
+  const std::string line = numbers + (buildId.empty() ? std::string("-") : buildId) + " " + path + "\n";
+  if (lines.size() + line.size() <= kImagesBytes) lines += line;
+  return 0;
+}
+
+unsigned long long LoaderAdds() {
+  unsigned long long adds = 0;
+  dl_iterate_phdr([](dl_phdr_info* info, size_t size, void* out) {
+    if (size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof(info->dlpi_adds)) {
+      *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+    }
+    return 1;  // the count is the same in every entry
+  }, &adds);
+  return adds;
+}
+#endif
+
 #ifndef __EMSCRIPTEN__
 bool SafeName(const std::string& name) {
   return !name.empty() && name.size() < 200 && name.find('/') == std::string::npos &&
@@ -213,7 +289,10 @@ bool CrashHandler::Install(const std::filesystem::path& folder, std::string_view
   std::memcpy(g_path, path.c_str(), path.size() + 1);
 #else
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // Reports carry the last lines of the log: the folder is the player's alone, like the rest of
+  // the data folder (also one an older game made open to all).
+  CreateFolders(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
   if (!std::filesystem::is_directory(folder, ec)) {
     Log::Error("crash reports: cannot make the folder " + folder.string() + "; crashes will not be reported");
     return false;
@@ -257,6 +336,7 @@ bool CrashHandler::Install(const std::filesystem::path& folder, std::string_view
   }
   g_previousTerminate = std::set_terminate(OnTerminate);
 #endif
+  RefreshImages();
 #ifdef __EMSCRIPTEN__
   bg_crash_web_install(g_header);
   Log::Info("crash reports: a crash is kept in the browser's storage until the next start");
@@ -278,6 +358,20 @@ void CrashHandler::Uninstall() {
 }
 
 bool CrashHandler::Installed() { return g_installed; }
+
+void CrashHandler::RefreshImages() {
+#ifdef BG_CRASH_SIGNALS
+  const unsigned long long adds = LoaderAdds();
+  if (adds == g_imagesAdds && g_imagesLength[g_imagesCurrent.load()] > 0) return;
+  std::string lines;
+  dl_iterate_phdr(ListImage, &lines);
+  const int next = 1 - g_imagesCurrent.load();
+  std::memcpy(g_images[next], lines.data(), lines.size());
+  g_imagesLength[next] = lines.size();
+  g_imagesCurrent.store(next);
+  g_imagesAdds = adds;
+#endif
+}
 
 std::filesystem::path CrashHandler::ReportPath() {
 #ifdef __EMSCRIPTEN__

@@ -19,8 +19,10 @@
 //   detail: Segmentation fault
 //   --- stack
 //   ./bubblegrove(_ZN2bg12CrashHandler14CrashOnPurposeEv+0x2a) [0x55d0c0a1b2c3]
+//   --- images                  (desktop: the program and the libraries loaded, for symbols)
+//   elf 0x55d0c0a00000 0x2f1000 <GNU build id in hex, or -> /path/to/bubblegrove
 //   --- log
-//   [info] ...
+//   @1766639990123 [info] ...   (when the line was logged, milliseconds since 1970, UTC)
 //   --- end
 //
 // Reports wait in the "crash_reports" folder of the game's data folder (desktop), one file
@@ -44,6 +46,9 @@ class CrashHandler {
   // be made; the game runs on without crash reports.
   static bool Install(const std::filesystem::path& folder, std::string_view version,
                       std::string_view platform);
+  // Lists the loaded images again when the loader has loaded more since (a library a driver
+  // opened later): cheap when nothing changed; called now and then from the frame thread.
+  static void RefreshImages();
   // Puts the previous handlers back (tests).
   static void Uninstall();
   static bool Installed();

@@ -14,6 +14,7 @@ EM_JS(void, bg_log_ring_web_add, (const char* line), {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -26,7 +27,24 @@ namespace {
 struct Slot {
   char text[LogRing::kLineBytes];
   size_t length;
+  long long millis;  // when it was logged, milliseconds since 1970 (UTC)
 };
+
+// "@<millis> " into `out` (at least 24 bytes) without allocating: the time a line is written with.
+size_t TimePrefix(long long millis, char* out) {
+  char digits[24];
+  size_t n = 0;
+  unsigned long long v = millis > 0 ? static_cast<unsigned long long>(millis) : 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 20);
+  size_t used = 0;
+  out[used++] = '@';
+  while (n > 0) out[used++] = digits[--n];
+  out[used++] = ' ';
+  return used;
+}
 
 // Written under the mutex; read by the crash handler without it (a line being written while
 // the game crashes may come out mixed, never out of bounds).
@@ -171,9 +189,14 @@ void LogRing::Add(std::string_view level, std::string_view message) {
   Slot& slot = g_slots[index % kLines];
   slot.length = std::min(line.size(), kLineBytes);
   std::memcpy(slot.text, line.data(), slot.length);
+  slot.millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
   g_next.store(index + 1, std::memory_order_release);
 #ifdef __EMSCRIPTEN__
-  bg_log_ring_web_add(std::string(slot.text, slot.length).c_str());
+  char prefix[24];
+  const size_t prefixLength = TimePrefix(slot.millis, prefix);
+  bg_log_ring_web_add((std::string(prefix, prefixLength) + std::string(slot.text, slot.length)).c_str());
 #endif
 }
 
@@ -183,6 +206,8 @@ size_t LogRing::CopyTo(char* out, size_t size) {
   size_t used = 0;
   for (size_t i = first; i < stored && used < size; ++i) {
     const Slot& slot = g_slots[i % kLines];
+    char prefix[24];
+    AppendAsync(out, size, used, prefix, TimePrefix(slot.millis, prefix));
     AppendAsync(out, size, used, slot.text, std::min(slot.length, kLineBytes));
     AppendAsync(out, size, used, "\n", 1);
   }
@@ -194,7 +219,9 @@ void LogRing::WriteTo(int fd) {
   const size_t first = stored > kLines ? stored - kLines : 0;
   for (size_t i = first; i < stored; ++i) {
     const Slot& slot = g_slots[i % kLines];
-    ssize_t ignored = ::write(fd, slot.text, std::min(slot.length, kLineBytes));
+    char prefix[24];
+    ssize_t ignored = ::write(fd, prefix, TimePrefix(slot.millis, prefix));
+    ignored = ::write(fd, slot.text, std::min(slot.length, kLineBytes));
     ignored = ::write(fd, "\n", 1);
     (void)ignored;
   }
@@ -202,7 +229,7 @@ void LogRing::WriteTo(int fd) {
 
 std::string LogRing::Text() {
   std::lock_guard lock(RingMutex());
-  std::string out(kLines * (kLineBytes + 1), '\0');
+  std::string out(kLines * (kLineBytes + 24 + 1), '\0');
   out.resize(CopyTo(out.data(), out.size()));
   return out;
 }

@@ -18,8 +18,8 @@ class LogRing {
 
   // Stores one line (called by Log::Write for every line it writes).
   static void Add(std::string_view level, std::string_view message);
-  // Copies the stored lines, oldest first, each ending in '\n', into `out` (at most `size`
-  // bytes). Async-signal-safe: no allocation, no lock. Returns the bytes copied.
+  // Copies the stored lines, oldest first, each as "@<when, ms since 1970 UTC> [level] text\n",
+  // into `out` (at most `size` bytes). Async-signal-safe: no allocation, no lock. Returns the bytes copied.
   static size_t CopyTo(char* out, size_t size);
   // Writes the stored lines to a file descriptor; async-signal-safe.
   static void WriteTo(int fd);

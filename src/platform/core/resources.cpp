@@ -1,5 +1,7 @@
 #include "platform/core/resources.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -30,5 +32,14 @@ GameObject* Resources::Instantiate(World& world, std::string_view path, Transfor
 }
 
 void Resources::ClearTemplates() { Templates().clear(); }
+
+std::vector<std::string> Resources::TemplatePaths(std::string_view prefix) {
+  std::vector<std::string> paths;
+  for (const auto& [path, builder] : Templates()) {
+    if (std::string_view(path).substr(0, prefix.size()) == prefix) paths.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
 
 }  // namespace bg

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace bg {
 
@@ -24,6 +25,8 @@ class Resources {
   // Returns nullptr, with a logged line, when no template has this path.
   static GameObject* Instantiate(World& world, std::string_view path, Transform* parent = nullptr);
   static void ClearTemplates();
+  // The paths of the registered templates that start with `prefix`, sorted.
+  static std::vector<std::string> TemplatePaths(std::string_view prefix);
 
  private:
   static std::unordered_map<std::string, TemplateBuilder>& Templates();

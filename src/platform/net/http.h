@@ -54,6 +54,7 @@ struct HttpResponse {
   int status = 0;  // the HTTP status when failure is None
   std::string body;
   std::string contentType;
+  std::string etag;   // the answer's ETag header, as sent (quotes included)
   std::string error;  // what went wrong, for the log (never carries a request's secrets)
 
   bool Answered() const { return failure == Failure::None; }

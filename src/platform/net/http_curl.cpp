@@ -118,6 +118,10 @@ class CurlTransport final : public HttpTransport {
       char* type = nullptr;
       curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
       if (type) response.contentType = type;
+      curl_header* etag = nullptr;
+      if (curl_easy_header(easy, "ETag", 0, CURLH_HEADER, -1, &etag) == CURLHE_OK && etag && etag->value) {
+        response.etag = std::string(etag->value).substr(0, 1024);
+      }
     } else {
       response.body.clear();
       response.failure = t.tooLarge                       ? HttpResponse::Failure::TooLarge

@@ -4,7 +4,9 @@
 
 #include <emscripten/fetch.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/net/http.h"
 
@@ -59,6 +61,30 @@ class FetchTransport final : public HttpTransport {
     }
   }
 
+  // The answer's content type and ETag, from the headers the page may read.
+  static void ReadHeaders(emscripten_fetch_t* fetch, HttpResponse& r) {
+    const size_t length = emscripten_fetch_get_response_headers_length(fetch);
+    if (length == 0 || length > 64 * 1024) return;
+    std::string text(length + 1, '\0');
+    emscripten_fetch_get_response_headers(fetch, text.data(), text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t eol = text.find('\n', pos);
+      if (eol == std::string::npos) eol = text.size();
+      std::string line = text.substr(pos, eol - pos);
+      pos = eol + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string name = line.substr(0, colon);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(' '));
+      if (name == "etag") r.etag = value.substr(0, 1024);
+      if (name == "content-type") r.contentType = value.substr(0, 256);
+    }
+  }
+
   static void OnDone(emscripten_fetch_t* fetch) {
     auto* t = static_cast<Transfer*>(fetch->userData);
     HttpResponse r;
@@ -74,6 +100,7 @@ class FetchTransport final : public HttpTransport {
     } else {
       r.status = fetch->status;
       r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
+      ReadHeaders(fetch, r);
     }
     emscripten_fetch_close(fetch);
     if (!t->call->cancelled && t->done) t->done(std::move(r));

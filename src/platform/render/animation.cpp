@@ -80,26 +80,53 @@ float AnimationClip::NextDifferentPose(float poseTime) const {
   return inf;
 }
 
-double PosedLoopTime(World& world, double start, double posesPerSecond, double moving, double resting) {
+namespace {
+
+// Where a posed loop stands now: how many whole cycles it has done and its time in this one,
+// posed on the clock's beats (resting: the time of the last pose of the move). Asks the world
+// to wake for the next pose.
+struct PosedPlace {
+  double cycles = 0, inCycle = 0;
+  bool started = false, resting = false;
+};
+
+PosedPlace FindPosedPlace(World& world, double start, double posesPerSecond, double& moving, double resting) {
   const double rate = std::max(posesPerSecond, 0.1);
   moving = std::max(moving, 1 / rate);
   resting = std::max(resting, 0.0);
   const double cycle = moving + resting;
   const double beat = std::floor(world.time.unscaledTime * rate);
+  PosedPlace place;
   if (beat / rate < start) {  // not started yet: still until then
     world.WakeAt(std::ceil(start * rate - 1e-6) / rate);
-    return 0;
+    return place;
   }
+  place.started = true;
   const double elapsed = beat / rate - start;
-  const double cycles = std::floor(elapsed / cycle);
-  const double inCycle = elapsed - cycles * cycle;
-  if (inCycle < moving) {
+  place.cycles = std::floor(elapsed / cycle);
+  place.inCycle = elapsed - place.cycles * cycle;
+  const double cycleStart = start + place.cycles * cycle;
+  if (place.inCycle < moving) {
     world.WakeAt((beat + 1) / rate);
-    return inCycle;
+    return place;
   }
   // Resting: nothing to draw until the first beat of the next move.
-  world.WakeAt(std::ceil((start + (cycles + 1) * cycle) * rate - 1e-6) / rate);
-  return 0;
+  place.resting = true;
+  place.inCycle = std::max(0.0, (std::ceil((cycleStart + moving) * rate - 1e-6) - 1) / rate - cycleStart);
+  world.WakeAt(std::ceil((cycleStart + cycle) * rate - 1e-6) / rate);
+  return place;
+}
+
+}  // namespace
+
+double PosedLoopTime(World& world, double start, double posesPerSecond, double moving, double resting) {
+  const PosedPlace place = FindPosedPlace(world, start, posesPerSecond, moving, resting);
+  return place.started && !place.resting ? place.inCycle : 0;
+}
+
+double PosedTravelTime(World& world, double start, double posesPerSecond, double moving, double resting) {
+  const PosedPlace place = FindPosedPlace(world, start, posesPerSecond, moving, resting);
+  return place.started ? place.cycles * moving + place.inCycle : 0;
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Frames(std::string name, std::vector<Sprite> frames, float fps,

@@ -73,6 +73,10 @@ struct AnimationClip {
 // 0 while resting, as such loops end where they begin) for a loop started at `start` (unscaled
 // seconds; 0 before then), and asks the world to wake for the next pose.
 double PosedLoopTime(World& world, double start, double posesPerSecond, double moving, double resting = 0);
+// The same beat for motion that carries on from where it stopped instead of starting again (a
+// cloud passing, a bubble rising): the seconds it has moved in all, in poses, held at the last
+// pose of each move while it rests.
+double PosedTravelTime(World& world, double start, double posesPerSecond, double moving, double resting = 0);
 
 struct AnimatorState {
   std::string name;

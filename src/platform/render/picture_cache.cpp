@@ -83,6 +83,10 @@ TexturePtr PictureCache::Load(const std::string& key) {
   if (file.empty()) return nullptr;
   std::optional<std::string> bytes = ReadTextFile(file);
   if (!bytes) return nullptr;
+  // A file an older game wrote open to all becomes the player's alone.
+  std::error_code ec;
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace, ec);
   const std::string& in = *bytes;
   const std::string full = VersionedKey(key);
   auto reject = [&](const char* why) -> TexturePtr {
@@ -121,7 +125,7 @@ bool PictureCache::Save(const std::string& key, const Texture& picture) {
   PutU32(out, static_cast<uint32_t>(picture.height()));
   out.append(reinterpret_cast<const char*>(picture.data()), pixelBytes);
   PutU64(out, Fnv(out.data(), out.size()));
-  return WriteTextFile(file, out);
+  return WriteTextFile(file, out, 0600);  // private to the player, like the rest of the data folder
 }
 
 TexturePtr PictureCache::LoadOrPaint(const std::string& key, const std::function<TexturePtr()>& paint) {

@@ -139,6 +139,14 @@ struct Sampler {
   inline uint32_t Bilinear(int32_t u, int32_t v) const {
     int x = u >> 16, y = v >> 16;
     uint32_t fx = static_cast<uint32_t>(u & 0xffff) >> 8, fy = static_cast<uint32_t>(v & 0xffff) >> 8;
+    if (x >= 0 && y >= 0 && x + 1 < rect.width && y + 1 < rect.height) {
+      // Inside the picture: the four texels straight from their rows, and nothing to mix
+      // where all four are clear (the corners around a round picture).
+      const uint32_t* r0 = src.Row(rect.y + y) + rect.x + x;
+      const uint32_t* r1 = src.Row(rect.y + y + 1) + rect.x + x;
+      if ((r0[0] | r0[1] | r1[0] | r1[1]) == 0) return 0;
+      return Lerp2(Lerp2(r0[0], r0[1], fx), Lerp2(r1[0], r1[1], fx), fy);
+    }
     uint32_t top = Lerp2(Texel(x, y), Texel(x + 1, y), fx);
     uint32_t bottom = Lerp2(Texel(x, y + 1), Texel(x + 1, y + 1), fx);
     return Lerp2(top, bottom, fy);
@@ -273,24 +281,34 @@ void Blit(Texture& dst, const Texture& src, IntRect srcRect, const Affine2D& m,
     }
     return;
   }
+  // Turned: the source position steps by a constant per pixel along a row, in 16.16 fixed
+  // point from the row's first column of the picture (never from the clip's), so each pixel
+  // is found with integer adds alone and comes out the same whatever the clip.
+  const auto du = static_cast<int64_t>(std::llround(static_cast<double>(inv.a) * kFix));
+  const auto dv = static_cast<int64_t>(std::llround(static_cast<double>(inv.b) * kFix));
+  // The source box a pixel centre must fall in, in the same fixed point (offset by the half
+  // texel that the sampler's positions leave out).
+  const int64_t half = 1 << 15;
+  const int64_t uLo = o.clampEdges ? 0 : -(int64_t{1} << 16);
+  const int64_t uHi = static_cast<int64_t>((o.clampEdges ? fw : fw + 1) * kFix);
+  const int64_t vHi = static_cast<int64_t>((o.clampEdges ? fh : fh + 1) * kFix);
   for (int y = area.y; y < area.y + area.height; ++y) {
-    float py = static_cast<float>(y) + 0.5f;
+    const double py = static_cast<double>(y) + 0.5;
+    const double px0 = static_cast<double>(full.x) + 0.5;
     uint32_t* drow = dst.Row(y);
-    const float rowU = inv.c * py + inv.tx, rowV = inv.d * py + inv.ty;
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      // The source position of this pixel's centre, from the pixel alone.
-      const float px = static_cast<float>(x) + 0.5f;
-      const float u = inv.a * px + rowU, v = inv.b * px + rowV;
+    const auto u0 = static_cast<int64_t>(std::floor((inv.a * px0 + inv.c * py + inv.tx - 0.5) * kFix));
+    const auto v0 = static_cast<int64_t>(std::floor((inv.b * px0 + inv.d * py + inv.ty - 0.5) * kFix));
+    int64_t fu = u0 + du * (area.x - full.x), fv = v0 + dv * (area.x - full.x);
+    for (int x = area.x; x < area.x + area.width; ++x, fu += du, fv += dv) {
+      const int64_t cu = fu + half, cv = fv + half;  // the pixel centre in the source
       if (o.clampEdges) {
         // Pieces of one picture (nine-slice) share their edges: each pixel belongs to one.
-        if (u < 0 || v < 0 || u >= fw || v >= fh) continue;
-      } else if (u < -1 || v < -1 || u > fw + 1 || v > fh + 1) {
+        if (cu < 0 || cv < 0 || cu >= uHi || cv >= vHi) continue;
+      } else if (cu < uLo || cv < uLo || cu > uHi || cv > vHi) {
         continue;
       }
-      if (o.radial.enabled && !RadialCovers(o.radial, static_cast<float>(x) + 0.5f, py)) continue;
-      auto fu = static_cast<int32_t>(std::floor((u - 0.5f) * kFix));
-      auto fv = static_cast<int32_t>(std::floor((v - 0.5f) * kFix));
-      uint32_t p = sampler.Bilinear(fu, fv);
+      if (o.radial.enabled && !RadialCovers(o.radial, static_cast<float>(x) + 0.5f, static_cast<float>(py))) continue;
+      uint32_t p = sampler.Bilinear(static_cast<int32_t>(fu), static_cast<int32_t>(fv));
       if (p) Put(drow + x, ApplyTint(p, tint));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -81,12 +82,16 @@ void RenderSystem::SortItems() {
 
 namespace {
 
-// At most this many rectangles are painted and uploaded a frame; more are merged.
-constexpr size_t kMaxDamageRects = 8;
-// Beyond this many changed parts, one rectangle around them all.
-constexpr size_t kManyDamageRects = 64;
-// When the rectangles cover more than this share of the screen, it is painted whole.
-constexpr float kFullDrawShare = 0.5f;
+// At most this many rectangles are painted and uploaded a frame; more are merged, the two
+// that paint the least more together first, so that many small parts moving apart (bubbles
+// drifting over a backdrop) still paint little.
+constexpr size_t kMaxDamageRects = 16;
+// Beyond this many changed rectangles, one rectangle around them all (merging them one by one
+// would cost more than it saves).
+constexpr size_t kManyDamageRects = 512;
+// When the rectangles cover more than this share of the screen, it is painted whole (painting
+// in pieces costs each piece's pass over the parts and its own upload).
+constexpr float kFullDrawShare = 0.7f;
 // Two rectangles become one when that paints at most this many pixels more.
 constexpr int kMergeSlack = 32 * 32;
 
@@ -157,7 +162,7 @@ bool RenderSystem::FindDamage(RenderContext& ctx) {
         scratch_[i] = i;
         continue;
       }
-      if (changes_.size() >= 2 * kManyDamageRects) return false;  // most things move: paint it all
+      if (changes_.size() >= kManyDamageRects) return false;  // most things move: paint it all
       AddChange(last.bounds, i, i);
       p.bounds = IntRect::Intersect(p.owner->PartBounds(ctx, p.index), screen);
       p.opaque = IntRect::Intersect(p.owner->PartOpaqueRect(ctx, p.index), p.bounds);
@@ -264,32 +269,53 @@ void RenderSystem::MergeDamage() {
     return;
   }
   auto growth = [](const IntRect& a, const IntRect& b) {
-    return IntRect::Union(a, b).Area() - a.Area() - b.Area();
+    return static_cast<int64_t>(IntRect::Union(a, b).Area()) - a.Area() - b.Area();
   };
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < damage_.size() && !merged; ++i) {
-      for (size_t j = i + 1; j < damage_.size(); ++j) {
-        if (growth(damage_[i], damage_[j]) <= kMergeSlack) {
-          damage_[i] = IntRect::Union(damage_[i], damage_[j]);
-          damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-          break;
-        }
+  // Each rectangle's best partner (the one it grows least with); the pair that grows least of
+  // all is merged while that paints at most the slack more, or while there are too many.
+  std::vector<IntRect>& rects = damage_;
+  std::vector<size_t> best(rects.size(), kNone);
+  std::vector<int64_t> bestGrowth(rects.size(), INT64_MAX);
+  auto findBest = [&](size_t i) {
+    best[i] = kNone;
+    bestGrowth[i] = INT64_MAX;
+    for (size_t j = 0; j < rects.size(); ++j) {
+      if (j == i) continue;
+      const int64_t g = growth(rects[i], rects[j]);
+      if (g < bestGrowth[i]) { bestGrowth[i] = g; best[i] = j; }
+    }
+  };
+  for (size_t i = 0; i < rects.size(); ++i) findBest(i);
+  while (rects.size() > 1) {
+    size_t i = 0;
+    for (size_t k = 1; k < rects.size(); ++k) {
+      if (bestGrowth[k] < bestGrowth[i]) i = k;
+    }
+    if (rects.size() <= kMaxDamageRects && bestGrowth[i] > kMergeSlack) break;
+    size_t j = best[i];
+    rects[i] = IntRect::Union(rects[i], rects[j]);
+    // j leaves: the last rectangle takes its place.
+    const size_t last = rects.size() - 1;
+    rects[j] = rects[last];
+    best[j] = best[last];
+    bestGrowth[j] = bestGrowth[last];
+    rects.pop_back();
+    best.pop_back();
+    bestGrowth.pop_back();
+    if (i == last) i = j;
+    for (size_t k = 0; k < rects.size(); ++k) {
+      if (best[k] == last) best[k] = j;
+    }
+    for (size_t k = 0; k < rects.size(); ++k) {
+      if (k == i) continue;
+      if (best[k] == i || best[k] == j) {
+        findBest(k);  // its partner grew or moved
+      } else {
+        const int64_t g = growth(rects[k], rects[i]);
+        if (g < bestGrowth[k]) { bestGrowth[k] = g; best[k] = i; }
       }
     }
-  }
-  while (damage_.size() > kMaxDamageRects) {
-    size_t bi = 0, bj = 1;
-    int best = growth(damage_[0], damage_[1]);
-    for (size_t i = 0; i < damage_.size(); ++i) {
-      for (size_t j = i + 1; j < damage_.size(); ++j) {
-        int g = growth(damage_[i], damage_[j]);
-        if (g < best) { best = g; bi = i; bj = j; }
-      }
-    }
-    damage_[bi] = IntRect::Union(damage_[bi], damage_[bj]);
-    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
+    findBest(i);
   }
 }
 

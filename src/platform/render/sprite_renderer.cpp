@@ -5,6 +5,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 #include "platform/render/render_system.h"
+#include "platform/render/scaled_pictures.h"
 
 namespace bg {
 
@@ -74,7 +75,7 @@ void SpriteRenderer::DrawPart(RenderContext& ctx, size_t) {
   BlitOptions o;
   o.tint = color;
   o.clip = ctx.clip;
-  Blit(ctx.target, *sprite.texture, sprite.rect, m, o);
+  BlitPicture(ctx.target, sprite.texture, sprite.rect, m, o);
 }
 
 void SpriteRenderer::OnEnable() { world().GetSubsystem<RenderSystem>().Add(this); }

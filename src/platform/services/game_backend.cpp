@@ -157,23 +157,53 @@ void PlayFabRestBackend::UpdateUserData(const std::map<std::string, std::string>
        std::move(onError));
 }
 
+bool PlayFabRestBackend::ReadUserData(const json& data, UserData* out, OnlineError* error) {
+  auto version = DataVersionOf(data);
+  if (!version) {
+    *error = {OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number"};
+    return false;
+  }
+  out->dataVersion = *version;
+  out->values.clear();
+  if (data.contains("Data")) {
+    const json& d = data["Data"];
+    if (!d.is_object()) {
+      *error = {OnlineError::Kind::Malformed, 0, "Data is not an object"};
+      return false;
+    }
+    for (auto& [key, entry] : d.items()) {
+      auto value = entry.is_object() ? JsonStringAtMost(entry, "Value", 300000) : std::nullopt;
+      if (!value) {
+        *error = {OnlineError::Kind::Malformed, 0, "user data entry without text Value"};
+        return false;
+      }
+      out->values[key] = *value;
+    }
+  }
+  return true;
+}
+
 void PlayFabRestBackend::GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                                      OnError onError) {
   Call("GetUserData", {{"PlayFabId", playFabId}}, true,
        [onDone, onError](const json& data) {
          UserData result;
-         auto version = DataVersionOf(data);
-         if (!version) return onError({OnlineError::Kind::Malformed, 0, "DataVersion is not a whole number"});
-         result.dataVersion = *version;
-         if (data.contains("Data")) {
-           const json& d = data["Data"];
-           if (!d.is_object()) return onError({OnlineError::Kind::Malformed, 0, "Data is not an object"});
-           for (auto& [key, entry] : d.items()) {
-             auto value = entry.is_object() ? JsonStringAtMost(entry, "Value", 300000) : std::nullopt;
-             if (!value) return onError({OnlineError::Kind::Malformed, 0, "user data entry without text Value"});
-             result.values[key] = *value;
-           }
-         }
+         OnlineError error;
+         if (!ReadUserData(data, &result, &error)) return onError(error);
+         onDone(result);
+       },
+       std::move(onError));
+}
+
+void PlayFabRestBackend::GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
+                                              std::function<void(const UserData&)> onDone, OnError onError) {
+  Call("GetUserData", {{"PlayFabId", playFabId}, {"IfChangedFromDataVersion", sinceVersion}}, true,
+       [sinceVersion, onDone, onError](const json& data) {
+         UserData result;
+         OnlineError error;
+         if (!ReadUserData(data, &result, &error)) return onError(error);
+         // Not newer than what the caller holds: the backend sent no data.
+         result.unchanged = result.dataVersion <= sinceVersion && result.values.empty();
          onDone(result);
        },
        std::move(onError));

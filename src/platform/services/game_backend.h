@@ -30,6 +30,8 @@ struct BackendSession {
 struct UserData {
   std::map<std::string, std::string> values;
   int64_t dataVersion = 0;
+  // Asked only if changed since a version the caller holds, and it did not: no values came.
+  bool unchanged = false;
 };
 
 class GameBackend {
@@ -47,6 +49,15 @@ class GameBackend {
   // The player's user data with its data version.
   virtual void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                            OnError onError) = 0;
+  // The user data only when its version is newer than `sinceVersion` (the data version the
+  // caller holds; the backend's "IfChangedFromDataVersion"): otherwise `unchanged` with no values.
+  virtual void GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
+                                    std::function<void(const UserData&)> onDone, OnError onError) {
+    (void)sinceVersion;
+    GetUserData(playFabId, std::move(onDone), std::move(onError));
+  }
+  // The most keys the backend takes in one update; a larger one is refused (Rejected).
+  static constexpr size_t kMaxKeysPerUpdate = 10;
   // The session the user data requests go with (empty: none).
   virtual void SetSessionTicket(std::string ticket) = 0;
   // Drops every request under way (no callback runs for them).
@@ -65,11 +76,15 @@ class PlayFabRestBackend final : public GameBackend {
                       std::function<void(int64_t dataVersion)> onDone, OnError onError) override;
   void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onDone,
                    OnError onError) override;
+  void GetUserDataIfChanged(const std::string& playFabId, int64_t sinceVersion,
+                            std::function<void(const UserData&)> onDone, OnError onError) override;
   void SetSessionTicket(std::string ticket) override { ticket_ = std::move(ticket); }
   void CancelAll() override { calls_.clear(); }
 
   // Reads an answer's envelope: the "data" object, or the error it carries.
   static bool ReadEnvelope(const HttpResponse& response, nlohmann::json* data, OnlineError* error);
+  // Reads a user data answer's "data"; false (with `error`) when it does not have the shape.
+  static bool ReadUserData(const nlohmann::json& data, UserData* out, OnlineError* error);
 
  private:
   void Call(const std::string& api, const nlohmann::json& body, bool withSession,

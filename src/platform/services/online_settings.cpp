@@ -18,6 +18,16 @@ const OnlineSettings* g_current = nullptr;
 void FromEnvironment(const char* name, std::string& value) {
   if (const char* v = std::getenv(name); v && *v) value = v;
 }
+
+// "v23.0": the version goes into every Graph address, so nothing else is taken.
+bool ValidGraphVersion(const std::string& v) {
+  const size_t dot = v.find('.');
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.size() <= 3 && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return v.size() > 3 && v[0] == 'v' && dot != std::string::npos &&
+         digits(std::string_view(v).substr(1, dot - 1)) && digits(std::string_view(v).substr(dot + 1));
+}
 }  // namespace
 
 std::string OnlineSettings::BackendUrl() const {
@@ -81,6 +91,11 @@ OnlineSettings OnlineSettings::Load() {
   }
 #endif
   while (!s.graphBaseUrl.empty() && s.graphBaseUrl.back() == '/') s.graphBaseUrl.pop_back();
+  if (!ValidGraphVersion(s.graphVersion)) {
+    Log::Error("online settings: graphVersion \"" + s.graphVersion.substr(0, 40) + "\" is not of the form vNN.N; using " +
+               OnlineSettings{}.graphVersion);
+    s.graphVersion = OnlineSettings{}.graphVersion;
+  }
   return s;
 }
 

@@ -14,7 +14,7 @@ struct OnlineSettings {
   std::string backendTitleId;
   std::string backendBaseUrl;
   std::string graphBaseUrl = "https://graph.facebook.com";
-  std::string graphVersion = "v19.0";
+  std::string graphVersion = "v23.0";  // "vNN.N"; see the README for moving it
   std::string facebookAppId;
   std::string facebookClientToken;  // never logged
   double requestTimeoutSeconds = 15.0;

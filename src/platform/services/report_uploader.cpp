@@ -136,11 +136,25 @@ std::string HmacSha256Base64(std::string_view key, std::string_view message) {
 MeasurementSender::MeasurementSender(const AnalyticsSettings& settings, std::string clientId)
     : settings_(settings), clientId_(std::move(clientId)) {}
 
+// A named event as the collector takes it. Reports stored by an older build carry the session
+// as a text id, which the collector's clients never send: it is left out of those.
+std::string MeasurementSender::EventForCollector(const std::string& stored) {
+  if (stored.find("\"session_id\":\"") == std::string::npos) return stored;
+  auto json = ParseJson(stored);
+  if (!json || !json->is_object()) return stored;
+  auto params = json->find("params");
+  if (params != json->end() && params->is_object() && params->contains("session_id") &&
+      !(*params)["session_id"].is_number_integer()) {
+    params->erase("session_id");
+  }
+  return json->dump();
+}
+
 HttpRequest MeasurementSender::Batch(const std::vector<QueuedReport>& reports) {
   std::string body = "{\"client_id\":" + nlohmann::json(clientId_).dump() + ",\"events\":[";
   for (size_t i = 0; i < reports.size(); ++i) {
     if (i) body += ',';
-    body += reports[i].body;
+    body += EventForCollector(reports[i].body);
   }
   body += "]}";
   HttpRequest request;
@@ -196,6 +210,17 @@ ReportSender::Verdict GameAnalyticsSender::HandshakeAnswer(const HttpResponse& r
   if (enabled != json->end() && enabled->is_boolean() && !enabled->get<bool>()) {
     Log::Info("analytics: the progression collector is switched off for this game");
     return Verdict::Retry;
+  }
+  // The collector's time, to date the events by its clock rather than a device's that is off.
+  auto serverTs = json->find("server_ts");
+  if (serverTs != json->end()) {
+    if (serverTs->is_number_integer() && serverTs->get<int64_t>() >= kEarliestServerTime &&
+        serverTs->get<int64_t>() <= kLatestServerTime) {
+      const double now = (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).TotalSeconds();
+      serverOffset_ = serverTs->get<int64_t>() - static_cast<int64_t>(std::floor(now));
+    } else {
+      Log::Warning("analytics: the progression collector's server_ts is not a time the game takes; refused");
+    }
   }
   initialised_ = true;
   return Verdict::Accepted;

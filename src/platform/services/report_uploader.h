@@ -59,6 +59,7 @@ class MeasurementSender final : public ReportSender {
   size_t MaxBytes() const override { return 120 * 1024; }
   HttpRequest Batch(const std::vector<QueuedReport>& reports) override;
   Verdict Judge(const HttpResponse& response) override { return VerdictByStatus(response); }
+  static std::string EventForCollector(const std::string& stored);
 
  private:
   AnalyticsSettings settings_;
@@ -81,6 +82,12 @@ class GameAnalyticsSender final : public ReportSender {
   HttpRequest Batch(const std::vector<QueuedReport>& reports) override;
   Verdict Judge(const HttpResponse& response) override;
   bool Initialised() const { return initialised_; }
+  // The collector's clock minus ours in whole seconds, from the last init answer whose
+  // "server_ts" was a time the game takes (nullopt until one came).
+  std::optional<int64_t> ServerOffset() const { return serverOffset_; }
+  // The range of "server_ts" taken: from 2020 to 2100. Outside it the answer's time is refused.
+  static constexpr int64_t kEarliestServerTime = 1577836800;
+  static constexpr int64_t kLatestServerTime = 4102444800;
 
  private:
   HttpRequest Signed(const std::string& path, std::string body) const;
@@ -89,6 +96,7 @@ class GameAnalyticsSender final : public ReportSender {
   std::string platform_;
   std::string osVersion_;
   bool initialised_ = false;
+  std::optional<int64_t> serverOffset_;
 };
 
 class ReportUploader {

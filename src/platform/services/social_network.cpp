@@ -103,15 +103,22 @@ void GraphSocialNetwork::RequestDeviceCode(std::function<void(const DeviceCode&)
       auto code = JsonStringAtMost(*body, "code", 512);
       auto user = JsonStringAtMost(*body, "user_code", 64);
       auto uri = JsonStringAtMost(*body, "verification_uri", 512);
-      if (code && user && uri && !code->empty() && !user->empty() && !uri->empty()) {
+      // The poll interval and the code's life, when given, must be within the game's ranges: an
+      // answer outside them is refused, never stretched to fit.
+      auto interval = JsonIntIn(*body, "interval", 1, 60);
+      auto expires = JsonIntIn(*body, "expires_in", 10, 3600);
+      const bool timesOk = (interval || !body->contains("interval")) && (expires || !body->contains("expires_in"));
+      if (code && user && uri && !code->empty() && !user->empty() && !uri->empty() && timesOk) {
         c.code = *code;
         c.userCode = *user;
         c.verificationUri = *uri;
-        c.intervalSeconds = JsonIntIn(*body, "interval", 1, 60, JsonRange::Clamp).value_or(5);
-        c.expiresInSeconds = JsonIntIn(*body, "expires_in", 10, 3600, JsonRange::Clamp).value_or(420);
+        c.intervalSeconds = interval.value_or(5);
+        c.expiresInSeconds = expires.value_or(420);
         return onDone(c);
       }
-      e = {OnlineError::Kind::Malformed, 0, "device code answer without code, user_code or verification_uri"};
+      e = {OnlineError::Kind::Malformed, 0,
+           timesOk ? "device code answer without code, user_code or verification_uri"
+                   : "device code answer with an interval or lifetime out of range"};
     }
     Report("device/login", e);
     onError(e);

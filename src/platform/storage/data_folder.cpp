@@ -19,6 +19,8 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
+}  // namespace
+
 std::filesystem::path HomeFolder() {
   std::string home = Env("HOME");
   if (!home.empty()) return home;
@@ -31,6 +33,8 @@ std::filesystem::path HomeFolder() {
   }
   return ".";
 }
+
+namespace {
 
 std::filesystem::path ChooseDataPath() {
   const std::string explicitFolder = Env("BUBBLEGROVE_DATA_DIR");

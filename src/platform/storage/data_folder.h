@@ -11,6 +11,9 @@ namespace bg {
 // the stores that open files inside report their own errors and fall back.
 std::filesystem::path PersistentDataPath();
 
+// The user's home folder: $HOME, else the user database's, else ".".
+std::filesystem::path HomeFolder();
+
 // mkdir -p: creates the missing folders of `folder` with `mode`. True when it exists afterwards.
 bool CreateFolders(const std::filesystem::path& folder, unsigned mode = 0700);
 

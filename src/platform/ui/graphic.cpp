@@ -8,6 +8,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/render/font.h"
+#include "platform/render/scaled_pictures.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/rect_transform.h"
 
@@ -174,7 +175,7 @@ void Image::DrawUi(UiDrawContext& ctx) {
         if (pw <= 0 || ph <= 0 || d.width <= 0 || d.height <= 0) continue;
         IntRect piece{sr.x + static_cast<int>(sx[col]), sr.y + static_cast<int>(sy[row]),
                       static_cast<int>(pw), static_cast<int>(ph)};
-        Blit(ctx.target, tex, piece, MapOnto(ctx.localToPixels, d, pw, ph), o);
+        BlitPicture(ctx.target, sprite.texture, piece, MapOnto(ctx.localToPixels, d, pw, ph), o);
       }
     }
     return;
@@ -214,7 +215,7 @@ void Image::DrawUi(UiDrawContext& ctx) {
     o.radial.clockwise = fillClockwise;
     o.radial.center = ctx.localToPixels.Apply(r.Center());
   }
-  Blit(ctx.target, tex, sr, MapOnto(ctx.localToPixels, r, sw, sh), o);
+  BlitPicture(ctx.target, sprite.texture, sr, MapOnto(ctx.localToPixels, r, sw, sh), o);
 }
 
 void Text::HashUi(FrameHasher& h) const {

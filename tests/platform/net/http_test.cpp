@@ -41,7 +41,7 @@ class HttpTest : public ::testing::Test {
     return got;
   }
 
-  local_service::Service service{{":memory:", 0, "", "", "", 5, 420}};
+  local_service::Service service{{":memory:", 0, "", "", "", 5, 420, {}}};
   HttpClient client{MakePlatformTransport()};
 };
 
@@ -111,13 +111,13 @@ TEST_F(HttpTest, LoggedLinesCarryNoSecrets) {
   std::string lines;
   auto old = Log::SetSink([&](LogLevel, std::string_view l) { lines.append(l).append("\n"); });
   HttpRequest r;
-  r.url = service.BaseUrl() + "/v19.0/me?fields=id,name&access_token=EAALsecret1";
+  r.url = service.BaseUrl() + "/v23.0/me?fields=id,name&access_token=EAALsecret1";
   r.Header("X-Authorization", "ticket-secret2");
   r.body = "{\"AccessToken\":\"secret3\"}";
   auto got = Await(r);
   Log::SetSink(old);
   ASSERT_TRUE(got);
-  EXPECT_NE(lines.find("/v19.0/me?fields=id,name&access_token=***"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("/v23.0/me?fields=id,name&access_token=***"), std::string::npos) << lines;
   for (const char* secret : {"secret1", "secret2", "secret3"}) {
     EXPECT_EQ(lines.find(secret), std::string::npos) << secret << " in\n" << lines;
   }

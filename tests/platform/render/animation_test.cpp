@@ -135,13 +135,19 @@ TEST(AnimationClipTest, ALoopThatRestsIsPosedAgainOnlyWhenItMovesOn) {
   EXPECT_NEAR(fox.transform().localScale.y, 1.5f, 1e-4f);
   EXPECT_NEAR(world.nextWake() - world.time.unscaledTime, 1.8, 1e-3);
 
-  struct Loop { double now, shown, wake; };
-  const Loop loops[] = {{0.1, 0, 0.25}, {0.6, 0.5, 0.75}, {1.3, 0, 3}, {2.99, 0, 3}, {3.1, 0, 3.25}, {4.2, 0, 6}};
+  // travelled: the same beat for motion that carries on, held at the move's last pose.
+  struct Loop { double now, shown, wake, travelled; };
+  const Loop loops[] = {{0.1, 0, 0.25, 0},   {0.6, 0.5, 0.75, 0.5}, {1.3, 0, 3, 0.75},
+                        {2.99, 0, 3, 0.75}, {3.1, 0, 3.25, 1},     {4.2, 0, 6, 1.75}};
   for (const Loop& l : loops) {
     World w;
     w.time.unscaledTime = l.now;
     EXPECT_NEAR(PosedLoopTime(w, 0, 4, 1, 2), l.shown, 1e-9) << "at " << l.now;
     EXPECT_NEAR(w.nextWake(), l.wake, 1e-9) << "at " << l.now;
+    World t;
+    t.time.unscaledTime = l.now;
+    EXPECT_NEAR(PosedTravelTime(t, 0, 4, 1, 2), l.travelled, 1e-9) << "at " << l.now;
+    EXPECT_NEAR(t.nextWake(), l.wake, 1e-9) << "at " << l.now;
   }
   World early;  // a loop that starts later holds its first pose and sleeps until then
   early.time.unscaledTime = 1.3;

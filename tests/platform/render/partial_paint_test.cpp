@@ -264,3 +264,37 @@ TEST(PartialPaintTest, OnlyTheRectanglesUnderAChangePaint) {
 
 }  // namespace
 }  // namespace bg
+
+namespace bg {
+namespace {
+
+TEST(PartialPaintTest, ManySmallPartsMovingFarApartPaintLittle) {
+  // Forty small bubbles spread over the whole screen, all moving a pixel at once (the home's
+  // drifting bubbles): their rectangles are merged by the area they add, never into one
+  // rectangle around them all.
+  World world;
+  RenderSystem& rs = world.GetSubsystem<RenderSystem>();
+  rs.SetScreenSize(540, 960);
+  rs.SetDrawingEnabled(true);
+  world.CreateObject("Camera").AddComponent<Camera>().orthographicSize = 8;  // 60 pixels a unit
+  const Sprite bubble = ProceduralArt::MakeSprite(ProceduralArt::GlossyCircle(20, {0.4f, 0.75f, 0.96f, 1}), 60);
+  std::vector<SpriteRenderer*> bubbles;
+  for (int i = 0; i < 40; ++i) {
+    auto& sr = world.CreateObject("Bubble").AddComponent<SpriteRenderer>(bubble);
+    sr.transform().localPosition = {(static_cast<float>(i % 5) * 110 - 220) / 60, (static_cast<float>(i / 5) * 115 - 400) / 60, 0};
+    bubbles.push_back(&sr);
+  }
+  world.Frame(1 / 60.0);
+  world.Frame(1 / 60.0);
+  ASSERT_FALSE(rs.frameChanged());
+  for (SpriteRenderer* b : bubbles) b->transform().localPosition.y += 1.f / 60;
+  world.Frame(1 / 60.0);
+  ASSERT_TRUE(rs.frameChanged());
+  EXPECT_FALSE(rs.lastDrawWasFull());
+  int area = 0;
+  for (const IntRect& r : rs.damage()) area += r.Area();
+  EXPECT_LT(area, 540 * 960 / 5) << "a fifth of the screen at most, not all of it";
+}
+
+}  // namespace
+}  // namespace bg

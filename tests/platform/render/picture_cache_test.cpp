@@ -47,6 +47,19 @@ TEST_F(PictureCacheTest, APictureIsPaintedOnceAndReadBackTheSame) {
   EXPECT_EQ(painted, 2) << "another key is another picture";
 }
 
+TEST_F(PictureCacheTest, FilesAreThePlayersAlone) {
+  namespace fs = std::filesystem;
+  Get("sky");
+  const fs::path file = PictureCache::FileFor("sky");
+  const auto group_or_others = fs::perms::group_all | fs::perms::others_all;
+  EXPECT_EQ(fs::status(file).permissions() & group_or_others, fs::perms::none);
+  // One an older game left readable by all is closed when read.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  Get("sky");
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(fs::status(file).permissions() & group_or_others, fs::perms::none);
+}
+
 TEST_F(PictureCacheTest, ADamagedOrForeignFileIsIgnoredAndPaintedAgain) {
   Get("sky");
   const std::filesystem::path file = PictureCache::FileFor("sky");

@@ -50,7 +50,7 @@ class OnlineClientsTest : public ::testing::Test {
     return session;
   }
 
-  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420}};
+  local_service::Service service{{":memory:", 0, "T1", "app", "client", 1, 420, {}}};
   HttpClient http{MakePlatformTransport()};
   OnlineSettings settings;
   std::unique_ptr<PlayFabRestBackend> backend;
