@@ -1,8 +1,9 @@
 // The first visit on a phone (390x844 CSS pixels at 3 device pixels each, touch), for each built
 // site in one run: the bytes sent until the service worker keeps the game (every body counted
-// at the server, compressed as sent: a site built without compressed copies is sent gzipped,
-// as a host would); the first frame on a slow 4G link (1.6 Mbit/s, 150 ms round trip) and on
-// fast 3G (1.44 Mbit/s, 562.5 ms), the network slowed by the browser; the canvas's pixels; the
+// at the server, compressed as sent: a site built without compressed copies is sent gzipped
+// and "no-store", as this project's server sent every site before); the first frame on a slow
+// 4G link (1.6 Mbit/s, 150 ms a request) and on fast 3G (1.44 Mbit/s, 562.5 ms), the link slowed
+// at the server (the browser's own throttling leaves out the service worker's requests); the
 // page's renderer CPU on the privacy notice and on the home at rest; and, with the CPU slowed 4x,
 // the page's frame intervals and long tasks over three shots in level 1.
 // Targets: under 0.9 MB, one copy of each file; under 5 s / 7 s; the device's pixels (a cap
@@ -34,15 +35,16 @@ const chromiumPath = () => {
 const flags = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const links = {
-  'slow 4G': { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 },
-  'fast 3G': { latency: 562.5, downloadThroughput: 1.44e6 / 8, uploadThroughput: 0.675e6 / 8 },
+  'slow 4G': { latency: 150, downloadThroughput: 1.6e6 / 8 },
+  'fast 3G': { latency: 562.5, downloadThroughput: 1.44e6 / 8 },
 };
 const walk = dir => readdirSync(dir, { withFileTypes: true }).flatMap(e => e.isDirectory() ? walk(join(dir, e.name)) : [join(dir, e.name)]);
 
 // Renderer CPU (the page's, not the browser's own UI pages), as a share of one core.
 const hz = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+// (By process: one that ends between two readings is left out of both.)
 const rendererTicks = () => {
-  let sum = 0;
+  const ticks = new Map();
   for (const d of readdirSync('/proc')) {
     if (!/^\d+$/.test(d)) continue;
     try {
@@ -50,15 +52,18 @@ const rendererTicks = () => {
       if (!cmd.includes('--type=renderer') || cmd.includes('--top-chrome-webui')) continue;
       const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      sum += Number(f[11]) + Number(f[12]);
+      ticks.set(d, Number(f[11]) + Number(f[12]));
     } catch {}
   }
-  return sum;
+  return ticks;
 };
 const cpuOver = async (page, seconds) => {
   const t0 = rendererTicks(), w0 = Date.now();
   await page.waitForTimeout(seconds * 1000);
-  return (rendererTicks() - t0) / hz / ((Date.now() - w0) / 1000) * 100;
+  const t1 = rendererTicks();
+  let spent = 0;
+  for (const [pid, ticks] of t1) if (t0.has(pid)) spent += ticks - t0.get(pid);
+  return spent / hz / ((Date.now() - w0) / 1000) * 100;
 };
 
 const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: flags });
@@ -74,8 +79,9 @@ try {
       cpSync(dir, site, { recursive: true });
       for (const f of walk(site)) if (!f.endsWith('.png')) writeFileSync(`${f}.gz`, gzipSync(readFileSync(f), { level: 9 }));
     }
+    const before = site !== dir;
     const sent = new Map();
-    const server = await serve(site, 0, { onSent: (path, bytes, status) => {
+    const server = await serve(site, 0, { noStore: before, onSent: (path, bytes, status) => {
       if (status === 200) sent.set(path, [...(sent.get(path) || []), bytes]);
     } });
     const base = `http://127.0.0.1:${server.address().port}/`;
@@ -101,6 +107,8 @@ try {
     // First frame on a slow link (from the navigation's start).
     r.first = {};
     for (const [name, link] of Object.entries(links)) {
+      const slow = await serve(site, 0, { noStore: before, latencyMs: link.latency, bytesPerSecond: link.downloadThroughput });
+      const slowBase = `http://127.0.0.1:${slow.address().port}/`;
       const context = await browser.newContext(phone);
       const page = await context.newPage();
       await page.addInitScript(() => {
@@ -110,19 +118,17 @@ try {
           log(...a);
         };
       });
-      const cdp = await context.newCDPSession(page);
-      await cdp.send('Network.enable');
-      await cdp.send('Network.emulateNetworkConditions', { offline: false, ...link });
       const progress = [];
       const poll = setInterval(() => page.evaluate(() => {
         const t = document.getElementById('status-text') || document.getElementById('status');
         return t ? t.textContent : null;
       }).then(t => { if (t && progress.at(-1) !== t) progress.push(t); }).catch(() => {}), 500);
-      await page.goto(`${base}?automation=1${q}`, { timeout: 90000 });
+      await page.goto(`${slowBase}?automation=1${q}`, { timeout: 90000 });
       await page.waitForFunction(() => window.bgFirstFrame, null, { timeout: 90000, polling: 100 }).catch(() => {});
       clearInterval(poll);
       r.first[name] = { ms: await page.evaluate(() => window.bgFirstFrame || NaN), shown: progress.length };
       await context.close();
+      slow.close();
     }
 
     // Renderer CPU at rest, and play frames with a 4x slower CPU.

@@ -25,13 +25,15 @@ function encodings(req) {
 }
 
 // Options: { cache: true } lets the browser keep files an hour without asking (start-up figures
-// "with the files cached"). For checks and figures: { bytesPerSecond, latencyMs } sends the
-// replies as a slow link would; { fault(path) } may answer 'missing' (a 404) or 'cut' (the
-// connection dropped halfway through the body); { onSent(path, bytes, status) } counts what
-// went out.
+// "with the files cached"); { noStore: true } forbids keeping them, with no ETag (as this server
+// once did, for figures of before). For checks and figures: { bytesPerSecond, latencyMs } sends
+// the replies as one slow link would (the replies share it; each waits latencyMs first);
+// { fault(path) } may answer 'missing' (a 404) or 'cut' (the connection dropped halfway through
+// the body); { onSent(path, bytes, status) } counts what went out.
 export function serve(dir, port = 0, options = {}) {
-  const { cache = false, bytesPerSecond = 0, latencyMs = 0, fault = null, onSent = null } = options;
+  const { cache = false, noStore = false, bytesPerSecond = 0, latencyMs = 0, fault = null, onSent = null } = options;
   const root = normalize(dir);
+  let linkFreeAt = 0;  // when the shared link has sent what it was given
   const pace = (res, body) => new Promise(resolve => {
     if (!bytesPerSecond) { res.end(body); resolve(); return; }
     const chunk = Math.max(1024, Math.floor(bytesPerSecond / 20));
@@ -42,7 +44,9 @@ export function serve(dir, port = 0, options = {}) {
       at += part.length;
       if (at >= body.length) { res.end(part); resolve(); return; }
       res.write(part);
-      setTimeout(next, (part.length / bytesPerSecond) * 1000);
+      const now = Date.now();
+      linkFreeAt = Math.max(linkFreeAt, now) + (part.length / bytesPerSecond) * 1000;
+      setTimeout(next, linkFreeAt - now);
     };
     next();
   });
@@ -66,10 +70,11 @@ export function serve(dir, port = 0, options = {}) {
       if (!body) body = await readFile(file);
       const etag = `"${createHash('sha1').update(body).digest('base64url').slice(0, 20)}${encoding ? '-' + encoding : ''}"`;
       const headers = { 'content-type': types[extname(file)] || 'application/octet-stream',
-                        'cache-control': cache ? 'max-age=3600' : 'no-cache', etag,
+                        'cache-control': noStore ? 'no-store' : cache ? 'max-age=3600' : 'no-cache', etag,
                         'vary': 'Accept-Encoding', 'x-content-type-options': 'nosniff' };
+      if (noStore) delete headers.etag;
       if (encoding) headers['content-encoding'] = encoding;
-      if (req.headers['if-none-match'] === etag) {
+      if (!noStore && req.headers['if-none-match'] === etag) {
         res.writeHead(304, headers).end();
         onSent?.(path, 0, 304);
         return;
