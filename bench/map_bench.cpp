@@ -19,15 +19,11 @@ namespace bg {
 namespace {
 
 void BM_PaintThemePictures(benchmark::State& state) {
-  // Each run paints a theme not painted before (the pictures are kept once painted).
+  // Each run paints the pictures of a theme afresh (the game keeps them once painted), the
+  // themes in turn, so every repetition paints as much as the first.
+  const std::vector<std::string>& themes = MapFile::Themes();
   size_t next = 0;
-  for (auto _ : state) {
-    if (next >= MapFile::Themes().size()) {
-      state.SkipWithError("every theme is painted");
-      break;
-    }
-    MapArt::Prepare(MapFile::Themes()[next++]);
-  }
+  for (auto _ : state) MapArt::PaintAfresh(themes[next++ % themes.size()]);
 }
 BENCHMARK(BM_PaintThemePictures)->Iterations(3)->Unit(benchmark::kMillisecond);
 

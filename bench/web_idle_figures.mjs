@@ -3,8 +3,9 @@
 // the GPU process, which draws the canvas in software here. Each is taken over 20 s with
 // level 1 on screen and the tutorial closed (its first 20 s, then settled, with its music
 // playing as after a player's first touch, then with the page's sound stopped), with the pause
-// popup open, and on the map (with
-// the music, then without). Also the time from a page reload (files in the browser's cache) to
+// popup open, on the map with its start popup open, on the map (with the music, then without),
+// and on the home screen of a first start with the privacy popup over it, then once it is
+// accepted. Also the time from a page reload (files in the browser's cache) to
 // the game's first frame, and from opening the page with the server gone and the network off
 // (the files kept on the device by the game's service worker) to that frame. Targets: under
 // 2 % of a core when still, under 1 s to the first frame. Several builds are measured in one run.
@@ -152,9 +153,11 @@ async function measure(site) {
     await page.waitForFunction(() => {
       try { const s = window.bgAutomation('state'); return s.ok && s.state.scene === 'map'; } catch { return false; }
     }, null, { timeout: 60000 });
-    // The map offers the next level in a popup as it opens: closed, the map is left with
-    // nothing open.
+    // The map offers the next level in a popup as it opens: measured open, then closed, the
+    // map is left with nothing open.
     await sleep(3000);
+    const offered = (await state())?.popups.includes('Popups/StartGamePopup');
+    const offer = await cpuOver(root, page);
     for (let i = 0; i < 20; ++i) {
       const s = await state();
       if (!s || s.popups.length === 0) break;
@@ -168,7 +171,22 @@ async function measure(site) {
     await sound(false);
     await sleep(1000);
     const mapSilent = await cpuOver(root, page);
-    return { starts, offline, levelFirst, level, silent, hadSound, pause, paused, map, mapSilent, onMap, mapPopups: settled?.popups ?? [] };
+    await sound(true);
+    // The home screen: never opened before in this browser, so the privacy popup shows.
+    await page.goto(`${base}&scene=home`);
+    await page.waitForFunction(() => {
+      try { const s = window.bgAutomation('state'); return s.ok && s.state.scene === 'home'; } catch { return false; }
+    }, null, { timeout: 60000 });
+    await sleep(3000);
+    const asked = (await state())?.popups.includes('Popups/PrivacyPolicyPopup');
+    const privacy = await cpuOver(root, page);
+    await page.evaluate(() => window.bgAutomation('tapobj AgreeButton'));
+    await sleep(3000);
+    const homeSettled = await state();
+    const onHome = homeSettled?.scene === 'home' && homeSettled.popups.length === 0;
+    const home = await cpuOver(root, page);
+    return { starts, offline, levelFirst, level, silent, hadSound, pause, paused, offer, offered, map, mapSilent, onMap,
+             mapPopups: settled?.popups ?? [], privacy, asked, home, onHome };
   } finally {
     await browser.close();
     server.closeAllConnections();
@@ -185,8 +203,11 @@ for (const site of sites) {
   console.log(`  level on screen, no input: ${fig(r.level)}`);
   console.log(`  level, the sound stopped:  ${fig(r.silent, r.hadSound ? '' : ' (the page had no sound to stop)')}`);
   console.log(`  pause popup open:          ${fig(r.pause, r.paused ? '' : ' (the pause popup did not open)')}`);
+  console.log(`  map, start popup open:     ${fig(r.offer, r.offered ? '' : ' (the start popup did not open)')}`);
   console.log(`  map on screen, no input:   ${fig(r.map, r.onMap ? '' : ` (the map did not open, or a popup stayed open: ${r.mapPopups.join(', ')})`)}`);
   console.log(`  map, the sound stopped:    ${fig(r.mapSilent)}`);
+  console.log(`  privacy popup over home:   ${fig(r.privacy, r.asked ? '' : ' (the privacy popup did not open)')}`);
+  console.log(`  home on screen, no input:  ${fig(r.home, r.onHome ? '' : ' (a popup stayed open on the home screen)')}`);
   console.log(`  reload to first frame:     ${median(r.starts.map(s => s.wall))} ms (median of ${r.starts.length}, files cached; the game's own count from its start: ${median(r.starts.map(s => s.own))} ms)`);
   if (r.offline.length) {
     console.log(`  offline open, first frame: ${median(r.offline.map(s => s.wall))} ms (median of ${r.offline.length}, files from the service worker, no network; the game's own count: ${median(r.offline.map(s => s.own))} ms)`);

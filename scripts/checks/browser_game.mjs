@@ -47,17 +47,17 @@ export function gameDriver(page) {
     await page.mouse.up();
   };
   // From the page's address to level 1 ready for its first shot: the game opens on it with the
-  // tutorial the first time, which a tap closes. Returns the state then (null when the tutorial never came).
+  // tutorial, which a tap closes (a player who has seen it gets the goals only). Returns the state
+  // then (null when level 1 never became playable).
   // A tap that lands while the popup is still opening can miss its button on a busy machine:
   // tap again (a finger would) until the tutorial is gone.
   // (Without an address: on the page already loaded.)
-  // The help comes once: a later start of level 1 is ready with no popup.
   const openLevel1 = async url => {
     if (url) await load(url);
     let s = await until(st => st.popups.includes('Popups/TutorialPopup') ||
-                              (st.popups.length === 0 && st.game.canShoot));
-    if (!s || s.game.level !== 1) return null;
-    if (!s.popups.includes('Popups/TutorialPopup')) return s.game.canShoot ? s : null;
+                              (st.game && st.game.level === 1 && st.popups.length === 0 && st.game.canShoot));
+    if (!s || !s.game || s.game.level !== 1) return null;
+    if (!s.popups.includes('Popups/TutorialPopup')) return s;
     for (let attempt = 0; attempt < 4; ++attempt) {
       await tapObject('OkButton');
       s = await until(st => st.popups.length === 0 && st.game.canShoot, 5000);

@@ -16,7 +16,8 @@ declare -A allowed=(
   [play]="play economy account services level platform"
   [ui]="ui play economy account services level platform"
   [map]="map ui play economy account services level platform"
-  [app]="app map ui play economy account services level platform"
+  [app]="app editor bot map ui play economy account services level platform"
+  [editor]="editor bot ui play economy account services level platform"
   [bot]="bot play economy account services level platform"
 )
 

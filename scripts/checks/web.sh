@@ -60,3 +60,4 @@ node "$root/scripts/checks/browser_account.mjs" "$site" "$build/screenshots" "$b
 node "$root/scripts/checks/browser_shop_ads.mjs" "$site" "$build/screenshots"
 node "$root/scripts/checks/browser_crash.mjs" "$site" "$build/screenshots" "$build/tools/account_service"
 node "$root/scripts/checks/browser_shapes.mjs" "$site" "$build/screenshots"
+node "$root/scripts/checks/browser_flow.mjs" "$site" "$build/screenshots"

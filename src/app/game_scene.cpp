@@ -971,6 +971,18 @@ nlohmann::json GameReport(World& world) {
     g["endSequence"] = pb->IsPlayingEndGameSequence();
   }
   g["canShoot"] = screen->CanPlayerShoot();
+  {
+    // Whether the field's bubbles show the colour-blind symbols (the setting, as drawn).
+    bool marked = BubbleTemplates::ColourMarksShown();
+    std::vector<ColorBubble*> shown;
+    for (GameObject* root : world.roots()) root->GetComponentsInChildren(shown);
+    for (ColorBubble* b : shown) {
+      Transform& t = b->gameObject().transform();
+      auto* visual = t.childCount() > 0 ? t.GetChild(0).gameObject().GetComponent<SpriteRenderer>() : nullptr;
+      if (visual && visual->sprite.texture != BubbleTemplates::ColorSprite(b->Type).texture) marked = false;
+    }
+    g["colourMarks"] = marked;
+  }
   // The field as a finger sees it: every grid bubble's centre and radius in screen pixels
   // (top-left origin, like the channel's taps), its slot and its colour ("" for others).
   Camera* camera = Camera::main(world);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game_services.h"
+#include "editor/editor_scene.h"
 #include "level/bubble_types.h"
 #include "map/home_art.h"
 #include "map/home_motion.h"
@@ -148,6 +149,9 @@ void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
   auto& handler = promo.gameObject().AddComponent<CrossPromotionHandler>();
   BindClick(promo, handler, [](CrossPromotionHandler& h) { h.OnCrossPromotionButtonClicked(); });
   SwingOnBeat(promo.gameObject(), 0, 6, 0.25f);
+
+  AnimatedButton& editor = ui::Button(world, "EditorButton", canvas, ButtonStyle::Orange, {170, 70}, {-100, 150}, "Editor", 30, {1, 0});
+  BindClick(editor, screen, [](HomeScreen& s) { Transition::LoadLevel(s.world(), kEditorSceneName, 0.6f, Color::Black()); });
 }
 
 void Labels(World& world, Transform* canvas) {

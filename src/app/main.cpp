@@ -1,13 +1,15 @@
 // Bubble Grove. Opens the game on its home scene in a window (desktop or browser);
 // --demo opens the drawn engine demo instead, --headless runs the engine demo without a window.
 //
-//   bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]
+//   bubblegrove [--headless] [--demo] [--scene home|map|game|editor] [--level CODE] [--fps] [--map-tools]
 //               [--screenshot FILE [--after SECONDS]] [--automation]
 //               [--quit-after SECONDS] [--size WxH] [--safe-area TOP,BOTTOM] [--no-audio]
 //               [--present auto|gpu|software] [--record-test-results]
 //               [test ads: --ad-fill on|off --ad-load-error --ad-load-delay S --ad-duration S --ad-early-close]
 //               [test store: --store-unavailable --store-answer declined|canceled|unavailable|pending|unknown]
 //               [--record-replay DIR]
+//
+// --level CODE opens a shared level (its share code, as in a "?level=CODE" link) in the editor.
 //
 // A crash writes a report into the data folder's "crash_reports" folder, uploaded at the next
 // start; the hidden --crash-on-purpose crashes the game once its first scene is open, to try it.
@@ -30,6 +32,7 @@
 #include "app/game_scene.h"
 #include "app/map_scene.h"
 #include "app/scenes.h"
+#include "editor/editor_scene.h"
 #include "map/scene_utilities.h"
 #include "play/replay_recorder.h"
 #endif
@@ -75,7 +78,7 @@ int RunHeadless() {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: bubblegrove [--headless] [--demo] [--scene home|map|game] [--fps] [--map-tools]\n"
+               "usage: bubblegrove [--headless] [--demo] [--scene home|map|game|editor] [--level CODE] [--fps] [--map-tools]\n"
                "                   [--screenshot FILE [--after SECONDS]] [--automation]\n"
                "                   [--quit-after SECONDS] [--size WxH] [--safe-area TOP,BOTTOM] [--no-audio]\n"
                "                   [--present auto|gpu|software] [--record-test-results]\n"
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   bool demo = false;
   bool crashOnPurpose = false;
   std::string scene;  // the scene to open instead of the first one (checks, debugging)
+  std::string levelCode;  // a shared level to open in the editor
 #ifdef BG_HAVE_SDL
   bg::SdlOptions options;
   options.started = started;
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
     } else if (a == "--scene") {
       scene = next();
 #ifdef BG_WITH_GAME
+    } else if (a == "--level") {
+      levelCode = next();
     } else if (a == "--fps") {
       bg::SetFps::ShowCounter(true);
     } else if (a == "--map-tools") {
@@ -209,6 +215,10 @@ int main(int argc, char** argv) {
 #ifdef BG_WITH_GAME
   if (!demo) {
     bg::RegisterGameScenes(app->world());
+    if (!levelCode.empty()) {
+      bg::OpenShareCodeInEditor(levelCode);
+      if (scene.empty()) scene = bg::kEditorSceneName;
+    }
     if (scene.empty()) scene = bg::FirstSceneName();
     if (!app->world().HasScene(scene)) {
       std::fprintf(stderr, "there is no scene \"%s\"\n", scene.c_str());

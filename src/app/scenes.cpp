@@ -4,6 +4,7 @@
 #include "app/game_services.h"
 #include "app/home_scene.h"
 #include "app/map_scene.h"
+#include "editor/editor_scene.h"
 #include "platform/core/world.h"
 
 namespace bg {
@@ -14,6 +15,7 @@ void RegisterGameScenes(World& world) {
   RegisterGameScene(world, kMapSceneName);
   RegisterMapScene(world);
   RegisterHomeScene(world, kMapSceneName, kGameSceneName);
+  RegisterEditorScene(world, kHomeSceneName, kGameSceneName);
 }
 
 std::string FirstSceneName() { return kHomeSceneName; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <coroutine>
+#include <exception>
 #include <set>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "level/bubble.h"
 #include "level/game_configuration.h"
 #include "level/level.h"
+#include "level/level_format.h"
 #include "level/level_goal.h"
 #include "level/level_info.h"
 #include "level/level_utils.h"
@@ -111,6 +114,22 @@ void CheckInvariants(const PlayScene& scene, int shot, std::vector<std::string>&
     }
   }
   if (scene.bubbles->NumBubblesLeft < 0) fail("shots left is negative");
+  // The waiting bubbles at rest deal only colours the grid holds (while it holds any).
+  std::set<ColorBubbleType> colours;
+  for (const auto& row : level->Tiles) {
+    for (const Bubble* b : row) {
+      if (const ColorBubble* c = b ? b->AsColor() : nullptr) colours.insert(c->Type);
+    }
+  }
+  const PlayerBubbles& queue = *scene.bubbles;
+  if (!colours.empty() && !queue.IsSwapping() && !queue.IsPlayingEndGameSequence()) {
+    for (const Bubble* b : {queue.PrimaryBubble(), queue.IsSpawning() ? nullptr : queue.SecondaryBubble()}) {
+      const ColorBubble* c = b ? b->AsColor() : nullptr;
+      if (c && !colours.count(c->Type)) {
+        fail(std::string("a waiting bubble is ") + std::string(ToString(c->Type)) + ", a colour gone from the grid");
+      }
+    }
+  }
   size_t orphans = scene.world->routines().OrphanCount();
   if (orphans > 0) fail(std::to_string(orphans) + " routines run on destroyed objects");
   // Tweens end with their object; between shots only a few run (fades, score numbers, falls).
@@ -223,17 +242,48 @@ Vec2 LevelBot::AimPoint(const PlayScene& scene, float angleDegrees, Vec2* direct
 
 // ------------------------------------------------------------------------------- playing
 
-BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
-  BotRun run;
-  run.level = levelNumber;
-  run.seed = seed;
+namespace {
 
+// The game as a coroutine: it stops at the top of every turn (a shot, a swap or the orb), and
+// the BotGame that owns it runs it on, with the bot's own store and log in place meanwhile.
+struct BotTask {
+  struct promise_type {
+    BotTask get_return_object() { return BotTask{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    std::suspend_always yield_value(int) noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+    std::exception_ptr error;
+  };
+  std::coroutine_handle<promise_type> handle;
+};
+
+}  // namespace
+
+struct BotGame::State {
+  LevelBot::Options options;
   MemoryPreferences prefs;
-  PreferencesStore* previousStore = &Preferences::Store();
-  Preferences::SetStore(&prefs);
+  // The errors logged while the level is played (a run with one is a failure).
+  std::vector<std::string> errors;
+  bool capturing = false;
+  World* world = nullptr;  // the game's world once it is made
+  std::coroutine_handle<BotTask::promise_type> task;
+  ~State() {
+    if (task) task.destroy();
+  }
+};
+
+namespace {
+
+BotTask PlayGame(BotGame::State& state, BotRun& run) {
+  const LevelBot::Options& options = state.options;
+  const int levelNumber = run.level;
+  const uint64_t seed = run.seed;
   {
     HeadlessApp app(options.frameSeconds);
     World& world = app.world();
+    state.world = &world;
     world.random.Seed(seed);
     // Shots in flight are moved once per physics step; a frame holds one step or more.
     // The tuning record is read once for all runs of the process.
@@ -245,11 +295,20 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
     auto& recorder = scene.field->gameObject().AddComponent<ReplayRecorder>();
     recorder.FixedSeed = seed;
     recorder.Attach(*scene.field, *scene.bubbles, *scene.logic);
+    if (!options.levelText.empty()) {
+      // A level of the editor: read from its text, and its win goes nowhere.
+      const std::string text = options.levelText;
+      scene.field->LevelSource = [text](int) {
+        std::string error;
+        std::unique_ptr<LevelInfo> info = ParseLevel(text, "the rated level", 0, error);
+        if (!info) Log::Error("bot: " + error);
+        return info;
+      };
+      scene.field->RecordsProgress = false;
+    }
 
-    std::vector<std::string> errors;
-    Log::Sink previousSink = Log::SetSink([&errors](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error && line.find("Popups/") == std::string_view::npos && line.find("popup") == std::string_view::npos) errors.emplace_back(line);
-    });
+    std::vector<std::string>& errors = state.errors;
+    state.capturing = true;
 
     auto fail = [&run](const std::string& what) {
       if (std::find(run.failures.begin(), run.failures.end(), what) == run.failures.end()) run.failures.push_back(what);
@@ -275,11 +334,12 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
       Random hand(seed * 7919u + 17u);  // the player's hand, apart from the game's randomness
       int shots = 0;
       while (!decided() && run.failures.empty() && shots < maxShots) {
+        co_yield 0;
         Bubble* current = queue.CurrentBubble();
         if (!current) break;
         const LevelInfo& info = *logic.GetLevelInfo();
         std::vector<bot::GoalNeed> needs = bot::Needs(info, logic.GameState);
-        ShotTracer::Field field = CaptureField(scene);
+        ShotTracer::Field field = LevelBot::CaptureField(scene);
         bot::Model model = bot::Capture(*logic.GetLevel(), logic.GetLeaves());
 
         bot::Choice here = BestShot(scene, field, model, needs, ColourOf(current), false, aims);
@@ -320,11 +380,11 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
         }
         if (!here.valid) {
           // Nothing traced lands anywhere (should not happen): shoot straight up.
-          here.screen = AimPoint(scene, 90.f);
+          here.screen = LevelBot::AimPoint(scene, 90.f);
         } else if (options.aimErrorDegrees > 0) {
           const float maxAngle = scene.shooter->MaxAngle + 0.1f;
           float a = here.angle + hand.Range(-options.aimErrorDegrees, options.aimErrorDegrees);
-          here.screen = AimPoint(scene, std::clamp(a, maxAngle, 180.f - maxAngle));
+          here.screen = LevelBot::AimPoint(scene, std::clamp(a, maxAngle, 180.f - maxAngle));
         }
 
         if (Bubble* last = queue.LastShotBubble.get(); last && last->IsShooting()) {
@@ -383,11 +443,58 @@ BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
       }
     }
     for (const std::string& e : errors) fail("logged: " + e);
-    Log::SetSink(std::move(previousSink));
+    state.capturing = false;
     if (options.record) run.replay = recorder.replay();
   }
+  state.world = nullptr;
+}
+
+}  // namespace
+
+BotGame::BotGame(int level, uint64_t seed, const LevelBot::Options& options) : state_(std::make_unique<State>()) {
+  state_->options = options;
+  run_.level = level;
+  run_.seed = seed;
+  state_->task = PlayGame(*state_, run_).handle;
+}
+
+BotGame::~BotGame() = default;
+
+bool BotGame::Step() {
+  if (done_) return false;
+  State& st = *state_;
+  PreferencesStore* previousStore = &Preferences::Store();
+  Preferences::SetStore(&st.prefs);
+  // The bot's world is the current one only while it plays (a caller may have a world of its own).
+  World* previousWorld = World::Current();
+  if (st.world) World::SetCurrent(st.world);
+  Log::Sink previousSink;
+  previousSink = Log::SetSink([&st, &previousSink](LogLevel level, std::string_view line) {
+    if (!st.capturing) {
+      if (previousSink) previousSink(level, line);
+      return;
+    }
+    if (level == LogLevel::Error && line.find("Popups/") == std::string_view::npos && line.find("popup") == std::string_view::npos) st.errors.emplace_back(line);
+  });
+  st.task.resume();
+  Log::SetSink(std::move(previousSink));
+  World::SetCurrent(previousWorld);
   Preferences::SetStore(previousStore);
-  return run;
+  if (st.task.done()) {
+    done_ = true;
+    std::exception_ptr error = st.task.promise().error;
+    st.task.destroy();
+    st.task = nullptr;
+    if (error) std::rethrow_exception(error);
+  }
+  return !done_;
+}
+
+BotRun LevelBot::Play(int levelNumber, uint64_t seed, const Options& options) {
+  BotGame game(levelNumber, seed, options);
+  while (game.Step()) {
+  }
+  return game.Run();
 }
 
 }  // namespace bg

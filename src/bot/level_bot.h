@@ -7,6 +7,7 @@
 // After every shot it checks the play loop's invariants and records every one that breaks.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ class LevelBot {
     bool playerHabits = false;
     // Records the attempt as a replay (BotRun::replay).
     bool record = false;
+    // The text of a level file to play instead of the shipped level (a level of the editor);
+    // its win is recorded nowhere.
+    std::string levelText;
 
     // The player levels are tuned for: a hand about 3 degrees off, a player's habits.
     static Options Player(float aimErrorDegrees = 3.f) {
@@ -93,6 +97,30 @@ class LevelBot {
   // A screen point that aims along `angleDegrees` (measured from the right, counter-clockwise),
   // inside the screen, and the exact direction the shooter will take from it.
   static Vec2 AimPoint(const PlayScene& scene, float angleDegrees, Vec2* direction = nullptr);
+};
+
+// One game of the bot played a turn at a time, so that a caller can spread games over its own
+// frames (the editor rates a level without holding up the screen): each Step plays on to the
+// next turn (a shot, a swap or the orb) or the end. The bot's own preference store and log are
+// in place only while a step runs. LevelBot::Play is the same game played through at once.
+class BotGame {
+ public:
+  BotGame(int level, uint64_t seed, const LevelBot::Options& options);
+  ~BotGame();
+  BotGame(const BotGame&) = delete;
+  BotGame& operator=(const BotGame&) = delete;
+
+  // False once the game is over; Run() is then its result.
+  bool Step();
+  bool Done() const { return done_; }
+  const BotRun& Run() const { return run_; }
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  BotRun run_;
+  bool done_ = false;
 };
 
 }  // namespace bg

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "account/data_manager.h"
+#include "account/record_limits.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
 #include "services/analytics_manager.h"
@@ -253,7 +255,25 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
   }
   PreferenceBatch batch;
   journal.AddCredited({purchase.token, purchase.productId}, batch);
-  if (!CoinsSystem->Credit(item->NumCoins, std::move(batch))) {
+  // A pack with boosters (the special offer) adds them in the same write as its coins.
+  std::function<void(PlayerData&)> addBoosters;
+  if (item->Boosters > 0) {
+    addBoosters = [n = item->Boosters](PlayerData& record) {
+      if (record.boosterList.size() < static_cast<size_t>(kNumPurchasableBoosterBubbleTypes)) {
+        record.boosterList.resize(static_cast<size_t>(kNumPurchasableBoosterBubbleTypes), 0);
+      }
+      for (size_t i = 0; i < static_cast<size_t>(kNumPurchasableBoosterBubbleTypes); ++i) {
+        record.boosterList[i] =
+            static_cast<int>(std::clamp<long long>(static_cast<long long>(record.boosterList[i]) + n, 0, kMaxBoosterStock));
+      }
+    };
+    if (!DataManager::Instance) {
+      Log::Error("purchases: a pack with boosters and no player record; it is credited at the next start");
+      ShopMessage.Emit(std::string(kCoinsLaterText));
+      return;
+    }
+  }
+  if (!CoinsSystem->Credit(item->NumCoins, std::move(batch), addBoosters)) {
     // Not completed: the store delivers it again at the next start.
     Log::Error("purchases: the coins of a purchase could not be stored; it is credited at the next start");
     ShopMessage.Emit(std::string(kCoinsLaterText));
@@ -262,7 +282,9 @@ void PurchaseManager::ProcessPurchase(const StorePurchase& purchase) {
   StepReached.Emit(Step::Credited, purchase);
   ReportSale(purchase.productId, "");
   Log::Info("purchases: " + std::to_string(item->NumCoins) + " coins credited for " + purchase.productId);
-  ShopMessage.Emit("You purchased " + std::to_string(item->NumCoins) + " coins!");
+  ShopMessage.Emit(item->Boosters > 0 ? "You purchased " + std::to_string(item->NumCoins) + " coins and " +
+                                             std::to_string(item->Boosters) + " of every booster!"
+                                       : "You purchased " + std::to_string(item->NumCoins) + " coins!");
   Complete(purchase);
 }
 

@@ -42,7 +42,7 @@ bool ReadIapItem(const Json& v, const std::string& field, std::string_view file,
   for (auto it = v.begin(); it != v.end(); ++it) {
     const std::string& k = it.key();
     if (k != "storeId" && k != "numCoins" && k != "discount" && k != "mostPopular" && k != "bestValue" &&
-        k != "coinIcon") {
+        k != "coinIcon" && k != "boosters" && k != "offer") {
       return Fail(error, file, field + "." + k, "unknown field");
     }
   }
@@ -57,7 +57,13 @@ bool ReadIapItem(const Json& v, const std::string& field, std::string_view file,
     if (!d) return Fail(error, file, field + ".discount", "must be a whole number");
     item.Discount = *d;
   }
-  for (auto [key, member] : {std::pair{"mostPopular", &IapItem::MostPopular}, std::pair{"bestValue", &IapItem::BestValue}}) {
+  if (v.contains("boosters")) {
+    auto n = JsonIntIn(v, "boosters", 0, 99);
+    if (!n) return Fail(error, file, field + ".boosters", "must be a whole number from 0 to 99");
+    item.Boosters = *n;
+  }
+  for (auto [key, member] : {std::pair{"mostPopular", &IapItem::MostPopular}, std::pair{"bestValue", &IapItem::BestValue},
+                             std::pair{"offer", &IapItem::Offer}}) {
     if (!v.contains(key)) continue;
     auto b = JsonBool(v, key);
     if (!b) return Fail(error, file, field + "." + key, "must be true or false");

@@ -19,6 +19,8 @@ struct IapItem {
   bool MostPopular = false;
   bool BestValue = false;
   bg::CoinIcon CoinIcon = bg::CoinIcon::VerySmall;
+  int Boosters = 0;    // of every booster kind, credited with the coins (0 to 99)
+  bool Offer = false;  // the map's special offer: bought from its own popup, not a shop row
 };
 
 struct GameConfiguration {

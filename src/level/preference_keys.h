@@ -81,6 +81,11 @@ inline constexpr std::string_view BubbleCardsSeen = "bubble_cards_seen";
 // The first-time help a player has seen (level 1's tutorial, each booster's introduction), a bit each.
 inline constexpr std::string_view HelpSeen = "help_seen";
 
+// The levels made in the editor: the list (names, finished or draft) and each level's file text
+// under its name.
+inline constexpr std::string_view EditorLevels = "editor_levels";
+inline constexpr std::string_view EditorLevelPrefix = "editor_level:";
+
 // Settings.
 inline constexpr std::string_view SoundEnabled = "sound_enabled";
 inline constexpr std::string_view MusicEnabled = "music_enabled";
@@ -94,6 +99,7 @@ inline std::string LevelScoreKey(int level) { return std::string(LevelScorePrefi
 inline std::string AvailableColorKey(int position) {
   return std::string(AvailableColorsPrefix) + std::to_string(position);
 }
+inline std::string EditorLevelKey(std::string_view name) { return std::string(EditorLevelPrefix) + std::string(name); }
 inline std::string ChestCollectedKey(int level) { return std::to_string(level); }
 
 }  // namespace bg::PreferenceKeys

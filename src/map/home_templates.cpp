@@ -120,8 +120,13 @@ GameObject& BuildOffer(World& world, Transform* parent) {
   strike.transform().localRotation = 8;
   GameObject& tag = ui::Node(world, "PriceTag", b, {0.5f, 0.5f}, {150, 64}, {50, -150});
   ui::AddImage(tag, HomeArt::PriceTag());
-  ui::Label(world, "Price", &tag.transform(), "$3.99", {110, 50}, {10, 2}, ui::TitleText(30));
+  popup.priceText = Ref<Text>(ui::Label(world, "Price", &tag.transform(), "$3.99", {110, 50}, {10, 2}, ui::TitleText(30)));
+  popup.priceTag = ObjRef(tag);
   AnimatedButton& buy = ui::Button(world, "BuyButton", b, ButtonStyle::Green, {280, 88}, {0, -245}, "Buy Now", 38);
+  popup.buyButton = ObjRef(buy.gameObject());
+  // Where the store does not sell the offer.
+  popup.unavailableNote = ObjRef(
+      ui::Label(world, "Unavailable", b, "Not available right now.", {420, 60}, {0, -235}, ui::DarkText(30)).gameObject());
   PulseOnBeat(buy.gameObject(), 1.05f, 1.0f);
   BindClick(buy, popup, [](OfferPopup& p) { p.OnBuyButtonClicked(); });
   BindClick(ui::CloseButton(world, body), popup, [](OfferPopup& p) { p.Close(); });

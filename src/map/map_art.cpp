@@ -469,23 +469,29 @@ const Sprite& MapArt::Ground(const std::string& theme) {
   return Cached("ground/" + theme, [&] { return PaintGround(theme); });
 }
 
+namespace {
+
+Sprite PaintPathStone(const std::string& theme) {
+  const Palette pal = PaletteOf(theme);
+  Painter p(26, 20);
+  const float w = static_cast<float>(p.w()), h = static_cast<float>(p.h());
+  auto oval = [=](float x, float y, float dy, float k) {
+    return std::hypot((x - w / 2) / (w * 0.44f * k), (y - h * (0.46f + dy)) / (h * 0.38f * k)) - 1;
+  };
+  p.Fill([=](float x, float y) { return oval(x, y, 0.1f, 1.05f); },
+         [=](float, float, float d) { return Color{0.1f, 0.05f, 0, 0.35f * Clamp01(-d * 4)}; });
+  p.Fill([=](float x, float y) { return oval(x, y, 0, 1); },
+         [=](float, float y, float d) {
+           Color c = Mix(Tint(pal.stone, 0.45f), Shade(pal.stone, 0.82f), y / h);
+           return Mix(c, Shade(pal.stone, 0.6f), Smoothstep(-0.12f, 0.f, d));
+         });
+  return Sprite::FromTexture(p.texture(), 1);
+}
+
+}  // namespace
+
 const Sprite& MapArt::PathStone(const std::string& theme) {
-  return Cached("stone/" + theme, [&] {
-    const Palette pal = PaletteOf(theme);
-    Painter p(26, 20);
-    const float w = static_cast<float>(p.w()), h = static_cast<float>(p.h());
-    auto oval = [=](float x, float y, float dy, float k) {
-      return std::hypot((x - w / 2) / (w * 0.44f * k), (y - h * (0.46f + dy)) / (h * 0.38f * k)) - 1;
-    };
-    p.Fill([=](float x, float y) { return oval(x, y, 0.1f, 1.05f); },
-           [=](float, float, float d) { return Color{0.1f, 0.05f, 0, 0.35f * Clamp01(-d * 4)}; });
-    p.Fill([=](float x, float y) { return oval(x, y, 0, 1); },
-           [=](float, float y, float d) {
-             Color c = Mix(Tint(pal.stone, 0.45f), Shade(pal.stone, 0.82f), y / h);
-             return Mix(c, Shade(pal.stone, 0.6f), Smoothstep(-0.12f, 0.f, d));
-           });
-    return Sprite::FromTexture(p.texture(), 1);
-  });
+  return Cached("stone/" + theme, [&] { return PaintPathStone(theme); });
 }
 
 const Sprite& MapArt::LevelButton(MapButtonArt art) {
@@ -532,6 +538,12 @@ void MapArt::Prepare(const std::string& theme) {
   Ground(theme);
   PathStone(theme);
   for (int v = 0; v < kDecorations; ++v) Decoration(theme, v);
+}
+
+void MapArt::PaintAfresh(const std::string& theme) {
+  PaintGround(theme);
+  PaintPathStone(theme);
+  for (int v = 0; v < kDecorations; ++v) PaintDecoration(theme, v);
 }
 
 }  // namespace bg

@@ -30,6 +30,8 @@ class MapArt {
   static const Sprite& Icon(MapIcon icon);  // 64 across
   // Paints every picture of a theme now (so the first page shown does not wait for them).
   static void Prepare(const std::string& theme);
+  // Paints them again and keeps nothing: what Prepare costs the first time (benchmarks).
+  static void PaintAfresh(const std::string& theme);
 };
 
 }  // namespace bg

@@ -3,12 +3,15 @@
 #include <utility>
 
 #include "economy/reward_system.h"
+#include "economy/store_services.h"
 #include "level/preference_keys.h"
 #include "map/analytics_hook.h"
 #include "map/links.h"
 #include "platform/core/app_services.h"
 #include "platform/core/log.h"
 #include "platform/storage/preferences.h"
+#include "ui/alert_popup.h"
+#include "ui/base_screen.h"
 
 namespace bg {
 
@@ -82,6 +85,50 @@ void PrivacyPolicyPopup::OnAgreeButtonClicked() {
 void PrivacyPolicyPopup::OnPrivacyPolicy() {
   if (hasActed()) return;
   AppServices::OpenURL(Links().privacyPolicy);
+}
+
+// --- special offer
+
+const IapItem* OfferPopup::Item() const {
+  for (const IapItem& item : ConfigOrShared(GameConfig).IapItems) {
+    if (item.Offer) return &item;
+  }
+  return nullptr;
+}
+
+bool OfferPopup::IsOnSale() const {
+  const IapItem* item = Item();
+  PurchaseService* store = PurchaseService::Instance();
+  return item && store && store->HasController() && store->LocalizedPrice(item->StoreId);
+}
+
+void OfferPopup::Start() {
+  Popup::Start();
+  const bool onSale = IsOnSale();
+  for (const ObjRef* o : {&buyButton, &priceTag}) {
+    if (GameObject* g = o->get()) g->SetActive(onSale);
+  }
+  if (GameObject* note = unavailableNote.get()) note->SetActive(!onSale);
+  if (!onSale) return;
+  if (auto price = PurchaseService::Instance()->LocalizedPrice(Item()->StoreId)) {
+    if (Text* t = priceText.get()) t->text = *price;
+  }
+  outcome_ = PurchaseService::Instance()->ShopMessage.Connect([this](const std::string& text) {
+    if (!waiting_) return;  // another purchase's end
+    waiting_ = false;
+    BaseScreen* screen = ParentScreen.get();
+    if (!text.empty() && screen) {
+      screen->OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
+    }
+  });
+}
+
+void OfferPopup::OnDestroy() { outcome_.Disconnect(); }
+
+void OfferPopup::OnBuyButtonClicked() {
+  if (waiting_ || isClosing() || !IsOnSale()) return;
+  waiting_ = true;
+  PurchaseService::Instance()->InitiatePurchase(Item()->StoreId);
 }
 
 }  // namespace bg

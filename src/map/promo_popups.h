@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "level/game_configuration.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/graphic.h"
@@ -49,10 +50,28 @@ class PrivacyPolicyPopup : public Popup {
   void Awake() override;
 };
 
-// "Popups/OfferPopup": a special offer whose buy button does nothing yet.
+// "Popups/OfferPopup": the special offer, bought through the store like a coin pack (the pack
+// of the tuning record marked "offer": coins and boosters credited once, in one write). Where
+// the store has no such product, the popup says so and offers nothing to buy.
 class OfferPopup : public Popup {
  public:
-  void OnBuyButtonClicked() {}
+  const GameConfiguration* GameConfig = nullptr;  // the shared record when empty
+  Ref<Text> priceText;
+  ObjRef buyButton, priceTag, unavailableNote;
+
+  void OnBuyButtonClicked();
+  // The offer's pack, or null when the tuning record has none.
+  const IapItem* Item() const;
+  // Whether the store sells it (its catalogue has the product).
+  bool IsOnSale() const;
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  Connection outcome_;
+  bool waiting_ = false;  // a purchase is with the store
 };
 
 // No behaviour.

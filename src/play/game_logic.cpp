@@ -36,7 +36,6 @@ constexpr float WaveStep = 0.05f;
 constexpr float ExplodeToDestroy = 0.03f;
 constexpr float PraiseDelay = 1.0f;
 constexpr int PraiseMinimum = 6;
-constexpr int MaxRings = 20;
 
 bool IsIceCovered(const Bubble& b) {
   const ColorBubble* c = b.AsColor();
@@ -324,8 +323,7 @@ void GameLogic::DestroyTiles(BubbleList bubbles, bool fall, bool transformVoids)
   UpdateAvailableColors();
 }
 
-BubbleList GameLogic::SimulatedRingExplodeBubbles(const Level& level, Bubble* centre,
-                                                  BubbleList bubbles) {
+BubbleList GameLogic::SimulatedRingExplodeBubbles(const Level& level, Bubble* centre, BubbleList bubbles) {
   BubbleList ordered;
   if (bubbles.empty()) return ordered;
   if (!centre) {
@@ -334,37 +332,43 @@ BubbleList GameLogic::SimulatedRingExplodeBubbles(const Level& level, Bubble* ce
   }
   std::unordered_set<const Bubble*> remaining(bubbles.begin(), bubbles.end());
   ordered.reserve(remaining.size());
-  for (int radius = 0; radius < MaxRings && !remaining.empty(); ++radius) {
+  // Every slot of the grid is within (rows + columns) rings of any other: a group reaches no
+  // further, however tall the level.
+  const int farthest = std::max(0, level.Rows) + std::max(0, level.Columns);
+  for (int radius = 0; radius <= farthest && !remaining.empty(); ++radius) {
     for (Bubble* b : LevelUtils::GetRing(level, *centre, radius)) {
       if (remaining.erase(b) > 0) ordered.push_back(b);
     }
   }
   if (!remaining.empty()) {
-    Log::Error("This should never happen. Aborting loop.");
-    Log::Error(std::to_string(remaining.size()));
+    // Bubbles of the set that no ring holds (not in the grid where the set says): they still
+    // pop, after the last ring, and the log names them.
+    Log::Error("This should never happen: " + std::to_string(remaining.size()) +
+               " bubbles of a wave are in no ring around the shot");
     for (Bubble* b : bubbles) {
-      if (remaining.count(b)) {
-        Log::Error(b ? b->gameObject().name() + " (" + std::to_string(b->Row) + ", " +
-                           std::to_string(b->Column) + ")"
-                     : std::string("null"));
-      }
+      if (remaining.erase(b) == 0) continue;
+      Log::Error(b ? b->gameObject().name() + " (" + std::to_string(b->Row) + ", " + std::to_string(b->Column) + ")"
+                   : std::string("null"));
+      if (b) ordered.push_back(b);
     }
   }
   return ordered;
 }
 
 void GameLogic::RingExplodeBubbles(const BubbleList& ordered, bool transformVoids) {
-  const int count = static_cast<int>(ordered.size());
-  for (int i = 0; i < count; ++i) {
-    Bubble* b = ordered[static_cast<size_t>(i)];
+  const size_t count = ordered.size();
+  if (count == 0) return;
+  // The wave ends (the floating groups drop) once its last bubble is done.
+  auto left = std::make_shared<size_t>(count);
+  for (size_t i = 0; i < count; ++i) {
+    Bubble* b = ordered[i];
     WaveEntry entry{Ref<Bubble>(b), b->Row, b->Column, HoldsSlot(*b)};
     ++pendingWaveEntries_;
-    StartRoutine(ExplodeInWave(std::move(entry), static_cast<double>(i) * WaveStep, i == count - 1,
-                               transformVoids, level_.get()));
+    StartRoutine(ExplodeInWave(std::move(entry), static_cast<double>(i) * WaveStep, left, transformVoids, level_.get()));
   }
 }
 
-Routine GameLogic::ExplodeInWave(WaveEntry entry, double delay, bool last, bool transformVoids,
+Routine GameLogic::ExplodeInWave(WaveEntry entry, double delay, std::shared_ptr<size_t> left, bool transformVoids,
                                  const Level* forLevel) {
   if (delay > 0) co_await Wait(delay);
   if (!IsStillLevel(forLevel)) {
@@ -392,7 +396,7 @@ Routine GameLogic::ExplodeInWave(WaveEntry entry, double delay, bool last, bool 
     if (Bubble* again = entry.bubble.get()) DestroyBubble(again, transformVoids);
   }
   --pendingWaveEntries_;
-  if (last) EndOfWave();
+  if (--*left == 0) EndOfWave();
 }
 
 void GameLogic::EndOfWave() {
@@ -574,7 +578,8 @@ void GameLogic::CheckGoals() {
   // popup's delay keeps it.
   const int score = GameState.Score;
   const int stars = levelInfo_->StarsForWin(score);
-  if (DataManager* data = DataManager::Instance) data->RecordLevelWon(levelInfo_->Number, score, stars);
+  const bool records = !playField || playField->RecordsProgress;
+  if (DataManager* data = DataManager::Instance; data && records) data->RecordLevelWon(levelInfo_->Number, score, stars);
   const bool endSequence = pb && pb->NumBubblesLeft >= 2;
   if (endSequence) {
     if (auto* results = TestResultDataManager::Instance) results->UsedBubbles(100 - pb->NumBubblesLeft);
@@ -586,7 +591,7 @@ void GameLogic::CheckGoals() {
 void GameLogic::OnEndOfGameSequenceFinished() {
   if (!GameWon || !levelInfo_) return;
   const int score = GameState.Score;
-  if (DataManager* data = DataManager::Instance) {
+  if (DataManager* data = DataManager::Instance; data && (!playField || playField->RecordsProgress)) {
     data->RecordLevelScore(levelInfo_->Number, score, levelInfo_->StarsForWin(score));
   }
   if (playField) playField->EndSequenceFinished.Emit();

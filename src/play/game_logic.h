@@ -100,10 +100,9 @@ class GameLogic final : public IGameLogic {
   float TileWidth() const { return tileWidth_; }
   float TileHeight() const { return tileHeight_; }
 
-  // The explosion order of a set: ring by ring around `centre` (radius 0 to 19), each ring in
-  // its own order; bubbles not met within 20 rings are logged and left out.
-  static BubbleList SimulatedRingExplodeBubbles(const Level& level, Bubble* centre,
-                                                BubbleList bubbles);
+  // The explosion order of a set: ring by ring around `centre`, each ring in its own order, as
+  // far as the set reaches. A bubble no ring holds is logged and comes last.
+  static BubbleList SimulatedRingExplodeBubbles(const Level& level, Bubble* centre, BubbleList bubbles);
 
   // --- state for tools and tests
   // Something of the last shot is still to happen: a slide, a wave, a drop or a void chain.
@@ -129,8 +128,9 @@ class GameLogic final : public IGameLogic {
     bool heldSlot = false;  // held (row, column) when the wave was ordered
   };
 
+  // The wave: the bubble at place i of the order pops i x 0.05 s after the first.
   void RingExplodeBubbles(const BubbleList& ordered, bool transformVoids);
-  Routine ExplodeInWave(WaveEntry entry, double delay, bool last, bool transformVoids,
+  Routine ExplodeInWave(WaveEntry entry, double delay, std::shared_ptr<size_t> left, bool transformVoids,
                         const Level* forLevel);
   void EndOfWave();
   Routine RemoveFloatingBubblesRoutine(const Level* forLevel);

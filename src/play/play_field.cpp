@@ -73,7 +73,7 @@ void PlayField::ResetObjectPools() {
 // --- building
 
 bool PlayField::LoadLevel(int levelNum) {
-  std::unique_ptr<LevelInfo> info = FileUtils::LoadLevel(levelNum);
+  std::unique_ptr<LevelInfo> info = LevelSource ? LevelSource(levelNum) : FileUtils::LoadLevel(levelNum);
   if (!info) {
     Log::Error("play field: level " + std::to_string(levelNum) + " is missing; no level to play");
     levelInfo_.reset();

@@ -67,6 +67,12 @@ class PlayField final : public Component {
   // True while something drawn over the field (a popup) takes the player's touches. Set by
   // whoever shows the field; a bare field is never covered.
   std::function<bool()> IsCovered;
+  // Where level definitions come from: the shipped level files when empty, else this (a level
+  // tried or rated in the editor, given by its number).
+  std::function<std::unique_ptr<LevelInfo>(int levelNum)> LevelSource;
+  // False for a level played for practice (tried or rated in the editor): its win is recorded
+  // nowhere.
+  bool RecordsProgress = true;
 
   // --- verdicts (see the top of the file)
   Signal<const LevelWon&> Won;

@@ -95,6 +95,33 @@ Bubble* PlayerBubbles::NewColourBubbleAt(Vec3 position) {
   return b;
 }
 
+void PlayerBubbles::Update() {
+  // Only a bubble waiting at rest: one on its way is checked when it arrives.
+  const bool primaryAtRest = !primaryShot_ && !swappingBubbles_ && !dealing_ && !isPlayingEndGameSequence_;
+  const bool secondaryAtRest = !spawningNextBubbles_ && !swappingBubbles_ && !isPlayingEndGameSequence_;
+  if (!primaryAtRest && !secondaryAtRest) return;
+  const Level* level = GameLogic ? GameLogic->GetLevel() : nullptr;
+  if (!level) return;
+  bool inGrid[kNumColorBubbleTypes] = {};
+  bool any = false;
+  for (const auto& row : level->Tiles) {
+    for (const Bubble* b : row) {
+      const ColorBubble* c = b ? b->AsColor() : nullptr;
+      const int i = c ? ToIndex(c->Type) : -1;
+      if (i >= 0 && i < kNumColorBubbleTypes) inGrid[i] = any = true;
+    }
+  }
+  if (!any) return;  // an empty grid has no colours to follow
+  auto stale = [&](const Bubble* b) {
+    const ColorBubble* c = b ? b->AsColor() : nullptr;
+    const int i = c ? ToIndex(c->Type) : -1;
+    return i >= 0 && i < kNumColorBubbleTypes && !inGrid[i];
+  };
+  if ((primaryAtRest && stale(primaryBubble_.get())) || (secondaryAtRest && stale(secondaryBubble_.get()))) {
+    GameLogic->UpdateAvailableColors();
+  }
+}
+
 void PlayerBubbles::CreatePrimaryBubble() {
   PutBack(primaryBubble_);
   primaryBubble_ = NewColourBubbleAt(PrimaryPivotPosition());

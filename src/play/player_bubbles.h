@@ -111,6 +111,9 @@ class PlayerBubbles final : public Component {
 
  protected:
   void Start() override;
+  // The waiting bubbles follow the grid's colours whenever they change, whatever changed them
+  // (a pop, a fall, a void turning, a bomb, a bubble leaving after its animation).
+  void Update() override;
 
  private:
   Routine InitialRoutine();

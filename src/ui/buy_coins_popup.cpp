@@ -66,6 +66,7 @@ void BuyCoinsPopup::Start() {
   GameObject* list = purchasableItems.get();
   if (!list || !purchasableItemTemplate) return;
   for (const IapItem& item : ConfigOrShared(GameConfig).IapItems) {
+    if (item.Offer) continue;  // sold from its own popup
     PurchasableItem& row = purchasableItemTemplate(world(), &list->transform());
     row.Fill(item);
     row.owner = Ref<BuyCoinsPopup>(this);

@@ -85,7 +85,9 @@ GameObject& BuildBuyCoinsPopup(World& world, Transform* parent) {
   crt.anchorMin = {0, 1};
   crt.anchorMax = {1, 1};
   crt.pivot = {0.5f, 1};
-  const size_t rows = std::max<size_t>(1, ConfigOrShared(popup.GameConfig).IapItems.size());
+  const auto& items = ConfigOrShared(popup.GameConfig).IapItems;
+  const size_t rows =
+      std::max<size_t>(1, static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const IapItem& i) { return !i.Offer; })));
   crt.sizeDelta = {0, 16 + static_cast<float>(rows) * (kRowSize.y + 10)};
   scroll.content = Ref<RectTransform>(crt);
   popup.purchasableItems = ObjRef(content);

@@ -1,6 +1,7 @@
 #include "ui/game_screen.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "account/cloud_save.h"
@@ -12,6 +13,7 @@
 #include "level/file_utils.h"
 #include "level/gameplay_constants.h"
 #include "level/level_checker.h"
+#include "level/level_format.h"
 #include "level/level_goal.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
@@ -32,6 +34,7 @@
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
 #include "ui/sound_player.h"
+#include "ui/transition.h"
 
 namespace bg {
 
@@ -68,6 +71,7 @@ void GameScreen::Start() {
   ConnectAds();
   if (!RunsSceneStart) return;
   Wired(FreeLivesChecker, "GameScreen.FreeLivesChecker");
+  if (StartPractice()) return;
   int level = Preferences::GetInt(PK::LastSelectedLevel, 0);
   if (OpensPlayersNextLevel) {
     int next = DataManager::Instance ? DataManager::Instance->GetNextLevel() : 1;
@@ -89,6 +93,54 @@ void GameScreen::Start() {
   }
   startBoosters_ = chosen;
   if (AdManager* ads = AdManager::Instance()) ads->LoadInterstititalAd();
+}
+
+namespace {
+
+struct PracticeRequest {
+  std::string levelText, returnScene;
+};
+
+std::optional<PracticeRequest>& PendingPractice() {
+  static std::optional<PracticeRequest> request;
+  return request;
+}
+
+}  // namespace
+
+void GameScreen::RequestPractice(std::string levelText, std::string returnScene) {
+  PendingPractice() = PracticeRequest{std::move(levelText), std::move(returnScene)};
+}
+
+bool GameScreen::StartPractice() {
+  std::optional<PracticeRequest> request = std::move(PendingPractice());
+  PendingPractice().reset();
+  if (!request) return false;
+  practice_ = true;
+  practiceReturn_ = request->returnScene;
+  const std::string text = request->levelText;
+  Field->LevelSource = [text](int) {
+    std::string error;
+    std::unique_ptr<LevelInfo> info = ParseLevel(text, "the tried level", 0, error);
+    if (!info) Log::Error("game screen: " + error);
+    return info;
+  };
+  Field->RecordsProgress = false;
+  if (!PlayLevel(1, true)) {
+    Log::Error("game screen: the tried level could not be built");
+    StartRoutine(LeavePracticeRoutine());
+  }
+  return true;
+}
+
+void GameScreen::EndPractice(const std::string& text) {
+  OpenPopup<AlertPopup>("Popups/AlertPopup", [text](AlertPopup& alert) { alert.SetText(text); });
+  StartRoutine(LeavePracticeRoutine());
+}
+
+Routine GameScreen::LeavePracticeRoutine() {
+  co_await WaitUntil([this] { return popupCount() == 0; });
+  Transition::LoadLevel(world(), practiceReturn_, 0.6f, Color::Black());
 }
 
 void GameScreen::ConnectAds() {
@@ -140,6 +192,14 @@ void GameScreen::ShowBackground() {
 
 void GameScreen::IntroduceLevel() {
   ShowBackground();
+  if (practice_) {
+    // A tried level spends nothing of the player's: no boosters from the stock, no tutorials.
+    if (InGameBoostersWidget* boosters = inGameBoostersWidget.get()) boosters->gameObject().SetActive(false);
+    std::shared_ptr<LevelInfo> info = levelInfo();
+    OpenPopup<LevelGoalsPopup>("Popups/LevelGoalsPopup", [info](LevelGoalsPopup& popup) { popup.SetGoals(*info); });
+    SoundPlayer::PlaySoundFx("ReadyGo");
+    return;
+  }
   if (InGameBoostersWidget* boosters = inGameBoostersWidget.get()) {
     boosters->Initialize(ConfigOrShared(GameConfig), *levelInfo());
   }
@@ -366,6 +426,13 @@ Routine GameScreen::WinPopupRoutine() {
 }
 
 void GameScreen::OpenWinPopup() {
+  if (practice_) {
+    const int score = Field && Field->GameLogic ? Field->GameLogic->GameState.Score : 0;
+    const int stars = levelInfo() ? levelInfo()->StarsForWin(score) : 0;
+    EndPractice("Won with " + std::to_string(score) + " points (" + std::to_string(stars) +
+                (stars == 1 ? " star" : " stars") + ").\nBack to the editor.");
+    return;
+  }
   if (auto* a = AnalyticsManager::Instance) a->Event_Level_Success();
   if (auto* f = FirebaseManager::Instance) {
     f->FirebaseArgumentEvent(EventConstant::LevelWin, EventConstant::LevelNo, playedLevel_);
@@ -410,6 +477,11 @@ void GameScreen::OpenOutOfBubblesPopupAsync() { StartRoutine(OutOfBubblesPopupRo
 
 Routine GameScreen::OutOfBubblesPopupRoutine() {
   co_await Wait(GameplayConstants::OutOfBubblesPopupDelay);
+  if (practice_) {
+    // No shots to buy for a tried level.
+    OpenLosePopup();
+    co_return;
+  }
   OpenPopup<OutOfBubblesPopup>("Popups/OutOfBubblesPopup", [this](OutOfBubblesPopup& popup) {
     popup.SetInfo(this);
     OpenTopCanvas();
@@ -427,6 +499,10 @@ Routine GameScreen::LosePopupRoutine() {
 }
 
 void GameScreen::OpenLosePopup() {
+  if (practice_) {
+    EndPractice("Out of shots.\nBack to the editor.");
+    return;
+  }
   if (auto* a = AnalyticsManager::Instance) a->Event_Level_Fail();
   if (auto* f = FirebaseManager::Instance) {
     f->FirebaseArgumentEvent(EventConstant::LevelFail, EventConstant::LevelNo, playedLevel_);
@@ -453,7 +529,7 @@ void GameScreen::OnPauseButtonPressed() {
 }
 
 bool GameScreen::PenalizePlayer() {
-  if (attempt_ != Attempt::InPlay) return false;
+  if (attempt_ != Attempt::InPlay || practice_) return false;
   attempt_ = Attempt::Charged;
   const int before = LivesSystem::Lives();
   if (CheckForFreeLives* lives = FreeLivesChecker.get()) lives->RemoveLife();

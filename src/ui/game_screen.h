@@ -88,8 +88,6 @@ class GameScreen : public BaseScreen {
   bool IsInputLocked() const;
   bool CanPlayerShoot() const;
   void OnPauseButtonPressed();
-  // The level's start sequence is still running (the player cannot shoot yet).
-  bool IsStartSequenceRunning() const { return startSequence_ != 0; }
   // Whether the level has help to show again (level 1's tutorial, a booster it introduces), and
   // showing it (from the pause popup), with the input locked until it has gone.
   bool LevelHasHelp() const;
@@ -112,6 +110,12 @@ class GameScreen : public BaseScreen {
   bool PenalizePlayer();
   // A level attempt is in play: built, not won, not yet charged.
   bool LevelAtStake() const { return attempt_ == Attempt::InPlay; }
+  // The next start of the game scene plays this level file's text for practice (a level tried
+  // from the editor): no life is at stake, nothing of the player's progress or coins changes,
+  // no level events go to analytics, and the end of the level leads to `returnScene`.
+  static void RequestPractice(std::string levelText, std::string returnScene);
+  bool IsPractice() const { return practice_; }
+
   // The level whose definition exists nearest at or below n, looked for among the shipped
   // levels only (the last one once every level is won), or 0 when there is none.
   static int PlayableLevel(int n);
@@ -144,8 +148,13 @@ class GameScreen : public BaseScreen {
   Routine DestroyLater(ObjRef object, float delay);
   void OnWinPopupOpened(WinPopup& popup);
   void ShowBackground();
+  bool StartPractice();
+  void EndPractice(const std::string& text);
+  Routine LeavePracticeRoutine();
 
   int playedLevel_ = 0;
+  bool practice_ = false;
+  std::string practiceReturn_;
   int startBoosters_ = 0;
   Attempt attempt_ = Attempt::None;
   RoutineId startSequence_ = 0;

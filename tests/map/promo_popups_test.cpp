@@ -9,10 +9,14 @@
 #include <fstream>
 #include <thread>
 
+#include "economy/booster_stock.h"
 #include "economy/coins_system.h"
+#include "economy/purchase_manager.h"
 #include "map/analytics_hook.h"
 #include "map/home_fixture.h"
 #include "map/promo_popups.h"
+#include "platform/services/test_store.h"
+#include "ui/alert_popup.h"
 
 namespace bg::test {
 namespace {
@@ -125,13 +129,54 @@ TEST_F(PromoPopupsTest, CrossPromotionOpensThePromotedGame) {
   EXPECT_EQ(events, std::vector<std::string>{"CrossPromotion_Button_Clicked"});
 }
 
-TEST_F(PromoPopupsTest, TheOfferBuyButtonDoesNothingAndCloseCloses) {
-  const int before = CoinsSystem::Balance();
-  Open<OfferPopup>("Popups/OfferPopup");
+// "Buy Now" buys the offer through the store like a coin pack: its coins and boosters are
+// credited once, in one write, and the outcome is told; a cancel says nothing.
+TEST_F(PromoPopupsTest, TheOfferBuysThroughTheStoreAndIsCreditedOnce) {
+  auto* store = dynamic_cast<TestStore*>(PurchaseManager::Instance->Store.get());
+  ASSERT_TRUE(store);
+  const int coins = CoinsSystem::Balance();
+  const int bombs = GetBoosterStock(PurchasableBoosterBubbleType::ColorBomb);
+  OfferPopup& offer = Open<OfferPopup>("Popups/OfferPopup");
+  ASSERT_TRUE(offer.IsOnSale());
+  EXPECT_EQ(offer.priceText->text, "$3.99") << "the store's price";
   ASSERT_TRUE(Tap("BuyButton"));
-  app.RunFor(0.7);
-  EXPECT_EQ(screen_->popupCount(), 1);
-  EXPECT_EQ(CoinsSystem::Balance(), before);
+  app.RunFor(0.3);
+  ASSERT_TRUE(store->sheet()) << "the store's sheet";
+  EXPECT_EQ(store->sheet()->product().id, offer.Item()->StoreId);
+  store->sheet()->Cancel();
+  app.RunFor(0.3);
+  EXPECT_EQ(screen_->popupCount(), 1) << "a cancel closes the sheet quietly";
+  EXPECT_EQ(CoinsSystem::Balance(), coins);
+
+  ASSERT_TRUE(Tap("BuyButton"));
+  app.RunFor(0.3);
+  ASSERT_TRUE(store->sheet());
+  store->sheet()->Buy();
+  app.RunFor(0.5);
+  EXPECT_EQ(CoinsSystem::Balance(), coins + 2500);
+  EXPECT_EQ(GetBoosterStock(PurchasableBoosterBubbleType::ColorBomb), bombs + 3);
+  auto* alert = screen_->TopPopup<AlertPopup>();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->text(), "You purchased 2500 coins and 3 of every booster!");
+  EXPECT_TRUE(store->Unfinished().empty()) << "completed: never delivered again";
+  app.RunFor(1);
+  EXPECT_EQ(CoinsSystem::Balance(), coins + 2500) << "once";
+}
+
+// Where the store does not sell the offer, nothing is offered for sale.
+TEST_F(PromoPopupsTest, AnOfferTheStoreDoesNotSellShowsNoBuyButton) {
+  GameConfiguration noOffer;
+  noOffer.IapItems = {{"coins_pack_1", 500}};
+  screen_->OpenPopup<OfferPopup>("Popups/OfferPopup", [&](OfferPopup& p) { p.GameConfig = &noOffer; });
+  app.Step(2);
+  OfferPopup* offer = screen_->TopPopup<OfferPopup>();
+  ASSERT_TRUE(offer);
+  EXPECT_FALSE(offer->IsOnSale());
+  EXPECT_FALSE(offer->buyButton->activeSelf());
+  EXPECT_TRUE(offer->unavailableNote->activeSelf());
+  offer->OnBuyButtonClicked();
+  app.RunFor(0.3);
+  EXPECT_FALSE(dynamic_cast<TestStore*>(PurchaseManager::Instance->Store.get())->sheet());
   ASSERT_TRUE(Tap("CloseButton"));
   app.RunFor(1);
   EXPECT_EQ(screen_->popupCount(), 0);

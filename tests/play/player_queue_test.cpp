@@ -220,3 +220,19 @@ TEST_F(PlayerQueue, ReplayingAnEarlierLevelNeitherAdvancesNorLowersItsRecord) {
 
 }  // namespace
 }  // namespace bg::testing_play
+
+namespace bg::testing_play {
+namespace {
+
+// The shipped level 13 as a player plays it: its bombs and falls change the grid's colours
+// between pops, and the waiting bubbles follow every change (the bot checks after each shot
+// that a waiting bubble at rest has a colour the grid holds).
+TEST(PlayerQueueOnShippedLevels, TheWaitingBubblesFollowTheGridWhateverChangesItsColours) {
+  for (uint64_t seed : {38, 41, 42}) {
+    BotRun run = LevelBot::Play(13, seed, LevelBot::Options::Player());
+    EXPECT_TRUE(run.ok()) << "seed " << seed << ": " << (run.failures.empty() ? "" : run.failures.front());
+  }
+}
+
+}  // namespace
+}  // namespace bg::testing_play

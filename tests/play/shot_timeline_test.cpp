@@ -82,6 +82,35 @@ TEST_F(ShotTimeline, GroupPopsRingByRingThenTheHangingFishDropsAndTheScrollRelea
   EXPECT_EQ(logic().GameState.Collected(CollectableBubbleType::Fish), 1);
 }
 
+TEST_F(ShotTimeline, ATallGroupPopsWholeRingByRingHoweverFarItReaches) {
+  // Thirty rows of red: the shot at the bottom completes one group that reaches thirty rings
+  // out. Every bubble of it pops, in the order of the rings around the shot, 0.05 s apart.
+  std::vector<std::string> rows;
+  for (int r = 0; r < 30; ++r) rows.push_back(r % 2 ? " R R R R R R R R R" : "R R R R R R R R R R");
+  WriteLevel(1, rows, R"("400 Red")", 30, R"("Red")");
+  Start(1);
+  auto left = [&] {
+    int n = 0;
+    for (int r = 0; r < level().Rows; ++r) {
+      for (int c = 0; c < level().Columns; ++c) n += level().GetTile(r, c) ? 1 : 0;
+    }
+    return n;
+  };
+  ASSERT_EQ(left(), 285);
+  Bubble* corner = level().GetTile(0, 0);  // 30 rings from the shot: among the last
+  ASSERT_NE(ShootInto(30, 4), nullptr);
+  std::vector<Watch> w = {
+      {"near ring popped", [&] { return left() <= 286 - 3; }},  // the shot and its two neighbours
+      {"top corner popped", [&] { return level().GetTile(0, 0) != corner; }},
+      {"all popped", [&] { return left() == 0; }},
+  };
+  Record(w, 16.0);
+  const double tol = 0.02;
+  EXPECT_NEAR(At(w, "near ring popped"), 0.18, tol);
+  EXPECT_NEAR(At(w, "all popped"), 0.08 + 285 * 0.05, tol) << left() << " bubbles of the group were left";
+  EXPECT_GT(At(w, "top corner popped"), 0.08 + 270 * 0.05);
+}
+
 TEST_F(ShotTimeline, AShotThatMatchesNothingChecksTheGoalsAtOnceAndUnlocksAfterTheShake) {
   WriteLevel(1, {"R R B B R R B B R R", " B R R B B R R B B"}, R"("30 Red")", 30, R"("Red", "Blue")");
   Start(1);

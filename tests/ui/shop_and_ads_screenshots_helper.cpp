@@ -61,6 +61,15 @@ int main(int argc, char** argv) {
     s.Shot(out + "/shop-purchase-alert.png");
   }
   {
+    // A purchase waiting for the store: the rows are covered, Close is not.
+    Session s;
+    s.scene.screen->OpenPopup("Popups/BuyCoinsPopup");
+    s.app.RunFor(0.8);
+    if (auto* shop = s.scene.screen->TopPopup<BuyCoinsPopup>()) shop->OpenLoadingPopup();
+    s.app.RunFor(0.3);
+    s.Shot(out + "/shop-purchase-waiting.png");
+  }
+  {
     Session s;
     AdManager::Instance()->SetRewardNumber(1);
     AdManager::Instance()->ShowVideoAd();

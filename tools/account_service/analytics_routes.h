@@ -9,7 +9,8 @@
 // number of milliseconds from 1 for "engagement_time_msec" and whole microseconds for
 // "timestamp_micros"; progression events a lowercase version-4 "session_id", "session_num" from
 // 1, a whole "client_ts", a "Start", "Fail" or "Complete" event id of one to three parts, and
-// "attempt_num" (from 1) on Complete only.
+// "attempt_num" (from 1) on Complete only. POST /_test/analytics/clock?offset=SECONDS moves the
+// progression collector's clock as its init answers tell it (a device clock that is off).
 
 #include <functional>
 #include <mutex>

@@ -84,4 +84,9 @@ void WakeForNextWallSecond(World& world) {
   world.WakeAt(world.time.unscaledTime + rest);
 }
 
+double MonotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace bg

@@ -13,6 +13,10 @@ namespace bg {
 
 class World;
 
+// Seconds of a steady clock from an arbitrary start, for how long work takes within a frame (a
+// piece of work spread over frames stops when its share of the frame is used). Never a date.
+double MonotonicSeconds();
+
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -251,7 +251,12 @@ Vec2 Text::UpdateLayout(const UiDrawContext& ctx) {
     layout_ = LayoutText(text, style, static_cast<float>(key.boxW), static_cast<float>(key.boxH));
     preferred_ = {layout_.width / ppu, layout_.height / ppu};
   }
-  return ctx.localToPixels.Apply({r.x, r.y + r.height});
+  const Affine2D& m = ctx.localToPixels;
+  if (std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && m.a > 0 && m.d < 0) return m.Apply({r.x, r.y + r.height});
+  // Turned with a parent (the amounts on a wheel), at any angle: the text stays upright, its box
+  // centred where the rectangle's centre went.
+  const Vec2 centre = m.Apply({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+  return {centre.x - static_cast<float>(key_.boxW) * 0.5f, centre.y - static_cast<float>(key_.boxH) * 0.5f};
 }
 
 int Text::OutlinePixels(float ppu) const {

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
 #include "platform/render/font.h"
+#include "platform/render/raster.h"
+#include "platform/render/render_system.h"
 #include "platform/render/text_layout.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 
 namespace bg {
 namespace {
@@ -98,6 +107,54 @@ TEST(FontFallbackTest, CharactersTheGameFontLacksComeFromTheFallback) {
   EXPECT_EQ(l.glyphs[0].font, main);
   EXPECT_EQ(l.glyphs[1].font, fallback);
   EXPECT_EQ(l.glyphs[2].font, main);
+}
+
+}  // namespace
+}  // namespace bg
+
+namespace bg {
+namespace {
+
+// A label on a turned parent (the amounts on the prize wheel) stays upright and is drawn
+// centred where its rectangle went, at every angle.
+TEST(TurnedTextTest, ALabelOnATurnedParentIsDrawnWhereItsRectangleWent) {
+  if (!Fonts::Regular()) GTEST_SKIP() << "no font installed (fonts-quicksand)";
+  for (float angle : {0.f, 45.f, 90.f, 180.f, 2520.f + 135.f}) {
+    SCOPED_TRACE(angle);
+    World world;
+    RenderSystem& rs = world.GetSubsystem<RenderSystem>();
+    rs.SetScreenSize(540, 960);
+    rs.SetDrawingEnabled(true);
+    auto& cam = world.CreateObject("Camera").AddComponent<Camera>();
+    cam.backgroundColor = {0, 0, 0, 1};
+    GameObject& canvas = world.CreateObject("Canvas");
+    RectTransform::Of(canvas);
+    canvas.AddComponent<Canvas>();
+    GameObject& wheel = world.CreateObject("Wheel", &canvas.transform());
+    RectTransform::Of(wheel).SetAnchor({0.5f, 0.5f}, {300, 300}, {0, 0});
+    wheel.transform().localRotation = angle;
+    GameObject& label = world.CreateObject("Count", &wheel.transform());
+    RectTransform::Of(label).SetAnchor({0.5f, 0.5f}, {80, 32}, {0, 110});
+    auto& text = label.AddComponent<Text>("x10");
+    text.fontSize = 24;
+    text.color = Color::White();
+    world.Frame(1 / 60.0);
+
+    const Texture& fb = rs.framebuffer();
+    int x0 = fb.width(), x1 = -1, y0 = fb.height(), y1 = -1;
+    for (int y = 0; y < fb.height(); ++y) {
+      for (int x = 0; x < fb.width(); ++x) {
+        if ((fb.At(x, y) & 0xFFFFFFu) == (PackRgba(0, 0, 0, 255) & 0xFFFFFFu)) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    ASSERT_GE(x1, 0) << "the label is drawn";
+    const Rect r = RectTransform::Of(label).ScreenRect();
+    const float wantX = r.x + r.width / 2, wantY = static_cast<float>(fb.height()) - (r.y + r.height / 2);
+    EXPECT_NEAR((x0 + x1) / 2.f, wantX, 4);
+    EXPECT_NEAR((y0 + y1) / 2.f, wantY, 4);
+    EXPECT_LT(x1 - x0, 60) << "upright: as wide as the text";
+  }
 }
 
 }  // namespace
