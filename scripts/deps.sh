@@ -10,6 +10,7 @@ BG_PACKAGES=(
   xvfb xdotool imagemagick fonts-dejavu-core fonts-quicksand
   clang-14 libclang-rt-14-dev sqlite3
   libcurl4-openssl-dev libcpp-httplib-dev curl
+  libsecret-1-dev gnome-keyring dbus
 )
 # The desktop and browser checks are driven from Node.
 if ! command -v node >/dev/null 2>&1; then BG_PACKAGES+=(nodejs npm); fi

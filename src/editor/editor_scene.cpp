@@ -492,11 +492,12 @@ void EditorScreen::BuildFieldsContent(Transform* body) {
     ui::Label(w, "Field", body, text, {460, 34}, {0, y}, style, {0.5f, 1});
   };
   // A number with - and + beside it.
-  auto stepper = [&](const std::string& name, int value, float x, float y, int step, std::function<void(LevelDraft&, int)> set) {
-    Button(w, name + "Less", body, ButtonStyle::Blue, {54, 50}, {x - 70, y}, "-", {0.5f, 1},
+  auto stepper = [&](const std::string& name, int value, float x, float y, int step, std::function<void(LevelDraft&, int)> set,
+                     float reach = 70, float width = 54) {
+    Button(w, name + "Less", body, ButtonStyle::Blue, {width, 50}, {x - reach, y}, "-", {0.5f, 1},
            [&e, set, value, step] { e.Change([&](LevelDraft& dd) { set(dd, value - step); }); }, 30);
-    ui::Label(w, name, body, std::to_string(value), {90, 40}, {x, y}, ui::DarkText(26), {0.5f, 1});
-    Button(w, name + "More", body, ButtonStyle::Blue, {54, 50}, {x + 70, y}, "+", {0.5f, 1},
+    ui::Label(w, name, body, std::to_string(value), {90, 40}, {x, y}, ui::DarkText(24), {0.5f, 1});
+    Button(w, name + "More", body, ButtonStyle::Blue, {width, 50}, {x + reach, y}, "+", {0.5f, 1},
            [&e, set, value, step] { e.Change([&](LevelDraft& dd) { set(dd, value + step); }); }, 30);
   };
   float y = -40;
@@ -506,8 +507,8 @@ void EditorScreen::BuildFieldsContent(Transform* body) {
   title("Star scores", "stars", y);
   y -= 40;
   for (int i = 0; i < 3; ++i) {
-    stepper("Star" + std::to_string(i + 1), d.stars[static_cast<size_t>(i)], -150 + 160.f * static_cast<float>(i) + 0, y, 50,
-            [i](LevelDraft& dd, int v) { dd.stars[static_cast<size_t>(i)] = std::max(v, 0); });
+    stepper("Star" + std::to_string(i + 1), d.stars[static_cast<size_t>(i)], -162 + 162.f * static_cast<float>(i), y, 50,
+            [i](LevelDraft& dd, int v) { dd.stars[static_cast<size_t>(i)] = std::max(v, 0); }, 54, 40);
   }
   y -= 70;
   title("Colours", "colors", y);

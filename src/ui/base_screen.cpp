@@ -141,13 +141,27 @@ void BaseScreen::CloseCurrentPopup() {
 }
 
 void BaseScreen::ClosePopup() {
-  if (CurrentPopups.empty()) return;
-  ObjRef top = CurrentPopups.back();
-  CurrentPopups.pop_back();
-  if (!top) return;  // the popup went away already: the panels stay as they are
-  if (currentPanels_.empty()) return;
-  ObjRef panel = currentPanels_.back();
-  currentPanels_.pop_back();
+  if (!CurrentPopups.empty()) ClosePopupAt(CurrentPopups.size() - 1);
+}
+
+void BaseScreen::ClosePopup(const GameObject& popup) {
+  for (size_t i = CurrentPopups.size(); i-- > 0;) {
+    if (CurrentPopups[i].get() == &popup) {
+      ClosePopupAt(i);
+      return;
+    }
+  }
+}
+
+void BaseScreen::ClosePopupAt(size_t index) {
+  ObjRef entry = CurrentPopups[index];
+  CurrentPopups.erase(CurrentPopups.begin() + static_cast<std::ptrdiff_t>(index));
+  if (!entry) return;  // the popup went away already: the panels stay as they are
+  // Each popup's panel is made as it starts loading, and popups land in the order they were
+  // opened, so the panels stand in the stack's order (one still loading comes after them all).
+  if (index >= currentPanels_.size()) return;
+  ObjRef panel = currentPanels_[index];
+  currentPanels_.erase(currentPanels_.begin() + static_cast<std::ptrdiff_t>(index));
   GameObject* p = panel.get();
   if (!p) return;
   Image* img = p->GetComponent<Image>();

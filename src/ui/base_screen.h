@@ -51,7 +51,10 @@ class BaseScreen : public Component {
 
   // Closes the top popup, if any, through its own Close.
   void CloseCurrentPopup();
-  // Bookkeeping for Popup::Close: pops the top popup and fades out its panel.
+  // Bookkeeping for Popup::Close: takes that popup's entry off the stack, wherever it is (a
+  // popup that closes itself on a timer may have another above it), and fades out its panel.
+  void ClosePopup(const GameObject& popup);
+  // The same for the top entry.
   void ClosePopup();
 
   int popupCount() const { return static_cast<int>(CurrentPopups.size()); }
@@ -107,6 +110,7 @@ class BaseScreen : public Component {
   void Update() override;
 
  private:
+  void ClosePopupAt(size_t index);
   Routine OpenPopupAsync(std::string path, std::function<void(Popup&)> onOpened);
 
   std::vector<ObjRef> currentPanels_;

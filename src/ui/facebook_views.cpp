@@ -184,7 +184,7 @@ void FacebookViews::Show(FacebookView shown) {
       body(side("Cloud", s.serverLevel, s.serverCoins, s.serverBoosters, s.serverStars) + "\n" +
                side("This device", s.deviceLevel, s.deviceCoins, s.deviceBoosters, s.deviceStars),
            -5, 24);
-      tap(ui::Button(w, "ServerButton", p, ButtonStyle::Blue, {200, 76}, {-110, -150}, "Server", 30),
+      tap(ui::Button(w, "ServerButton", p, ButtonStyle::Blue, {200, 76}, {-110, -150}, "Cloud", 30),
             [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::ServerToDevice); });
       tap(ui::Button(w, "DeviceButton", p, ButtonStyle::Orange, {200, 76}, {110, -150}, "Device", 30),
             [](FacebookManager& f) { f.OnSyncChoice(TransmissionType::DeviceToServer); });

@@ -195,8 +195,7 @@ void GameScreen::IntroduceLevel() {
   if (practice_) {
     // A tried level spends nothing of the player's: no boosters from the stock, no tutorials.
     if (InGameBoostersWidget* boosters = inGameBoostersWidget.get()) boosters->gameObject().SetActive(false);
-    std::shared_ptr<LevelInfo> info = levelInfo();
-    OpenPopup<LevelGoalsPopup>("Popups/LevelGoalsPopup", [info](LevelGoalsPopup& popup) { popup.SetGoals(*info); });
+    startSequence_ = StartRoutine(PracticeStartSequence());
     SoundPlayer::PlaySoundFx("ReadyGo");
     return;
   }
@@ -205,6 +204,14 @@ void GameScreen::IntroduceLevel() {
   }
   startSequence_ = StartRoutine(StartSequence(playedLevel_));
   SoundPlayer::PlaySoundFx("ReadyGo");
+}
+
+Routine GameScreen::PracticeStartSequence() {
+  std::shared_ptr<LevelInfo> info = levelInfo();
+  OpenPopup<LevelGoalsPopup>("Popups/LevelGoalsPopup", [info](LevelGoalsPopup& popup) { popup.SetGoals(*info); });
+  co_await WaitUntil([this] { return NothingOver(); });
+  startSequence_ = 0;
+  StartLevel();
 }
 
 bool GameScreen::NothingOver() const { return popupCount() == 0 && loadingCount() == 0 && !interstitialShowing_; }

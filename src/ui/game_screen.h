@@ -151,6 +151,7 @@ class GameScreen : public BaseScreen {
   bool StartPractice();
   void EndPractice(const std::string& text);
   Routine LeavePracticeRoutine();
+  Routine PracticeStartSequence();
 
   int playedLevel_ = 0;
   bool practice_ = false;

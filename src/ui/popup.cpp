@@ -54,7 +54,7 @@ void Popup::Close() {
   if (closing_) return;
   closing_ = true;
   OnClose.Invoke();
-  if (BaseScreen* screen = ParentScreen.get()) screen->ClosePopup();
+  if (BaseScreen* screen = ParentScreen.get()) screen->ClosePopup(gameObject());
   if (animator) {
     animator->Play("Close");
     world().Destroy(gameObject(), kCloseAnimationSeconds);

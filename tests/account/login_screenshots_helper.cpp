@@ -1,11 +1,14 @@
 // Shows the Facebook login overlays over the real game scene, headless, against a running
 // account service (BG_BACKEND_URL and BG_GRAPH_URL point at it), approving the shown code on
-// its device page, and writes one PNG per step. Usage: login_screenshots_helper OUTPUT_DIR
+// its device page, and writes one PNG per step: the code with its cancel, the result, the
+// data-sync choice, the failed view, and the settings popup after an upload failed.
+// Usage: login_screenshots_helper OUTPUT_DIR
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "account/cloud_save.h"
 #include "account/facebook_login.h"
 #include "app/game_scene.h"
 #include "platform/backend/headless/headless_app.h"
@@ -13,6 +16,7 @@
 #include "platform/render/render_system.h"
 #include "platform/services/online_settings.h"
 #include "platform/storage/preferences.h"
+#include "ui/game_screen.h"
 
 int main(int argc, char** argv) {
   using namespace bg;
@@ -57,13 +61,32 @@ int main(int argc, char** argv) {
   run(7.0);
   std::printf("approved %d, view %d\n", approved, static_cast<int>(fb->facebookUIHandler.Shown()));
   shot("login_result");
-  fb->facebookUIHandler.syncFigures = {20, 900, 12, 340};
+  // Device A (level 20, 100 coins) against this device (level 3, 5,000 coins).
+  fb->facebookUIHandler.syncFigures = {20, 100, 3, 5000, 20, 15, 57, 6};
   fb->facebookUIHandler.ActiveFacebookProgressPopup();
   run(0.2);
   shot("login_sync");
+  fb->facebookUIHandler.ActiveConfirmation(TransmissionType::ServerToDevice);
+  run(0.2);
+  shot("login_sync_confirm");
   fb->facebookUIHandler.ActiveFacebookFailedPopup();
   run(0.2);
   shot("login_failed");
+  fb->facebookUIHandler.DeActiveAllObject();
+  // The next upload fails: the settings say so and offer a retry.
+  HttpRequest fault;
+  fault.method = "POST";
+  fault.url = OnlineSettings::Current().backendBaseUrl + "/_test/fault?kind=error&count=5&path=/Client/";
+  bool faulted = false;
+  HttpCall faultCall = HttpClient::Current().Send(fault, [&](const HttpResponse& r) { faulted = r.status == 200; });
+  run(0.5);
+  if (PlayFabManager::Instance) PlayFabManager::Instance->SendPlayerDataIfLogin();
+  run(1.5);
+  std::printf("fault %d, sync status %d\n", faulted,
+              PlayFabManager::Instance ? static_cast<int>(PlayFabManager::Instance->SyncStatus()) : -1);
+  if (scene.screen) scene.screen->OpenPopup("Popups/SettingsPopup");
+  run(1.5);
+  shot("settings_not_synced");
   Preferences::SetStore(nullptr);
   return 0;
 }

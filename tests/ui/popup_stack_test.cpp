@@ -141,16 +141,22 @@ TEST_F(PopupStackTest, OpenFromAHandlerThatAlsoClosesLandsAfterTheClose) {
   EXPECT_EQ(PanelCount(), 1);
 }
 
-TEST_F(PopupStackTest, ClosingIsAlwaysFromTheTopWhicheverPopupAsks) {
+// A popup that closes itself (the goals popup on its timer) while another opened over it takes
+// its own entry and panel off, never the one above, which stays the top and takes taps.
+TEST_F(PopupStackTest, APopupClosingUnderAnotherTakesOnlyItselfOff) {
   screen->OpenPopup("Popups/PlainA");
   screen->OpenPopup("Popups/PlainB");
   app.Step();
   GameObject* a = screen->CurrentPopups[0].get();
-  a->GetComponent<Popup>()->Close();  // A asks, B's entry comes off
+  GameObject* b = screen->CurrentPopups[1].get();
+  a->GetComponent<Popup>()->Close();
   app.RunFor(0.3);
-  EXPECT_EQ(StackNames(), std::vector<std::string>{"(gone)"});
+  EXPECT_EQ(StackNames(), std::vector<std::string>{"B"});
   EXPECT_EQ(PanelCount(), 1);
-  // Popping the entry of a popup that no longer exists leaves the panels as they are.
+  EXPECT_EQ(screen->TopPopup(), b->GetComponent<Popup>());
+  // The entry of a popup destroyed without closing comes off without touching the panels.
+  app.world().Destroy(*b);
+  app.Step();
   screen->ClosePopup();
   app.RunFor(0.3);
   EXPECT_TRUE(StackNames().empty());

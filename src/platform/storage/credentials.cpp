@@ -11,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/storage/data_folder.h"
+#include "platform/storage/secret_service.h"
 #include "platform/storage/text_file.h"
 
 namespace bg {
@@ -205,8 +206,8 @@ void KeepPrivate(const std::filesystem::path& path) {
 
 }  // namespace
 
-FileCredentialStore::FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile)
-    : file_(std::move(file)), keyFile_(std::move(keyFile)) {
+FileCredentialStore::FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile, KeyPlace keyPlace)
+    : file_(std::move(file)), keyFile_(std::move(keyFile)), keyPlace_(keyPlace) {
   Load();
 }
 
@@ -232,8 +233,75 @@ void FileCredentialStore::MoveAside(const std::filesystem::path& path, std::stri
              (aside ? " (kept as " + aside->string() + ")" : std::string()));
 }
 
+namespace {
+
+std::string ToHex(std::string_view bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  if (hex.size() % 2) return std::nullopt;
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool FileCredentialStore::LoadKeyFromSecretService(bool create) {
+  const std::string item = "credential key of " + std::filesystem::absolute(file_).lexically_normal().string();
+  Wiped hex;
+  switch (secret_service::Lookup(item, &hex.bytes)) {
+    case secret_service::Result::Unavailable: return false;
+    case secret_service::Result::Found:
+      if (std::optional<std::string> key = FromHex(hex.bytes); key && key->size() == kKeySize) {
+        key_ = std::move(*key);
+        std::error_code ec;
+        if (std::filesystem::remove(keyFile_, ec)) Log::Info("credential store: its key is in the secret service; the key file is gone");
+        return true;
+      }
+      Log::Error("credential store: the secret service holds no valid key; using the key file");
+      return false;
+    case secret_service::Result::Missing: break;
+  }
+  // The key of an older game's key file moves over; otherwise a new one is made.
+  std::string key;
+  std::optional<std::string> stored = ReadTextFile(keyFile_);
+  if (stored && stored->size() == kKeySize) {
+    key = std::move(*stored);
+  } else {
+    if (stored) OPENSSL_cleanse(stored->data(), stored->size());
+    if (!create) return false;
+    key.assign(kKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) return false;
+  }
+  std::string text = ToHex(key);
+  const bool kept = secret_service::Store(item, "Bubble Grove login", text);
+  OPENSSL_cleanse(text.data(), text.size());
+  if (!kept) {
+    OPENSSL_cleanse(key.data(), key.size());
+    return false;
+  }
+  key_ = std::move(key);
+  std::error_code ec;
+  std::filesystem::remove(keyFile_, ec);
+  return true;
+}
+
 bool FileCredentialStore::LoadKey(bool create) {
   if (!key_.empty()) return true;
+  if (keyPlace_ == KeyPlace::SystemSecretsOrFile && LoadKeyFromSecretService(create)) return true;
   if (std::optional<std::string> stored = ReadTextFile(keyFile_)) {
     if (stored->size() == kKeySize) {
       KeepPrivate(keyFile_);
@@ -338,7 +406,8 @@ bool FileCredentialStore::Has(std::string_view key) {
 
 PlatformCredentialStore::PlatformCredentialStore()
     : store_(std::make_unique<FileCredentialStore>(FileCredentialStore::DefaultPath(),
-                                                   FileCredentialStore::DefaultKeyPath())) {
+                                                   FileCredentialStore::DefaultKeyPath(),
+                                                   FileCredentialStore::KeyPlace::SystemSecretsOrFile)) {
   CredentialStore::SetCurrent(store_.get());
 }
 

@@ -51,9 +51,14 @@ class MemoryCredentialStore final : public CredentialStore {
 // Every change rewrites the file atomically and flushes it. A damaged file, or one that no
 // longer matches its key, reads as empty with a logged line and is kept aside as
 // "<file>.damaged-<yyyyMMdd-HHmmss>"; the player then simply logs in again.
+//
+// With KeyPlace::SystemSecretsOrFile (the desktop game's) the key is kept in the system's secret
+// service where one runs (see secret_service.h) and no key file is left beside the encrypted
+// one; a key file an older game wrote moves there. Where none runs, the key file is used.
 class FileCredentialStore final : public CredentialStore {
  public:
-  FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile);
+  enum class KeyPlace { File, SystemSecretsOrFile };
+  FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile, KeyPlace keyPlace = KeyPlace::File);
   ~FileCredentialStore() override;
   FileCredentialStore(const FileCredentialStore&) = delete;
   FileCredentialStore& operator=(const FileCredentialStore&) = delete;
@@ -72,17 +77,20 @@ class FileCredentialStore final : public CredentialStore {
   bool LoadKey(bool create);
   bool Save(const std::map<std::string, std::string, std::less<>>& values);
   void MoveAside(const std::filesystem::path& path, std::string_view why);
+  bool LoadKeyFromSecretService(bool create);
 
   std::filesystem::path file_;
   std::filesystem::path keyFile_;
+  KeyPlace keyPlace_;
   std::mutex mutex_;
   std::string key_;  // 32 bytes once loaded or made
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-// Makes the platform's own store the current one for as long as it lives: the encrypted files
-// in the data folder on the desktop; on the web, where no file is private to the game, the
-// page's memory. The program makes one at start; afterwards the in-memory fallback is back.
+// Makes the platform's own store the current one for as long as it lives: the encrypted file
+// in the data folder on the desktop, its key in the system's secret service where one runs (in
+// a file beside it otherwise); on the web, where no file is private to the game, the page's
+// memory. The program makes one at start; afterwards the in-memory fallback is back.
 class PlatformCredentialStore {
  public:
   PlatformCredentialStore();

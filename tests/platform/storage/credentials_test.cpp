@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/storage/secret_service.h"
 #include "platform/storage/text_file.h"
 #include "storage_test_support.h"
 
@@ -140,12 +141,14 @@ TEST(CredentialStore, CurrentAndMemoryStore) {
 }
 
 // What the program installs at start: the encrypted files in the data folder, private to the
-// player, and the in-memory fallback again once it is gone.
+// player (the key beside them where no secret service runs), and the in-memory fallback again
+// once it is gone.
 TEST(PlatformCredentialStore, IsTheCurrentStoreWhileItLives) {
   TempFolder folder;
   const char* old = std::getenv("BUBBLEGROVE_DATA_DIR");
   const std::string saved = old ? old : "";
   ::setenv("BUBBLEGROVE_DATA_DIR", folder.Path().c_str(), 1);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   CredentialStore* installed = nullptr;
   {
     PlatformCredentialStore platform;
@@ -160,6 +163,31 @@ TEST(PlatformCredentialStore, IsTheCurrentStoreWhileItLives) {
   EXPECT_EQ(reopened.Get("Authentication_Key"), kSession);
   if (old) ::setenv("BUBBLEGROVE_DATA_DIR", saved.c_str(), 1);
   else ::unsetenv("BUBBLEGROVE_DATA_DIR");
+}
+
+// Run by scripts/checks/desktop_account_secrets.sh with a secret service of its own; skipped
+// where none runs.
+TEST(SecretServiceCredentialKey, KeepsNoKeyFileAndTakesOverAnOlderOne) {
+  if (!secret_service::Reachable()) GTEST_SKIP() << "no secret service on this machine";
+  TempFolder folder;
+  using Place = FileCredentialStore::KeyPlace;
+  const auto file = folder / "credentials.bin", key = folder / "credentials.key";
+  {
+    FileCredentialStore store(file, key, Place::SystemSecretsOrFile);
+    ASSERT_TRUE(store.Set("FB_ACCCESSTOKEN", kToken));
+  }
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(key));
+  EXPECT_EQ(FileCredentialStore(file, key, Place::SystemSecretsOrFile).Get("FB_ACCCESSTOKEN"), kToken);
+  EXPECT_FALSE(FileCredentialStore(file, key).Has("FB_ACCCESSTOKEN")) << "the file alone does not open it";
+
+  // A data folder an older game wrote, key file and all: the key moves over.
+  const auto olderFile = folder / "older.bin", olderKey = folder / "older.key";
+  ASSERT_TRUE(FileCredentialStore(olderFile, olderKey).Set("Authentication_Key", kSession));
+  ASSERT_TRUE(std::filesystem::exists(olderKey));
+  EXPECT_EQ(FileCredentialStore(olderFile, olderKey, Place::SystemSecretsOrFile).Get("Authentication_Key"), kSession);
+  EXPECT_FALSE(std::filesystem::exists(olderKey));
+  EXPECT_EQ(FileCredentialStore(olderFile, olderKey, Place::SystemSecretsOrFile).Get("Authentication_Key"), kSession);
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ bool MemoryCredentialStore::Has(std::string_view key) {
   return values_.find(key) != values_.end();
 }
 
-FileCredentialStore::FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile)
-    : file_(std::move(file)), keyFile_(std::move(keyFile)) {
+FileCredentialStore::FileCredentialStore(std::filesystem::path file, std::filesystem::path keyFile, KeyPlace keyPlace)
+    : file_(std::move(file)), keyFile_(std::move(keyFile)), keyPlace_(keyPlace) {
+  (void)keyPlace_;  // no system store for secrets on the web
   Log::Info("credentials: kept for this page's session only on the web");
 }
 FileCredentialStore::~FileCredentialStore() = default;
