@@ -55,7 +55,7 @@ void RunReports(benchmark::State& state, Report report) {
 void BM_LevelWinReports(benchmark::State& state) {
   // The win popup's two reports.
   RunReports(state, [] {
-    bg::AnalyticsManager::Instance->Event_Level_Success();
+    bg::AnalyticsManager::Instance->Event_Level_Success(12);
     bg::FirebaseManager::Instance->FirebaseArgumentEvent(bg::EventConstant::LevelWin,
                                                          bg::EventConstant::LevelNo, 12);
   });

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account/data_manager.h"
+#include "app/analytics_wiring.h"
 #include "app/colour_marks.h"
 #include "app/game_services.h"
 #include "economy/check_for_free_lives.h"
@@ -533,6 +534,7 @@ GameScene BuildGameSceneParts(World& world) {
   World::BuildScope scope(world);
   GameScreen& screen = field.gameObject().AddComponent<GameScreen>();
   screen.Field = &field;
+  ConnectAnalytics(screen, &field);
   GameObject& services = world.CreateObject("GameServices");
   auto& sound = services.AddComponent<SoundSystem>();
   (void)sound;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/analytics_wiring.h"
 #include "app/game_services.h"
 #include "editor/editor_scene.h"
 #include "level/bubble_types.h"
@@ -147,6 +148,7 @@ void Buttons(World& world, Transform* canvas, HomeScreen& screen) {
                       {0, 0});
   ui::Label(world, "Caption", &promo.transform(), "More Games", {160, 36}, {0, -66}, ui::TitleText(24));
   auto& handler = promo.gameObject().AddComponent<CrossPromotionHandler>();
+  handler.screen = &screen;
   BindClick(promo, handler, [](CrossPromotionHandler& h) { h.OnCrossPromotionButtonClicked(); });
   SwingOnBeat(promo.gameObject(), 0, 6, 0.25f);
 
@@ -196,6 +198,7 @@ HomeScreen& BuildHomeScene(World& world) {
 
   GameObject& screenObject = world.CreateObject("HomeScreen");
   auto& screen = screenObject.AddComponent<HomeScreen>();
+  ConnectAnalytics(screen);
   screen.Canvas = ObjRef(canvasObject);
 
   Backdrop(world, c);

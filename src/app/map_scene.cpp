@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/analytics_wiring.h"
 #include "app/game_services.h"
 #include "app/home_scene.h"
 #include "economy/check_for_free_lives.h"
@@ -69,7 +70,7 @@ void OpensAtLevel(AnimatedButton& button, int level) {
 }
 
 void BuildTestTool(World& world, Transform* canvas) {
-  GameObject& panel = ui::Node(world, "SetLevelNumber", canvas, {0.5f, 0}, {470, 112}, {0, 150});
+  GameObject& panel = ui::Node(world, "SetLevelNumber", canvas, {0.5f, 0}, {470, 112}, {0, 290});  // over the Home and Settings buttons
   ui::AddImage(panel, UiArt::DarkPill(), Color{1, 1, 1, 0.9f}, true).raycastTarget = true;
   auto& tool = panel.AddComponent<SetLevelNumber>();
   Transform* t = &panel.transform();
@@ -152,6 +153,7 @@ MapScene BuildMapSceneParts(World& world) {
 
   GameObject& screenObject = world.CreateObject(LevelScreen::kObjectName);
   auto& screen = screenObject.AddComponent<LevelScreen>();
+  ConnectAnalytics(screen);
   screen.Canvas = ObjRef(canvasObject);
   screen.lastLevelOfBuild = FileUtils::LastShippedLevel();
   screen.avatarTemplate = BuildLevelAvatar;

@@ -8,7 +8,6 @@
 #include "account/record_limits.h"
 #include "level/preference_keys.h"
 #include "platform/core/log.h"
-#include "services/analytics_manager.h"
 
 namespace bg {
 
@@ -98,20 +97,14 @@ std::optional<PurchaseManager::Price> PurchaseManager::ParsePrice(std::string_vi
   return Price{currency, static_cast<int>(amount)};
 }
 
-void PurchaseManager::ReportSale(const std::string& productId, std::string_view failure) const {
-  AnalyticsManager* analytics = AnalyticsManager::Instance;
-  if (!analytics) return;
+void PurchaseManager::ReportSale(const std::string& productId, std::string_view failure) {
   const StoreProduct* product = Controller ? Controller->Product(productId) : nullptr;
   std::optional<Price> price = product ? ParsePrice(product->localizedPrice) : std::nullopt;
   if (!price) {
     Log::Warning("purchases: the price of " + productId.substr(0, 256) + " could not be read; its sale is reported without an amount");
     price = Price{"USD", 0};
   }
-  if (failure.empty()) {
-    analytics->Event_Success_IAP_Purchase(price->currency, price->amount, "coins", productId, "Shop");
-  } else {
-    analytics->Event_Fail_IAP_Purchase(price->currency, price->amount, "coins", productId, failure);
-  }
+  SaleReported.Emit(productId, *price, failure);
 }
 
 void PurchaseManager::Awake() {

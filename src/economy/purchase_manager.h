@@ -55,6 +55,9 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
     int amount = 0;
   };
   static std::optional<Price> ParsePrice(std::string_view localizedPrice);
+  // The end of a sale, for the analytics: the product, its price (USD 0 when the shown price
+  // cannot be read) and why it failed ("" for a sale).
+  Signal<const std::string& /*productId*/, const Price&, std::string_view /*failure*/> SaleReported;
 
   // PurchaseService
   bool HasController() const override { return Controller != nullptr; }
@@ -77,7 +80,7 @@ class PurchaseManager : public Component, public PurchaseService, public StoreLi
   const GameConfiguration& Config() const { return ConfigOrShared(GameConfig); }
   void Complete(const StorePurchase& purchase);
   // The sales report of a purchase that went through or failed (`failure` names the reason).
-  void ReportSale(const std::string& productId, std::string_view failure) const;
+  void ReportSale(const std::string& productId, std::string_view failure);
   void NoteCompleted();
   // A damaged journal is kept aside (told once) and rebuilt from that copy; false while that
   // cannot be written: purchases are then neither credited nor completed, so the store keeps

@@ -20,8 +20,6 @@
 #include "ui/level_popups.h"
 #include "ui/transition.h"
 #include "ui/ui_kit.h"
-#include "map/analytics_hook.h"
-#include "services/event_constant.h"
 
 namespace bg {
 
@@ -193,7 +191,7 @@ void LevelScreen::OpenFeature(const std::string& path, std::function<void(Popup&
 }
 
 void LevelScreen::OnRateUsButtonClicked() {
-  HomeAnalyticsEvents().Emit(EventConstant::RateUsButtonClicked);
+  Reported.Emit({ScreenReport::What::RateUsOpened});
   if (Preferences::GetInt(PK::RateUsSuccess, 0) == 1) return;
   // The button goes as soon as the rating is recorded (it is, before the popup closes).
   OpenFeature("Popups/RateUsPopup", [self = Ref<LevelScreen>(this)](Popup& popup) {

@@ -5,7 +5,6 @@
 #include "economy/reward_system.h"
 #include "economy/store_services.h"
 #include "level/preference_keys.h"
-#include "map/analytics_hook.h"
 #include "map/links.h"
 #include "platform/core/app_services.h"
 #include "platform/core/log.h"
@@ -28,7 +27,7 @@ void RateUsPopup::Awake() {
 
 void RateUsPopup::OnYesButtonClicked() {
   if (!TakeAction()) return;
-  HomeAnalyticsEvents().Emit(HomeEventNames::RateUsYesButtonClicked);
+  Report({ScreenReport::What::RateUsYes});
   AppServices::OpenURL(Links().gameStorePage);
   // The reward first, then the close, on the same second.
   StartRoutine(AdCoin());
@@ -38,7 +37,7 @@ void RateUsPopup::OnYesButtonClicked() {
 void RateUsPopup::OnNoButtonClicked() {
   if (!TakeAction()) return;
   StartRoutine(StopStar());
-  HomeAnalyticsEvents().Emit(HomeEventNames::RateUsNoButtonClicked);
+  Report({ScreenReport::What::RateUsNo});
   for (const ObjRef& star : stars) {
     if (GameObject* o = star.get()) o->SetActive(false);
   }
@@ -65,7 +64,7 @@ Routine RateUsPopup::StopStar() {
 // --- cross-promotion
 
 void CrossPromotionHandler::OnCrossPromotionButtonClicked() {
-  HomeAnalyticsEvents().Emit(HomeEventNames::CrossPromotionButtonClicked);
+  if (BaseScreen* s = screen.get()) s->Reported.Emit({ScreenReport::What::CrossPromotion});
   AppServices::OpenURL(Links().promotedGameStorePage);
 }
 

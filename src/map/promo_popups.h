@@ -34,6 +34,7 @@ class RateUsPopup : public Popup {
 // A button that opens the store page of the game we promote.
 class CrossPromotionHandler : public Component {
  public:
+  Ref<BaseScreen> screen;  // told of the click, for the analytics
   void OnCrossPromotionButtonClicked();
 };
 

@@ -48,8 +48,6 @@ std::string MakeClientId() {
   return std::to_string(part(Generator())) + "." + std::to_string(part(Generator()));
 }
 
-int LevelPlayed() { return Preferences::GetInt(PreferenceKeys::LastSelectedLevel, 1); }
-
 }  // namespace
 
 std::string NewUuid4() {
@@ -203,8 +201,7 @@ nlohmann::json KeptAttempts() {
 
 }  // namespace
 
-void AnalyticsManager::Progression(std::string_view status) {
-  const int level = attemptLevel_ > 0 ? attemptLevel_ : LevelPlayed();
+void AnalyticsManager::Progression(std::string_view status, int level) {
   const std::string progression = "Level " + std::to_string(level);
   nlohmann::json fields = {{"category", "progression"}, {"event_id", std::string(status) + ":" + progression}};
   nlohmann::json attempts = KeptAttempts();
@@ -224,10 +221,7 @@ void AnalyticsManager::Progression(std::string_view status) {
   QueueCollectorEvent(std::move(fields));
 }
 
-void AnalyticsManager::Event_Level_Start(int level) {
-  attemptLevel_ = level > 0 ? level : LevelPlayed();
-  Progression("Start");
-}
+void AnalyticsManager::Event_Level_Start(int level) { Progression("Start", level); }
 
 void AnalyticsManager::Ad(std::string_view action, std::string_view type, std::string_view sdk,
                           std::string_view placement) {
@@ -248,12 +242,12 @@ void AnalyticsManager::Business(std::string_view currency, int amount, std::stri
                        {"cart_type", std::move(cartType)}});
 }
 
-void AnalyticsManager::Event_Level_Success() { Progression("Complete"); }
-void AnalyticsManager::Event_Level_Fail() { Progression("Fail"); }
+void AnalyticsManager::Event_Level_Success(int level) { Progression("Complete", level); }
+void AnalyticsManager::Event_Level_Fail(int level) { Progression("Fail", level); }
 void AnalyticsManager::Event_Complete_Spin() { Design("Daily Spin Complete"); }
-void AnalyticsManager::Event_Get_Chest_Reward() {
-  const double level = LevelPlayed();
-  Design("Chest Reward Earned : ", &level);
+void AnalyticsManager::Event_Get_Chest_Reward(int level) {
+  const double value = level;
+  Design("Chest Reward Earned : ", &value);
 }
 void AnalyticsManager::Event_Purchase_Bubble() { Design("Purchase Bubble Via Coin"); }
 void AnalyticsManager::Event_Purchase_Bubble_Via_Ad() { Design("Purchase Bubble via Ad"); }

@@ -27,12 +27,13 @@ class AnalyticsManager : public Component {
   // Set before the component wakes (tests); otherwise AnalyticsSettings::Current().
   const AnalyticsSettings* settings = nullptr;
 
-  // A level attempt begins (`level` as played): a progression Start, counted as an attempt.
+  // The level events name the level played, as the one who knows it tells (never a stored
+  // choice that a Next in the level has left behind). A Start is counted as an attempt.
   void Event_Level_Start(int level);
-  void Event_Level_Success();
-  void Event_Level_Fail();
+  void Event_Level_Success(int level);
+  void Event_Level_Fail(int level);
   void Event_Complete_Spin();
-  void Event_Get_Chest_Reward();
+  void Event_Get_Chest_Reward(int level);
   void Event_Purchase_Bubble();
   void Event_Purchase_Bubble_Via_Ad();
   void Event_Purchase_Life();
@@ -73,7 +74,7 @@ class AnalyticsManager : public Component {
   void EndSession();
   void QueueCollectorEvent(nlohmann::json fields);
   void Design(std::string_view eventId, const double* value = nullptr);
-  void Progression(std::string_view status);
+  void Progression(std::string_view status, int level);
   void TakeServerOffset();
   // Unix seconds by the collector's clock.
   double CollectorNow() const;
@@ -91,7 +92,6 @@ class AnalyticsManager : public Component {
   double lastEngagementAt_ = 0;  // unix seconds: the session's start or its last named event
   int64_t serverOffset_ = 0;
   GameAnalyticsSender* collectorSender_ = nullptr;
-  int attemptLevel_ = 0;  // the level of the attempt under way (0: none started)
   int sessionNum_ = 0;
   double sessionStartedAt_ = 0;  // unix seconds
   int transactionNum_ = 0;

@@ -12,7 +12,9 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/signal.h"
 #include "ui/popup.h"
+#include "ui/screen_report.h"
 
 namespace bg {
 
@@ -29,6 +31,8 @@ class BaseScreen : public Component {
   // popup open the keys go to the top popup (Popup::BackButton, MainButton). A tap's rules
   // apply to a key as to a finger.
   Ref<AnimatedButton> backButton, mainButton;
+  // What the player did here that the analytics hear of (the screen and its popups raise it).
+  Signal<const ScreenReport&> Reported;
 
   // Starts opening the popup at `path` and returns at once. `onOpened` (may be empty) gets the
   // popup's component of type T before the popup's first frame, so OnOpen handlers see it

@@ -11,9 +11,6 @@
 #include "ui/buy_coins_popup.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
-#include "services/firebase_manager.h"
-#include "services/event_constant.h"
-#include "services/analytics_manager.h"
 
 namespace bg {
 
@@ -57,8 +54,7 @@ void BuyLivesPopup::OnRefillButtonPressed() {
   CheckForFreeLives* lives = CheckForFreeLives::Find(world());
   if (!lives) return;  // nowhere to put the lives: nothing is charged either
   if (!lives->RefillLives(5, true)) return;  // nothing was charged
-  if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(EventConstant::PurchaseLifeViaCoin);
-  if (auto* a = AnalyticsManager::Instance) a->Event_Purchase_Life();
+  Report({ScreenReport::What::LivesBoughtWithCoins});
   if (GameObject* p = livesParticles.get()) {
     ui::Burst(world(), &p->transform(), {0, 0}, UiArt::Heart(), 10, 110, 30);
     ui::Burst(world(), &p->transform(), {0, 0}, UiArt::Sparkle(), 10, 90, 16);
@@ -72,7 +68,7 @@ void BuyLivesPopup::SingleLifeRefillButtonClicked() {
   if (AdManager::RewardedAdLoaded()) {
     AdManager* ads = AdManager::Instance();
     ads->SetRewardNumber(3);
-    if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(EventConstant::PurchaseLifeViaAd);
+    Report({ScreenReport::What::LifeForVideo});
     ads->ShowVideoAd();
     Close();
     return;

@@ -14,9 +14,6 @@
 #include "ui/sound_player.h"
 #include "ui/transition.h"
 #include "ui/ui_kit.h"
-#include "services/firebase_manager.h"
-#include "services/event_constant.h"
-#include "services/analytics_manager.h"
 
 namespace bg {
 
@@ -139,8 +136,7 @@ void OutOfBubblesPopup::OnBuyButtonPressed() {
   // The shots are given only when the coins were taken (a refused write keeps both).
   if (!coinsSystem->Pay(config.ExtraBubblesCost, PreferenceBatch{})) return;
   TakeAction();
-  if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(EventConstant::PurchaseBubbleViaCoin);
-  if (auto* a = AnalyticsManager::Instance) a->Event_Purchase_Bubble();
+  Report({ScreenReport::What::BubblesBoughtWithCoins});
   Close();
   screen->ContinueLevel(config.NumExtraBubbles);
 }
@@ -150,7 +146,7 @@ void OutOfBubblesPopup::WatchAdButtonPresed() {
   if (AdManager::RewardedAdLoaded()) {
     TakeAction();
     if (AnimatedButton* b = WatchAdButton.get()) b->Interactable = false;
-    if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(EventConstant::PurchaseBubbleViaAd);
+    Report({ScreenReport::What::BubblesForVideo});
     AdManager* ads = AdManager::Instance();
     ads->SetRewardNumber(2);
     ads->ShowVideoAd();

@@ -24,9 +24,6 @@
 #include "play/game_scroll.h"
 #include "play/play_fx.h"
 #include "play/player_bubbles.h"
-#include "services/analytics_manager.h"
-#include "services/event_constant.h"
-#include "services/firebase_manager.h"
 #include "services/test_result_data_manager.h"
 #include "ui/alert_popup.h"
 #include "ui/bubble_cards.h"
@@ -168,9 +165,6 @@ void GameScreen::ConnectField() {
     OpenWinPopupAsync();
   }));
   fieldConnections_.push_back(Field->OutOfShots.Connect([this] { OpenOutOfBubblesPopupAsync(); }));
-  fieldConnections_.push_back(Field->AttemptStarting.Connect([](int level) {
-    if (auto* a = AnalyticsManager::Instance) a->Event_Level_Start(level);
-  }));
   Ref<GameScreen> self(this);
   Field->IsCovered = [self] {
     const GameScreen* s = self.get();
@@ -440,10 +434,7 @@ void GameScreen::OpenWinPopup() {
                 (stars == 1 ? " star" : " stars") + ").\nBack to the editor.");
     return;
   }
-  if (auto* a = AnalyticsManager::Instance) a->Event_Level_Success();
-  if (auto* f = FirebaseManager::Instance) {
-    f->FirebaseArgumentEvent(EventConstant::LevelWin, EventConstant::LevelNo, playedLevel_);
-  }
+  Reported.Emit({ScreenReport::What::LevelWon, playedLevel_});
   OpenPopup<WinPopup>("Popups/WinPopup", [this](WinPopup& popup) { OnWinPopupOpened(popup); });
   // A second into the win popup, or as soon as the player leaves it, whichever comes first.
   interstitialDue_ = InterstitialFollows(playedLevel_);
@@ -510,10 +501,7 @@ void GameScreen::OpenLosePopup() {
     EndPractice("Out of shots.\nBack to the editor.");
     return;
   }
-  if (auto* a = AnalyticsManager::Instance) a->Event_Level_Fail();
-  if (auto* f = FirebaseManager::Instance) {
-    f->FirebaseArgumentEvent(EventConstant::LevelFail, EventConstant::LevelNo, playedLevel_);
-  }
+  Reported.Emit({ScreenReport::What::LevelLost, playedLevel_});
   // Losing costs a life now, not when the player leaves; the popup shows it only when one went.
   const bool lifeTaken = PenalizePlayer();
   OpenPopup<LosePopup>("Popups/LosePopup", [this, lifeTaken](LosePopup& popup) {
@@ -532,6 +520,13 @@ void GameScreen::OnPauseButtonPressed() {
   if (!Field) return;
   if (Field->PlayerBubbles && Field->PlayerBubbles->IsPlayingEndGameSequence()) return;
   Field->LockInput();
+  if (practice_) {
+    // Quitting a tried level goes back to the editor.
+    OpenPopup<PausePopup>("Popups/PausePopup", [this](PausePopup& popup) {
+      if (auto* t = popup.gameObject().GetComponent<ScreenTransition>()) t->Scene = practiceReturn_;
+    });
+    return;
+  }
   OpenPopup("Popups/PausePopup");
 }
 

@@ -18,7 +18,6 @@
 #include "ui/sound_player.h"
 #include "ui/ui_animator.h"
 #include "ui/ui_kit.h"
-#include "services/firebase_manager.h"
 
 namespace bg {
 
@@ -329,7 +328,7 @@ bool InGameBoosterButton::UseFromStock() {
   GameScreen* screen = gameScreen.get();
   PlayField* field = screen ? screen->Field.get() : nullptr;
   if (field && !field->ApplyBooster(boosterBubbleType)) return false;  // not now: it stays in stock
-  if (auto* f = FirebaseManager::Instance) f->FirebaseSimpleEvent(BoosterUseEventName(boosterBubbleType));
+  if (screen) screen->Reported.Emit({ScreenReport::What::BoosterUsed, screen->PlayedLevel(), static_cast<int>(boosterBubbleType)});
   SetBoosterStock(boosterBubbleType, owned - 1);
   ShowAmount(owned - 1);
   return true;

@@ -50,6 +50,10 @@ bool Popup::TakeAction() {
   return true;
 }
 
+void Popup::Report(const ScreenReport& report) {
+  if (BaseScreen* screen = ParentScreen.get()) screen->Reported.Emit(report);
+}
+
 void Popup::Close() {
   if (closing_) return;
   closing_ = true;

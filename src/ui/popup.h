@@ -7,6 +7,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui_event.h"
+#include "ui/screen_report.h"
 
 namespace bg {
 
@@ -37,6 +38,8 @@ class Popup : public Component {
   // music) do not call it. The popup's AnimatedButtons also drop their clicks from then on.
   bool TakeAction();
   bool hasActed() const { return acted_ || closing_; }
+  // Tells the analytics what the player did here, through the screen that opened the popup.
+  void Report(const ScreenReport& report);
 
   // The buttons Escape (a phone's or the browser's back) and Enter press, with a tap's rules.
   // When not set they are found by name: the way out is "CloseButton", else "NoButton", else

@@ -12,7 +12,6 @@
 #include "economy/booster_stock.h"
 #include "economy/coins_system.h"
 #include "economy/purchase_manager.h"
-#include "map/analytics_hook.h"
 #include "map/home_fixture.h"
 #include "map/promo_popups.h"
 #include "platform/services/test_store.h"
@@ -31,7 +30,7 @@ class PromoPopupsTest : public HomeTest {
     app.world().CreateObject("LevelScreen");
     alerts_ = RewardSystem::Instance->AlertRequested.Connect(
         [this](GameObject&, const std::string& text) { alerts.push_back(text); });
-    events_ = HomeAnalyticsEvents().Connect([this](std::string_view e) { events.emplace_back(e); });
+    events_ = screen_->Reported.Connect([this](const ScreenReport& r) { events.push_back(r.what); });
   }
 
   template <class T>
@@ -45,7 +44,7 @@ class PromoPopupsTest : public HomeTest {
 
   HomeScreen* screen_ = nullptr;
   std::vector<std::string> alerts;
-  std::vector<std::string> events;
+  std::vector<ScreenReport::What> events;
 
  private:
   Connection alerts_, events_;
@@ -74,7 +73,7 @@ TEST_F(PromoPopupsTest, RatingYesOpensTheStorePageAndGivesTwoHundredCoinsOnce) {
     }
   }
   EXPECT_EQ(screen_->popupCount(), 0);
-  EXPECT_EQ(events, std::vector<std::string>{"Rate_Us_Yes_Button_Clicked"});
+  EXPECT_EQ(events, std::vector{ScreenReport::What::RateUsYes});
 }
 
 TEST_F(PromoPopupsTest, RatingNoHidesTheStarsClosesAfterASecondAndGivesNothing) {
@@ -94,7 +93,7 @@ TEST_F(PromoPopupsTest, RatingNoHidesTheStarsClosesAfterASecondAndGivesNothing) 
   EXPECT_TRUE(alerts.empty());
   EXPECT_TRUE(opened.empty());
   EXPECT_FALSE(Preferences::HasKey(PK::RateUsSuccess)) << "the map keeps its rate button";
-  EXPECT_EQ(events, std::vector<std::string>{"Rate_Us_No_Button_Clicked"});
+  EXPECT_EQ(events, std::vector{ScreenReport::What::RateUsNo});
 }
 
 TEST_F(PromoPopupsTest, ReadingThePrivacyDocumentIsNotAcceptingIt) {
@@ -126,7 +125,7 @@ TEST_F(PromoPopupsTest, CrossPromotionOpensThePromotedGame) {
   ASSERT_TRUE(Tap("CrossPromotionButton"));
   app.RunFor(0.3);
   EXPECT_EQ(opened, std::vector<std::string>{Links().promotedGameStorePage});
-  EXPECT_EQ(events, std::vector<std::string>{"CrossPromotion_Button_Clicked"});
+  EXPECT_EQ(events, std::vector{ScreenReport::What::CrossPromotion});
 }
 
 // "Buy Now" buys the offer through the store like a coin pack: its coins and boosters are

@@ -189,6 +189,16 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
        },
        {"Level_Win Level_No=1"},
        {"progression Start:Level 1", "progression Complete:Level 1 attempt=1"}},
+      {"Next pressed, and the next level won",
+       [&] {
+         WriteLevel(2, /*shots=*/2, /*goal=*/5);
+         Press("NextButton");
+         ASSERT_TRUE(app.RunUntil([&] { return screen().CanPlayerShoot(); }, 6)) << "level 2 starts";
+         ShootUp();
+         ASSERT_TRUE(WaitForPopup("Popups/WinPopup"));
+       },
+       {"Level_Win Level_No=2"},
+       {"progression Start:Level 2", "progression Complete:Level 2 attempt=1"}},
       {"a level won that an interstitial follows",
        [&] {
          WriteLevel(8, /*shots=*/2, /*goal=*/5);
@@ -250,7 +260,8 @@ TEST_F(AnalyticsScenarioTest, EachActionOfASessionSendsItsEventsInOrder) {
       {"the wheel spun",
        [&] {
          Preferences::SetString(PK::PlayerData, "{\"coin\":250,\"nextLevel\":10,\"boosterList\":[3,3,3,3,3]}");
-         Preferences::SetInt(PK::LastSelectedLevel, 10);
+         // The level last chosen on the map; Next in the level played on from there to 10.
+         Preferences::SetInt(PK::LastSelectedLevel, 8);
          if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
          OpenMap();
          GameData::Instance().chestRewardOpenData.ChestOpenLevelInterval = 10;

@@ -106,14 +106,13 @@ class AnalyticsTest : public ::testing::Test {
 };
 
 TEST_F(AnalyticsTest, EachOperationReachesItsCollectorInOrder) {
-  prefs.SetInt(PreferenceKeys::LastSelectedLevel, 7);
   StartAnalytics();
   auto& a = *AnalyticsManager::Instance;
   auto& f = *FirebaseManager::Instance;
-  a.Event_Level_Success();
+  a.Event_Level_Success(7);
   f.FirebaseArgumentEvent(EventConstant::LevelWin, EventConstant::LevelNo, 7);
-  a.Event_Level_Fail();
-  a.Event_Get_Chest_Reward();
+  a.Event_Level_Fail(7);
+  a.Event_Get_Chest_Reward(7);
   a.Event_Fail_To_Load_VideoAd("adMob", "Reward");
   a.Event_Complete_VideoAd("adMob", "Reward");
   a.Event_Fail_To_Load_InterstitialAd("adMob", "Interstitial");
@@ -246,14 +245,14 @@ TEST_F(AnalyticsTest, NamedEventsKeepTheirTimeAndANumberForTheSession) {
 TEST_F(AnalyticsTest, ProgressionStartsCountAttemptsAcrossRuns) {
   StartAnalytics();
   AnalyticsManager::Instance->Event_Level_Start(3);
-  AnalyticsManager::Instance->Event_Level_Fail();
+  AnalyticsManager::Instance->Event_Level_Fail(3);
   StopAnalytics();
   StartAnalytics();
   auto& a = *AnalyticsManager::Instance;
   a.Event_Level_Start(3);
-  a.Event_Level_Success();
+  a.Event_Level_Success(3);
   a.Event_Level_Start(3);
-  a.Event_Level_Success();
+  a.Event_Level_Success(3);
   RunUntil([&] { return QueueEmpty(); });
   std::vector<std::string> lines;
   for (const auto& e : Received("gameanalytics")) {
