@@ -5,8 +5,8 @@
 # level 1 on screen (tutorial closed, no input), then with the pause popup open; the map with
 # the popup that offers the next level open, then the map with nothing open; and
 # the time from start to the first frame of the game scene (the game's own log line; median of
-# 5 starts, data folder already made). The frames are the game's own count (its "state"
-# answer) read before and after each span.
+# 5 starts, data folder already made), and of the home screen on a first and a later start.
+# The frames are the game's own count (its "state" answer) read before and after each span.
 # Several builds are measured in one run, taking turns, so their figures compare on a busy
 # machine. CPU is read from /proc (user + system time of the process).
 # Usage: bench/idle_figures.sh [GAME_BINARY...]   (default build/check/bubblegrove)
@@ -133,10 +133,19 @@ for ((round = 1; round <= rounds; round++)); do
     mapv[$i]="${mapv[$i]:-} $m"
   done
 done
+first_frame() { sed -n 's/.*first frame on screen after \([0-9]*\) ms.*/\1/p' "$work/log"; }
+declare -A homefirstv homelaterv
 for _ in 1 2 3 4 5; do
   for i in "${!games[@]}"; do
     BUBBLEGROVE_DATA_DIR="$work/data$i" "${games[$i]}" --scene game --quit-after 0.3 2>"$work/log" >/dev/null || true
-    firstv[$i]="${firstv[$i]:-} $(sed -n 's/.*first frame on screen after \([0-9]*\) ms.*/\1/p' "$work/log")"
+    firstv[$i]="${firstv[$i]:-} $(first_frame)"
+    # The home screen on a first start (a new data folder, the privacy popup to come) and on
+    # a later one.
+    rm -rf "$work/fresh"
+    BUBBLEGROVE_DATA_DIR="$work/fresh" "${games[$i]}" --scene home --quit-after 0.3 2>"$work/log" >/dev/null || true
+    homefirstv[$i]="${homefirstv[$i]:-} $(first_frame)"
+    BUBBLEGROVE_DATA_DIR="$work/fresh" "${games[$i]}" --scene home --quit-after 0.3 2>"$work/log" >/dev/null || true
+    homelaterv[$i]="${homelaterv[$i]:-} $(first_frame)"
   done
 done
 for i in "${!games[@]}"; do
@@ -151,4 +160,6 @@ for i in "${!games[@]}"; do
     unset -n runs
   done
   echo "  start to first frame:      $(echo ${firstv[$i]} | median) ms (median; runs:${firstv[$i]})"
+  echo "  home, first start:         $(echo ${homefirstv[$i]} | median) ms (median; runs:${homefirstv[$i]})"
+  echo "  home, later start:         $(echo ${homelaterv[$i]} | median) ms (median; runs:${homelaterv[$i]})"
 done

@@ -104,6 +104,21 @@ void BM_SoftwareFrame_1500Sprites_40Ui(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareFrame_1500Sprites_40Ui)->Unit(benchmark::kMillisecond);
 
+// The same scene with 20,000 sprites, all moving: the target is under 8 ms a frame.
+void BM_SoftwareFrame_20000MovingSprites(benchmark::State& state) {
+  Scene scene(20000, 40);
+  int frame = 0;
+  for (auto _ : state) {
+    float dx = (frame++ % 2) ? 0.01f : -0.01f;
+    for (SpriteRenderer* s : scene.sprites) s->transform().localPosition.x += dx;
+    scene.world.Frame(1 / 60.0);
+    if (!scene.rs.frameChanged()) state.SkipWithError("the frame was not drawn");
+    benchmark::DoNotOptimize(scene.rs.framebuffer().data());
+  }
+  state.counters["sprites"] = 20000;
+}
+BENCHMARK(BM_SoftwareFrame_20000MovingSprites)->Unit(benchmark::kMillisecond);
+
 // A level at rest with one small thing moving (the fox breathing, a glint): only the
 // rectangles around it are painted again.
 void BM_OneSpriteMovesFrame_1500Sprites_40Ui(benchmark::State& state) {

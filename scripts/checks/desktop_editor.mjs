@@ -69,6 +69,18 @@ s = await until(st => st.editor.faults.length === 0, 60);
 check(s.editor.faults.length === 0 && rowsOf(s)[4][3] === '.', 'undo takes the lone bubble away again');
 const painted = s.editor.level;
 
+// Try, then quit from the pause popup: back to the editor.
+await g.send('tapobj TryButton');
+s = await until(st => st.scene === 'game' && st.game && st.popups.length === 0 && st.game.canShoot, 600);
+await g.send('tapobj PauseButton');
+await until(st => st.popups.includes('Popups/PausePopup'), 120);
+await g.send('tapobj QuitButton');
+await until(st => st.popups.includes('Popups/ConfirmationPopup'), 120);
+await g.send('tapobj YesButton');
+s = await until(st => st.scene === 'editor', 300);
+check(s.scene === 'editor' && s.editor.level === painted, 'quitting a tried level from its pause popup goes back to the editor');
+await g.send('wait 60');
+
 // Try: the real game scene, won by a player's aims, then back to the editor as it was.
 await g.send('tapobj TryButton');
 s = await until(st => st.scene === 'game' && st.game && st.popups.length === 0 && st.game.canShoot, 600);

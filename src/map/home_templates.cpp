@@ -22,11 +22,11 @@ ui::LabelStyle Gold(float size) {
   return s;
 }
 
-// A soft spinning light behind a picture.
+// A soft light behind a picture, held still: turning, it would be most of what each of the
+// popup's poses paints.
 void GlowBehind(World& world, Transform* parent, Vec2 position, float size) {
   GameObject& glow = ui::Node(world, "Glow", parent, {0.5f, 0.5f}, {size, size}, position);
   ui::AddImage(glow, UiArt::Glow());
-  SpinOnBeat(glow, 16);
 }
 
 GameObject& BuildRateUs(World& world, Transform* parent) {

@@ -1,7 +1,8 @@
 #pragma once
 // The daily ad reward popup ("Popups/AdsPopup"): a row of slots, each unlocked by watching one
 // rewarded video, collected left to right with no wait in between; after the last one the
-// timer counts down to midnight, and the first opening on a later day starts the row again.
+// timer counts down to midnight. A new day starts the row again, at the next opening or, for a
+// popup left open, at midnight itself, before any further video is offered.
 // A separate plain button gives 25 coins for one video. RewardedAdButton is the level map's own
 // button of that kind.
 

@@ -5,11 +5,13 @@
 #include "account/data_manager.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
+#include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "ui/alert_popup.h"
 #include "ui/animated_button.h"
+#include "ui/facebook_views.h"
 #include "ui/sound_player.h"
 #include "ui/transition.h"
 
@@ -23,12 +25,23 @@ void BaseScreen::Start() {
   ShowRecoveredDamage();
 }
 
+void BaseScreen::LateUpdate() {
+  const long long refused = Preferences::RefusedWrites();
+  if (refused == refusedWritesSeen_) return;
+  refusedWritesSeen_ = refused;
+  ShowRecoveredDamage();
+}
+
 void BaseScreen::Update() {
   const Input& input = world().input;
   const bool back = input.GetKeyDown(Key::Back);
   if (!back && !input.GetKeyDown(Key::Accept)) return;
   AnimatedButton* target = nullptr;
-  if (const Popup* top = TopPopup()) {
+  // The login's overlay is drawn over every screen and its popups: while it is up the keys are
+  // its own, never the screen's underneath.
+  if (const FacebookViews* login = world().FindComponent<FacebookViews>(); login && login->view()) {
+    target = back ? login->BackButton() : login->MainButton();
+  } else if (const Popup* top = TopPopup()) {
     target = back ? top->BackButton() : top->MainButton();
   } else {
     target = back ? backButton.get() : mainButton.get();

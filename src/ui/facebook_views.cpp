@@ -7,6 +7,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "ui/animated_button.h"
+#include "ui/popup.h"
 #include "ui/ui_art.h"
 #include "ui/ui_kit.h"
 
@@ -79,6 +80,16 @@ void FacebookViews::Start() {
 void FacebookViews::OnDestroy() {
   changed_.Disconnect();
   Drop();
+}
+
+AnimatedButton* FacebookViews::BackButton() const {
+  GameObject* o = view_.get();
+  return o ? FirstButtonNamed(*o, {"CloseButton", "CancelButton"}) : nullptr;
+}
+
+AnimatedButton* FacebookViews::MainButton() const {
+  GameObject* o = view_.get();
+  return o ? FirstButtonNamed(*o, {"SureButton", "RetryButton", "DoneButton"}) : nullptr;
 }
 
 void FacebookViews::Drop() {

@@ -11,6 +11,7 @@
 
 namespace bg {
 
+class AnimatedButton;
 class FacebookManager;
 class Image;
 class Text;
@@ -40,6 +41,10 @@ class FacebookViews : public Component {
  public:
   // The overlay on screen, or null.
   GameObject* view() const { return view_.get(); }
+  // The buttons Escape (a phone's or the browser's back) and Enter press while the overlay is up:
+  // its close or Cancel, and its one main button (none where the player must choose a side).
+  AnimatedButton* BackButton() const;
+  AnimatedButton* MainButton() const;
 
  protected:
   void Start() override;

@@ -520,6 +520,13 @@ void GameScreen::OnPauseButtonPressed() {
   if (!Field) return;
   if (Field->PlayerBubbles && Field->PlayerBubbles->IsPlayingEndGameSequence()) return;
   Field->LockInput();
+  if (practice_) {
+    // Quitting a tried level goes back to the editor.
+    OpenPopup<PausePopup>("Popups/PausePopup", [this](PausePopup& popup) {
+      if (auto* t = popup.gameObject().GetComponent<ScreenTransition>()) t->Scene = practiceReturn_;
+    });
+    return;
+  }
   OpenPopup("Popups/PausePopup");
 }
 

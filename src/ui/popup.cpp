@@ -22,24 +22,25 @@ AnimatedButton* ButtonNamed(GameObject& o, std::string_view name) {
   return nullptr;
 }
 
-AnimatedButton* FirstNamed(GameObject& root, std::initializer_list<std::string_view> names) {
+}  // namespace
+
+AnimatedButton* FirstButtonNamed(GameObject& root, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
     if (AnimatedButton* b = ButtonNamed(root, name)) return b;
   }
   return nullptr;
 }
-}  // namespace
 
 void Popup::Awake() { animator = gameObject().GetComponent<UiAnimator>(); }
 
 AnimatedButton* Popup::BackButton() const {
   if (AnimatedButton* b = backButton.get()) return b;
-  return FirstNamed(gameObject(), {"CloseButton", "NoButton", "OkButton"});
+  return FirstButtonNamed(gameObject(), {"CloseButton", "NoButton", "OkButton"});
 }
 
 AnimatedButton* Popup::MainButton() const {
   if (AnimatedButton* b = mainButton.get()) return b;
-  return FirstNamed(gameObject(), {"OkButton", "YesButton", "PlayButton", "NextButton", "ReplayButton", "ContinueButton"});
+  return FirstButtonNamed(gameObject(), {"OkButton", "YesButton", "PlayButton", "NextButton", "ReplayButton", "ContinueButton"});
 }
 
 void Popup::Start() { OnOpen.Invoke(); }

@@ -2,7 +2,9 @@
 // A dialog opened by path on a screen's popup stack ("Popups/WinPopup"). The popup's root
 // object carries one component derived from Popup; Close is the one way a popup closes.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -63,6 +65,9 @@ class Popup : public Component {
   bool closing_ = false;
   bool acted_ = false;
 };
+
+// The first of the named buttons that is active under `root` (searched depth first, by name).
+AnimatedButton* FirstButtonNamed(GameObject& root, std::initializer_list<std::string_view> names);
 
 // A plain popup whose two buttons both just close it.
 class PopupInOut : public Popup {

@@ -9,7 +9,9 @@
 #include "ui/alert_popup.h"
 #include "play/play_fx.h"
 #include "play/shooter.h"
+#include "account/facebook_login.h"
 #include "ui/end_game_popups.h"
+#include "ui/facebook_views.h"
 #include "ui/level_popups.h"
 #include "ui/level_widgets.h"
 #include "ui/settings_popup.h"
@@ -678,6 +680,34 @@ TEST_F(GameFlowTest, EscapePausesClosesTheTopPopupAndEnterActsAsItsMainButton) {
   app.RunFor(0.8);
   EXPECT_TRUE(Popups().empty()) << "Enter says yes";
   EXPECT_EQ(Preferences::GetInt(PK::NumLives), 4);
+}
+
+// The login's overlay covers the level and its popups: Escape and Enter are its own while it is
+// up (its close or Cancel, its main button), and the level underneath is neither paused nor left.
+TEST_F(GameFlowTest, WhileTheLoginOverlayIsUpTheKeysAreItsOwn) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  FacebookManager* login = FacebookManager::Instance;
+  ASSERT_TRUE(login);
+  auto* views = app.world().FindComponent<FacebookViews>();
+  ASSERT_TRUE(views);
+  auto key = [&](Key k) {
+    app.world().input.QueueKey(k);
+    app.RunFor(0.3);
+  };
+  login->facebookUIHandler.ActiveFacebookLoginPopup();
+  app.Step();
+  ASSERT_TRUE(views->view());
+  key(Key::Back);
+  EXPECT_EQ(login->facebookUIHandler.Shown(), FacebookView::None) << "Escape closes the overlay";
+  EXPECT_TRUE(Popups().empty()) << "and does not pause the level underneath";
+  login->facebookUIHandler.ActiveFacebookLoginPopup();
+  app.Step();
+  key(Key::Accept);
+  EXPECT_EQ(login->facebookUIHandler.Shown(), FacebookView::None) << "Enter presses its OK";
+  EXPECT_TRUE(Popups().empty());
+  key(Key::Back);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"}) << "with the overlay gone the keys are the level's again";
 }
 
 TEST_F(GameFlowTest, BoostersChosenBeforeTheLevelLeaveTheStockAsItStartsAndArmTheFirstShot) {
