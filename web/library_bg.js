@@ -1,6 +1,13 @@
 // Emscripten library functions that SDL2's own JavaScript uses but does not declare, pulled
 // in through one empty function the game calls at start-up.
 mergeInto(LibraryManager.library, {
+  // The pixel ratio SDL sizes the canvas with: the device's own, up to the page's cap
+  // (Module.bgMaxPixelRatio), so the game draws the screen's real pixels.
+  emscripten_get_device_pixel_ratio: function() {
+    const ratio = window.devicePixelRatio || 1;
+    const cap = Module['bgMaxPixelRatio'] || ratio;
+    return Math.max(1, Math.min(ratio, cap));
+  },
   bg_web_library_deps__deps: ['$autoResumeAudioContext', '$dynCall'],
   bg_web_library_deps: function() {},
   // Between frames of a still screen the game sleeps on a timer. A touch, a press or a key

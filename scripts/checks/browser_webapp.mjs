@@ -99,8 +99,10 @@ try {
     return { select: css.userSelect || css.webkitUserSelect, touch: canvas.touchAction, body: css.touchAction,
              menu: menu.defaultPrevented, viewport: document.querySelector('meta[name=viewport]').content };
   });
+  // (The viewport leaves zoom to the browser, for those who need it; touch-action keeps it
+  // off the game.)
   check(page_.select === 'none' && page_.touch === 'none' && page_.body === 'none' && page_.menu &&
-        /user-scalable=no/.test(page_.viewport), `no selection, scroll, zoom or long-press menu (${JSON.stringify(page_)})`);
+        !/user-scalable=no/.test(page_.viewport), `no selection, scroll, zoom or long-press menu (${JSON.stringify(page_)})`);
 
   const soundAfter = await sound();
   check(silentBefore === 'suspended' && soundAfter === 'running', `sound starts on the first touch (${silentBefore} -> ${soundAfter})`);
@@ -193,8 +195,9 @@ try {
   await game.load(url);
   await page.waitForFunction(() => document.querySelector('meta[name=bg-build]'), null, { timeout: 20000 }).catch(() => {});
   s = await game.state();
-  check(await page.evaluate(() => !!document.querySelector('meta[name=bg-build]')) && s.game.level === 2,
-        'the next start runs the new version, progress kept');
+  const newVersion = await page.evaluate(() => !!document.querySelector('meta[name=bg-build]'));
+  check(newVersion && s.game.level === 2, 'the next start runs the new version, progress kept');
+  if (!newVersion) console.log(logs.filter(l => /^version: |^offline files/.test(l)).map(l => `     ${l}`).join('\n'));
   await page.screenshot({ path: `${shots}/browser-webapp-offline.png` });
   await context.close();
   context = null;

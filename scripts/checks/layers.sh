@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Includes run one way, downwards: fails when a file includes a folder its layer may not use.
-# The allowed folders per layer are the table of docs/architecture.md. Usage: layers.sh [BUILD_DIR]
+# The allowed folders per layer are the table of docs/architecture.md. The game reaches the system
+# only through the engine: outside src/platform/ no file may use the browser's runtime, the
+# environment, the system's clock or name, or down-cast to the SQLite store. Usage: layers.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root/src"
@@ -36,5 +38,15 @@ for layer in "${!allowed[@]}"; do
     fi
   done < <(grep -rHn '#include "[a-z_]*/' "$layer" | sed -E 's/^([^:]+):[0-9]+:/\1:/')
 done
-[ $status -eq 0 ] && echo "layers: every include runs downwards"
+
+# What only the engine may call; each has a small call in src/platform/ (environment.h: the
+# environment, the page's address and the system's name; clock.h: the time;
+# report_queue.h: the preferences file's report store).
+refused='#include <emscripten[./]|emscripten_[a-z_]+\(|EM_ASM|EM_JS|getenv\(|std::time\(|[^_a-z:.]time\((nullptr|NULL|0)\)|localtime(_r)?\(|gmtime\(|\<uname\(|dynamic_cast<(const )?Sqlite'
+while IFS= read -r line; do
+  echo "layers: $line (only src/platform/ calls the system; use its small calls)"
+  status=1
+done < <(grep -rnE "$refused" --include='*.cpp' --include='*.h' . | grep -v '^\./platform/' | sed 's|^\./|src/|')
+
+[ $status -eq 0 ] && echo "layers: every include runs downwards, and only the engine calls the system"
 exit $status

@@ -24,20 +24,26 @@ BG_WEB_BUILD_DIR="$build/web/cmake" bash "$root/scripts/web/build.sh" "$site" \
   -DBG_WEB_GAME="${BG_WEB_GAME:-ON}" >"$build/web-build.log" 2>&1 || {
   tail -40 "$build/web-build.log" >&2; echo "web: the web build failed" >&2; exit 1; }
 # What a phone downloads on its first visit (the game's content and fonts are inside app.wasm),
-# gzipped as a server sends it; the home-screen icons are fetched only when the game is installed.
+# as the server sends it: the brotli copies made at build time (gzip for older browsers is shown
+# too); the home-screen icons are fetched only when the game is installed.
+br() { if [ -f "$1.br" ]; then wc -c <"$1.br"; else wc -c <"$1"; fi; }
 gz() { gzip -9 -c "$1" | wc -c; }
 game=0
+gzipped=0
 for f in app.wasm app.js index.html sw.js manifest.webmanifest icons/icon-48.png icons/apple-touch-icon.png; do
-  if [ -f "$site/$f" ]; then game=$(( game + $(gz "$site/$f") )); fi
+  if [ -f "$site/$f" ]; then
+    game=$(( game + $(br "$site/$f") ))
+    gzipped=$(( gzipped + $(gz "$site/$f") ))
+  fi
 done
 icons=0
 for f in "$site"/icons/*.png; do
-  if [ -f "$f" ]; then icons=$(( icons + $(gz "$f") )); fi
+  if [ -f "$f" ]; then icons=$(( icons + $(wc -c <"$f") )); fi
 done
-limit=1500000
-echo "web download: $game bytes gzipped (wasm with the game's data, JS, page, worker, manifest; limit $limit bytes); all icons $(( icons / 1024 )) KiB"
+limit=900000
+echo "web download: $game bytes with brotli, $gzipped gzipped (wasm with the game's data, JS, page, worker, manifest; limit $limit bytes); all icons $(( icons / 1024 )) KiB"
 if [ "$game" -gt "$limit" ]; then
-  echo "web: the download is over its limit of 1.5 MB" >&2
+  echo "web: the download is over its limit of 0.9 MB" >&2
   exit 1
 fi
 
@@ -49,6 +55,7 @@ mkdir -p "$build/screenshots"
 node browser_test.mjs "$site" "$build/screenshots"
 node "$root/scripts/checks/browser_level1.mjs" "$site" "$build/screenshots"
 node "$root/scripts/checks/browser_webapp.mjs" "$site" "$build/screenshots"
+node "$root/scripts/checks/browser_first_visit.mjs" "$site" "$build/screenshots"
 node "$root/scripts/checks/browser_account.mjs" "$site" "$build/screenshots" "$build/tools/account_service"
 node "$root/scripts/checks/browser_shop_ads.mjs" "$site" "$build/screenshots"
 node "$root/scripts/checks/browser_crash.mjs" "$site" "$build/screenshots" "$build/tools/account_service"

@@ -469,7 +469,7 @@ void PlayFabManager::OnAllDataReceived(const UserData& data) {
   }
   if (!server) {
     Log::Warning("cloud save: the server's record is not usable (" + why + "); the device keeps its own");
-    OnPlayFabDataReceiveError({OnlineError::Kind::Malformed, 0, why});
+    if (auto* v = Views()) v->ActiveFacebookFailedPopup(FacebookUIHandler::Failure::DamagedCloudCopy);
     return;
   }
   playerDataForPlayFab = server->record;

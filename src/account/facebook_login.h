@@ -46,7 +46,13 @@ class FacebookUIHandler {
   void Init() { DeActiveAllObject(); }
   void ActiveFacebookLoginPopup() { Show(FacebookView::Login); }
   void ActiveFacebookConnectingPopup() { Show(FacebookView::Connecting); }
-  void ActiveFacebookFailedPopup() { Show(FacebookView::Failed); }
+  // Why the failed view is up: a login or download that did not go through, or an account whose
+  // cloud copy is damaged (refused whole: the device's progress stays as it is).
+  enum class Failure { Connection, DamagedCloudCopy };
+  void ActiveFacebookFailedPopup(Failure why = Failure::Connection) {
+    failure = why;
+    Show(FacebookView::Failed);
+  }
   void ActiveFacebookSucessPopup() { Show(FacebookView::Success); }
   void ActiveFacebookProgressPopup() { Show(FacebookView::Progress); }
   void ActiveFacebookLoadingPopup() { Show(FacebookView::Loading); }
@@ -65,6 +71,7 @@ class FacebookUIHandler {
     int serverStars = -1, deviceStars = 0;  // -1: the account's record does not say
   } syncFigures;
   TransmissionType transmissionType = TransmissionType::ServerToDevice;
+  Failure failure = Failure::Connection;
 
  private:
   void Show(FacebookView view) {

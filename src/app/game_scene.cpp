@@ -612,6 +612,7 @@ GameScene BuildGameSceneParts(World& world) {
   GameObject& orb = ui::Node(world, "EnergyOrb", c, {0, 0}, {84, 84}, {});
   Image& orbHit = ui::AddImage(orb, SceneArt::OrbGlass());
   orbHit.raycastTarget = true;
+  orbHit.touchControl = true;
   GameObject& orbGlow = ui::Node(world, "Glow", &orb.transform(), {0.5f, 0.5f}, {150, 150}, {});
   ui::AddImage(orbGlow, UiArt::Glow());
   ui::Spin(orbGlow, 45);
@@ -633,7 +634,9 @@ GameScene BuildGameSceneParts(World& world) {
 
   GameObject* worldSwap = play.bubbles->SwapBubblesIcon.get();
   GameObject& swap = ui::Node(world, "SwapBubblesIcon", c, {0, 0}, {52, 52}, {});
-  ui::AddImage(swap, SceneArt::SwapIcon()).raycastTarget = true;
+  Image& swapHit = ui::AddImage(swap, SceneArt::SwapIcon());
+  swapHit.raycastTarget = true;
+  swapHit.touchControl = true;
   ui::AddPressAnimation(swap);
   swap.AddComponent<SwapIconPress>().pressed = play.bubbles->SwapPressed.Connect([&swap] {
     if (auto* animator = swap.GetComponent<UiAnimator>()) animator->SetTrigger("Pressed");

@@ -7,6 +7,7 @@
 
 #include "level/preference_keys.h"
 #include "platform/core/clock.h"
+#include "platform/core/environment.h"
 #include "platform/core/log.h"
 #include "platform/storage/json.h"
 #include "platform/storage/preferences.h"
@@ -15,13 +16,11 @@ namespace bg {
 
 namespace {
 
-#ifdef __EMSCRIPTEN__
-constexpr const char* kPlatform = "webgl";
-constexpr const char* kOsVersion = "webgl 1";
-#else
-constexpr const char* kPlatform = "linux";
-constexpr const char* kOsVersion = "linux 6";
-#endif
+// The system as the progression collector takes it ("linux", "linux 6.8").
+const std::string& OsVersion() {
+  static const std::string version = SystemVersion();
+  return version;
+}
 
 std::mt19937_64& Generator() {
   static std::mt19937_64 generator{std::random_device{}()};
@@ -68,20 +67,12 @@ void AnalyticsManager::Awake() {
   if (Instance && Instance != this) return;
   Instance = this;
   const AnalyticsSettings& s = settings ? *settings : AnalyticsSettings::Current();
-  if (!queueStore) {
-#ifndef __EMSCRIPTEN__
-    if (auto* sqlite = dynamic_cast<SqlitePreferences*>(&Preferences::Store())) {
-      queueStore = std::make_shared<SqliteReportQueueStore>(*sqlite);
-    }
-#endif
-    // (The web keeps its preferences in the browser's storage, with no file for the queue.)
-    if (!queueStore) queueStore = std::make_shared<MemoryReportQueueStore>();
-  }
+  if (!queueStore) queueStore = PreferencesReportQueueStore();
   queue_ = std::make_shared<ReportQueue>(queueStore);
   userId_ = AnalyticsUserId();
   measurement_ = std::make_unique<ReportUploader>(
       *queue_, std::make_unique<MeasurementSender>(s, AnalyticsClientId()), Generator()());
-  auto collectorSender = std::make_unique<GameAnalyticsSender>(s, kPlatform, kOsVersion);
+  auto collectorSender = std::make_unique<GameAnalyticsSender>(s, std::string(SystemName()), OsVersion());
   collectorSender_ = collectorSender.get();
   collector_ = std::make_unique<ReportUploader>(*queue_, std::move(collectorSender), Generator()());
   // The offset last told, until this run's init answer tells it anew (a century at most).
@@ -154,10 +145,10 @@ void AnalyticsManager::QueueCollectorEvent(nlohmann::json fields) {
                           {"user_id", userId_},
                           {"client_ts", static_cast<int64_t>(CollectorNow())},
                           {"sdk_version", "rest api v2"},
-                          {"os_version", kOsVersion},
+                          {"os_version", OsVersion()},
                           {"manufacturer", "unknown"},
                           {"device", "desktop"},
-                          {"platform", kPlatform},
+                          {"platform", SystemName()},
                           {"session_id", sessionId_},
                           {"session_num", sessionNum_},
                           {"event_uuid", NewUuid4()}};

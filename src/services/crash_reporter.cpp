@@ -2,18 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "level/preference_keys.h"
 #include "platform/core/app_services.h"
+#include "platform/core/clock.h"
+#include "platform/core/environment.h"
 #include "platform/core/log.h"
 #include "platform/core/log_ring.h"
 #include "platform/core/world.h"
@@ -137,21 +134,13 @@ CrashSettings CrashSettings::Load() {
       if (auto v = JsonStringAtMost(*json, "environment", 64)) s.environment = *v;
     }
   }
-  if (const char* v = std::getenv("BG_CRASH_DSN"); v && *v) s.dsn = v;
-  if (const char* v = std::getenv("BG_CRASH_ENVIRONMENT"); v && *v) s.environment = v;
-#ifdef __EMSCRIPTEN__
-  // The page has no environment: "?local_services=http://127.0.0.1:PORT" points the reports at
-  // the local stand-in too (for the checks); only a loopback address is taken.
-  if (char* v = emscripten_run_script_string("(new URLSearchParams(location.search)).get('local_services') || ''")) {
-    const std::string local = v;
-    const std::string prefix = "http://127.0.0.1:";
-    const std::string port = local.rfind(prefix, 0) == 0 ? local.substr(prefix.size()) : "";
-    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos) {
-      s.dsn = "http://localcrash@127.0.0.1:" + port + "/1";
-      s.environment = "local";
-    }
+  if (std::string v = EnvironmentValue("BG_CRASH_DSN"); !v.empty()) s.dsn = v;
+  if (std::string v = EnvironmentValue("BG_CRASH_ENVIRONMENT"); !v.empty()) s.environment = v;
+  // The page has no environment: the local stand-in it was pointed at takes the reports too.
+  if (std::string local = LocalServicesAddress(); !local.empty()) {
+    s.dsn = "http://localcrash@" + local.substr(std::string_view("http://").size()) + "/1";
+    s.environment = "local";
   }
-#endif
   return s;
 }
 
@@ -461,7 +450,8 @@ void CrashReporter::SendNext() {
     request.Header("X-Sentry-Auth", "Sentry sentry_version=7,sentry_client=bubblegrove/" +
                                         std::string(AppServices::Version()) + ",sentry_key=" + dsn_.publicKey);
 #endif
-    request.body = BuildCrashEnvelope(*parsed, text, environment_, Rfc3339(std::time(nullptr)));
+    const int64_t now = (Clock::Current().UtcNow() - DateTime::FromUnixSeconds(0)).Ticks() / TimeSpan::TicksPerSecond;
+    request.body = BuildCrashEnvelope(*parsed, text, environment_, Rfc3339(static_cast<std::time_t>(now)));
     state_ = State::Sending;
     const size_t index = next_;
     call_ = HttpClient::Current().Send(std::move(request), [this, index](const HttpResponse& r) {

@@ -72,7 +72,8 @@ void FirebaseManager::Start() {
   dependencyStatus = Settings().RemoteConfigConfigured() ? DependencyStatus::Available
                                                          : DependencyStatus::UnavailableOther;
   if (dependencyStatus != DependencyStatus::Available) {
-    Log::Error("Could not resolve all Firebase dependencies: UnavailableOther");
+    // Not configured is how a build without the services runs: nothing went wrong.
+    Log::Info("remote configuration: the Firebase services are not configured; the game's own tuning is used");
     return;
   }
   FetchDataAsync();

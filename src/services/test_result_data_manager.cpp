@@ -1,9 +1,11 @@
 #include "services/test_result_data_manager.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 
+#include "platform/core/clock.h"
+#include "platform/core/environment.h"
 #include "platform/core/log.h"
 #include "platform/storage/data_folder.h"
 
@@ -18,12 +20,29 @@ void SplitEntry(std::string_view entry, std::vector<std::string>& levels, std::v
   levels.emplace_back(entry.substr(0, hash));
   data.emplace_back(hash == std::string_view::npos ? std::string_view() : entry.substr(hash + 1));
 }
+
+// The usual date-and-time text of the system ("Fri Dec 25 05:20:00 2026") for a local time.
+std::string DateText(DateTime local) {
+  namespace ch = std::chrono;
+  const ch::year_month_day day{ch::year{local.Year()}, ch::month{static_cast<unsigned>(local.Month())},
+                               ch::day{static_cast<unsigned>(local.Day())}};
+  std::tm parts{};
+  parts.tm_year = local.Year() - 1900;
+  parts.tm_mon = local.Month() - 1;
+  parts.tm_mday = local.Day();
+  parts.tm_hour = local.Hour();
+  parts.tm_min = local.Minute();
+  parts.tm_sec = local.Second();
+  parts.tm_wday = static_cast<int>(ch::weekday{ch::sys_days{day}}.c_encoding());
+  char text[128];
+  std::strftime(text, sizeof(text), "%a %b %e %H:%M:%S %Y", &parts);
+  return text;
+}
 }  // namespace
 
 bool TestResultDataManager::SwitchedOnForThisRun() {
   if (g_switch < 0) {
-    const char* v = std::getenv("BG_RECORD_TEST_RESULTS");
-    g_switch = v && std::string_view(v) == "1" ? 1 : 0;
+    g_switch = EnvironmentValue("BG_RECORD_TEST_RESULTS") == "1" ? 1 : 0;
   }
   return g_switch == 1;
 }
@@ -45,14 +64,8 @@ void TestResultDataManager::Start() {
   simplePath = (where / "Test Result Simple.text").string();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[128];
-    // The usual date-and-time text of the system ("Fri Dec 25 05:20:00 2026").
-    std::strftime(date, sizeof(date), "%a %b %e %H:%M:%S %Y", &local);
     std::ofstream out(path, std::ios::binary);
-    out << "Date : " << date << "\n ----------------- \n\n";
+    out << "Date : " << DateText(Clock::Current().Now()) << "\n ----------------- \n\n";
     if (!out) Log::Error("test results: cannot write " + path);
   }
   if (!std::filesystem::exists(simplePath, ec)) {

@@ -5,6 +5,7 @@
 #include "account/data_manager.h"
 #include "platform/core/resources.h"
 #include "platform/core/world.h"
+#include "platform/storage/preferences.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
@@ -21,6 +22,13 @@ BaseScreen* BaseScreen::Current(World& world) { return world.FindComponent<BaseS
 void BaseScreen::Start() {
   SoundPlayer::Initialize(world());
   // Whichever screen starts first tells it, before its own popups open.
+  ShowRecoveredDamage();
+}
+
+void BaseScreen::LateUpdate() {
+  const long long refused = Preferences::RefusedWrites();
+  if (refused == refusedWritesSeen_) return;
+  refusedWritesSeen_ = refused;
   ShowRecoveredDamage();
 }
 

@@ -108,6 +108,8 @@ class BaseScreen : public Component {
   // Finds the scene's sound system and tells recovered damage (every screen does this when it
   // starts).
   void Start() override;
+  // A write the store refused (storage full) is told at once, not at the next screen.
+  void LateUpdate() override;
   // The keys. Screens that have their own Update call this one.
   void Update() override;
 
@@ -117,6 +119,7 @@ class BaseScreen : public Component {
 
   std::vector<ObjRef> currentPanels_;
   std::vector<std::string> loadingPaths_;
+  long long refusedWritesSeen_ = 0;
   mutable std::vector<Ref<AnimatedButton>> pendingClicks_;
 };
 

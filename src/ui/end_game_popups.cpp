@@ -233,6 +233,11 @@ void PausePopup::OnSoundButtonPressed() {
   Preferences::SetInt(PreferenceKeys::SoundEnabled, 1 - v);
 }
 
+namespace {
+// What a restart or a quit costs, said only when it costs something (never in a practice).
+std::string LifeCostNote(const GameScreen& screen) { return screen.LevelAtStake() ? "(You will lose a life)" : ""; }
+}  // namespace
+
 void PausePopup::OnRestartButtonPressed() {
   GameScreen* screen = Screen();
   if (!screen || hasActed() || screen->IsOpenOrLoading(kConfirmationPopup)) return;
@@ -243,10 +248,11 @@ void PausePopup::OnRestartButtonPressed() {
   }
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
-  screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
+  const std::string cost = LifeCostNote(*screen);
+  screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef, cost](ConfirmationPopup& confirm) {
     Ref<ConfirmationPopup> confirmRef(confirm);
     // The confirmation acts once: a second tap costs no second life.
-    confirm.SetInfo("Do you really want to restart the game?", "(You will lose a life)",
+    confirm.SetInfo("Do you really want to restart the game?", cost,
                     [self, screenRef, confirmRef] {
                       GameScreen* s = screenRef.get();
                       if (!s) return;
@@ -268,9 +274,10 @@ void PausePopup::OnQuitButtonPressed() {
   if (!screen || hasActed() || screen->IsOpenOrLoading(kConfirmationPopup)) return;
   Ref<PausePopup> self(this);
   Ref<GameScreen> screenRef(screen);
-  screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef](ConfirmationPopup& confirm) {
+  const std::string cost = LifeCostNote(*screen);
+  screen->OpenPopup<ConfirmationPopup>("Popups/ConfirmationPopup", [self, screenRef, cost](ConfirmationPopup& confirm) {
     // The confirmation acts once: a second tap costs no second life.
-    confirm.SetInfo("Do you really want to quit the game?", "(You will lose a life)", [self, screenRef] {
+    confirm.SetInfo("Do you really want to quit the game?", cost, [self, screenRef] {
       if (GameScreen* s = screenRef.get()) s->PenalizePlayer();
       // Neither popup is closed first: the scene change takes them away.
       if (PausePopup* p = self.get()) {

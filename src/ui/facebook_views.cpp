@@ -158,8 +158,13 @@ void FacebookViews::Show(FacebookView shown) {
       body("Bringing your progress\nto the cloud.");
       break;
     case FacebookView::Failed:
-      title("Login failed");
-      body("We could not log you in.\nCheck your connection\nand try again.");
+      if (h.failure == FacebookUIHandler::Failure::DamagedCloudCopy) {
+        title("Cloud copy damaged");
+        body("Your cloud copy could not be read.\nYour progress on this device\nis kept as it is.");
+      } else {
+        title("Login failed");
+        body("We could not log you in.\nCheck your connection\nand try again.");
+      }
       tap(ui::Button(w, "RetryButton", p, ButtonStyle::Green, {260, 76}, {0, -150}, "Retry", 32),
             [](FacebookManager& f) { f.LoginToFb(); });
       close([](FacebookManager& f) { f.facebookUIHandler.DeActiveAllObject(); });

@@ -325,6 +325,7 @@ void GameScreen::SetUpLevelWidgets() {
 }
 
 bool GameScreen::HasLifeForAnotherAttempt() const {
+  if (practice_) return true;  // a practice needs no life
   return LivesSystem::Lives() - (LevelAtStake() ? 1 : 0) >= 1;
 }
 
@@ -531,7 +532,7 @@ void GameScreen::OnPauseButtonPressed() {
 }
 
 bool GameScreen::PenalizePlayer() {
-  if (attempt_ != Attempt::InPlay || practice_) return false;
+  if (!LevelAtStake()) return false;
   attempt_ = Attempt::Charged;
   const int before = LivesSystem::Lives();
   if (CheckForFreeLives* lives = FreeLivesChecker.get()) lives->RemoveLife();

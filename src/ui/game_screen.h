@@ -108,8 +108,9 @@ class GameScreen : public BaseScreen {
   // Charges the attempt in play one life, once: a second call for the same attempt does nothing.
   // True when a life was taken (none is when the attempt was paid for, or no life was left).
   bool PenalizePlayer();
-  // A level attempt is in play: built, not won, not yet charged.
-  bool LevelAtStake() const { return attempt_ == Attempt::InPlay; }
+  // A level attempt is in play: built, not won, not yet charged, and not a practice (which never
+  // costs a life).
+  bool LevelAtStake() const { return attempt_ == Attempt::InPlay && !practice_; }
   // The next start of the game scene plays this level file's text for practice (a level tried
   // from the editor): no life is at stake, nothing of the player's progress or coins changes,
   // no level events go to analytics, and the end of the level leads to `returnScene`.

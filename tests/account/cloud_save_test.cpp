@@ -507,6 +507,7 @@ TEST_F(CloudSaveTest, ServerRecordThatDoesNotParseNeverReplacesTheDevice) {
   StartGame({250, 3, {3, 3, 3, 3, 3}}, 250);
   Link("Di");
   ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+  EXPECT_EQ(facebook->facebookUIHandler.failure, FacebookUIHandler::Failure::DamagedCloudCopy);
   EXPECT_EQ(Device().nextLevel, 3);
   EXPECT_EQ(Stars(1), 0);
 }
@@ -531,6 +532,7 @@ TEST_F(CloudSaveTest, ServerRecordOutsideTheGamesRangesIsRefusedAndTheDeviceKept
     StartGame(device, 500);
     Link(name);
     ASSERT_TRUE(Run([&] { return View() == FacebookView::Failed; }));
+    EXPECT_EQ(facebook->facebookUIHandler.failure, FacebookUIHandler::Failure::DamagedCloudCopy) << "told as damage";
     EXPECT_EQ(Device(), device);
     EXPECT_EQ(Preferences::GetInt(PK::NumCoins, 0), 500);
     EXPECT_EQ(Stars(1), 0);

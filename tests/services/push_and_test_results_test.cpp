@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/log_ring.h"
 #include "platform/core/world.h"
@@ -95,10 +96,14 @@ TEST_F(ServicesComponentsTest, TheRecorderWritesOnlyWhenSwitchedOn) {
     world.Destroy(off.gameObject());
     world.Frame(0.016);
   }
+  // The file is dated by the game's clock, in local time.
+  ManualClock clock(*DateTime::FromParts(2026, 12, 25, 4, 20, 0, DateTimeKind::Utc), TimeSpan::FromHours(1));
+  Clock::SetCurrent(&clock);
   auto& on = Make<TestResultDataManager>();
   on.isDataPrint = true;
   on.folder = folder;
   world.Frame(0.016);
+  Clock::SetCurrent(nullptr);
   ASSERT_EQ(on.path, (folder / "Test Result.txt").string());
   EXPECT_EQ(on.simplePath, (folder / "Test Result Simple.text").string());
   EXPECT_EQ(Read(on.simplePath), "");
@@ -107,7 +112,7 @@ TEST_F(ServicesComponentsTest, TheRecorderWritesOnlyWhenSwitchedOn) {
   on.SetScore(4520);
   on.PrintDataInFile();
   const std::string text = Read(on.path);
-  EXPECT_TRUE(text.starts_with("Date : ")) << text;
+  EXPECT_TRUE(text.starts_with("Date : Fri Dec 25 05:20:00 2026\n")) << text;
   EXPECT_TRUE(text.ends_with("\n ----------------- \n\nLevel-  7::  Score-  4520::  usedBubbles-  88\n\n")) << text;
 
   std::ofstream(on.simplePath, std::ios::binary) << "3#Score 900*12#Score 4100#2 stars*bad";

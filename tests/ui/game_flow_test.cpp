@@ -608,6 +608,30 @@ TEST_F(GameFlowTest, NoAttemptStartsWithoutALife) {
   EXPECT_EQ(bubbles().NumBubblesLeft, 5);
 }
 
+// A level tried from the editor costs no life: at 0 lives its restart is still asked, the
+// question does not speak of a life, and the answer takes none.
+TEST_F(GameFlowTest, APracticeNeedsNoLifeAndItsQuestionsSayNoneIsLost) {
+  GameScreen::RequestPractice(
+      R"({"number": 1, "columns": 10, "shots": 5, "stars": [50, 100, 150], "background": "pond", "colors": ["Red"],)"
+      R"( "boosters": [], "goals": ["50 Red"], "rows": ["R R R R R R R R R R", " . . . . . . . . ."]})",
+      "Home");
+  WriteLevel(2, 5, 50);
+  Open(2);
+  ASSERT_TRUE(screen().IsPractice());
+  Preferences::SetInt(PK::NumLives, 0);
+  EXPECT_FALSE(screen().LevelAtStake());
+  Press("PauseButton");
+  app.RunFor(0.1);
+  Press("RestartButton");
+  app.RunFor(0.1);
+  ASSERT_EQ(Popups(), (std::vector<std::string>{"Popups/PausePopup", "Popups/ConfirmationPopup"}));
+  EXPECT_EQ(screen().TopPopup<ConfirmationPopup>()->secondary(), "");
+  Press("YesButton");
+  app.RunFor(0.6);
+  EXPECT_TRUE(Popups().empty()) << "restarted";
+  EXPECT_EQ(Preferences::GetInt(PK::NumLives), 0);
+}
+
 TEST_F(GameFlowTest, TheLosePopupShowsNoLostLifeWhenNoneWasLeftToTake) {
   WriteLevel(3, 1, 50);
   Open(3);

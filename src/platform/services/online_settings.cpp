@@ -1,11 +1,6 @@
 #include "platform/services/online_settings.h"
 
-#include <cstdlib>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
+#include "platform/core/environment.h"
 #include "platform/core/log.h"
 #include "platform/storage/content.h"
 #include "platform/storage/json.h"
@@ -16,7 +11,7 @@ namespace {
 const OnlineSettings* g_current = nullptr;
 
 void FromEnvironment(const char* name, std::string& value) {
-  if (const char* v = std::getenv(name); v && *v) value = v;
+  if (std::string v = EnvironmentValue(name); !v.empty()) value = v;
 }
 
 // "v23.0": the version goes into every Graph address, so nothing else is taken.
@@ -76,20 +71,9 @@ OnlineSettings OnlineSettings::Load() {
   FromEnvironment("BG_GRAPH_VERSION", s.graphVersion);
   FromEnvironment("BG_FACEBOOK_APP_ID", s.facebookAppId);
   FromEnvironment("BG_FACEBOOK_CLIENT_TOKEN", s.facebookClientToken);
-#ifdef __EMSCRIPTEN__
-  // The page has no environment: "?local_services=http://127.0.0.1:PORT" in its address points
-  // both services at a local stand-in on another port (for the checks). Only a loopback address
-  // is taken, so a link can never send the player's login anywhere else.
-  if (char* v = emscripten_run_script_string(
-          "(new URLSearchParams(location.search)).get('local_services') || ''")) {
-    std::string local = v;
-    const std::string prefix = "http://127.0.0.1:";
-    std::string port = local.rfind(prefix, 0) == 0 ? local.substr(prefix.size()) : "";
-    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos) {
-      s.backendBaseUrl = s.graphBaseUrl = local;
-    }
-  }
-#endif
+  // The page has no environment: the local stand-in it was pointed at serves both (for the
+  // checks). Only a loopback address is taken, so a link can never send the login elsewhere.
+  if (std::string local = LocalServicesAddress(); !local.empty()) s.backendBaseUrl = s.graphBaseUrl = local;
   while (!s.graphBaseUrl.empty() && s.graphBaseUrl.back() == '/') s.graphBaseUrl.pop_back();
   if (!ValidGraphVersion(s.graphVersion)) {
     Log::Error("online settings: graphVersion \"" + s.graphVersion.substr(0, 40) + "\" is not of the form vNN.N; using " +

@@ -283,4 +283,13 @@ void ReportQueue::WriterLoop() {
   idle_.notify_all();
 }
 
+std::shared_ptr<ReportQueueStore> PreferencesReportQueueStore() {
+#ifndef __EMSCRIPTEN__
+  if (auto* sqlite = dynamic_cast<SqlitePreferences*>(&Preferences::Store())) {
+    return std::make_shared<SqliteReportQueueStore>(*sqlite);
+  }
+#endif
+  return std::make_shared<MemoryReportQueueStore>();
+}
+
 }  // namespace bg

@@ -80,6 +80,11 @@ class SqliteReportQueueStore final : public ReportQueueStore {
   const void* schemaFor_ = nullptr;  // the connection the tables were made on
 };
 
+// The store for the game's report queue: the preferences file's tables when the preferences
+// keep a file, otherwise memory for this session (the web keeps its preferences in the
+// browser's storage, with no file for the queue).
+std::shared_ptr<ReportQueueStore> PreferencesReportQueueStore();
+
 class ReportQueue {
  public:
   static constexpr size_t kDefaultCapacity = 2000;

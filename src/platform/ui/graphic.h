@@ -27,6 +27,9 @@ class Graphic : public Component {
  public:
   Color color = Color::White();
   bool raycastTarget = true;  // whether it is listed under the pointer
+  // A control that a finger taps (a button is one already): taps near it, within the UI's
+  // smallest touch area, reach it (UiSystem::minTouchSize).
+  bool touchControl = false;
 
   RectTransform& rectTransform() const;
   // The colour actually drawn: color times the state tint a button sets.

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -31,9 +32,18 @@ std::vector<Canvas*> UiSystem::SortedCanvases() const {
   return sorted;
 }
 
+namespace {
+bool IsControl(const Graphic& g) {
+  return g.touchControl || FindPointerHandler(&g.gameObject(), false) != nullptr;
+}
+}  // namespace
+
 std::vector<RaycastHit> UiSystem::RaycastAll(Vec2 screen) const {
   std::vector<RaycastHit> hits;
   std::vector<Canvas::Entry> entries;
+  // The nearest control whose touch area (not its drawing) holds the point, above every exact hit.
+  RaycastHit near;
+  float nearDistance = 0;
   for (Canvas* canvas : SortedCanvases()) {
     entries.clear();
     canvas->Collect(entries);
@@ -48,10 +58,31 @@ std::vector<RaycastHit> UiSystem::RaycastAll(Vec2 screen) const {
         continue;
       }
       Vec2 local = e.localToPixels.Inverse().Apply(pixel);
-      if (!e.rect.Contains(local)) continue;
-      hits.push_back({&e.graphic->gameObject(), e.graphic});
+      if (e.rect.Contains(local)) {
+        hits.push_back({&e.graphic->gameObject(), e.graphic});
+        continue;
+      }
+      if (minTouchSize <= 0 || !hits.empty()) continue;
+      // The drawing's box in pixels, grown to the touch size around its middle.
+      const Rect& r = e.rect;
+      Vec2 corners[4] = {e.localToPixels.Apply({r.x, r.y}), e.localToPixels.Apply({r.x + r.width, r.y}),
+                         e.localToPixels.Apply({r.x, r.y + r.height}),
+                         e.localToPixels.Apply({r.x + r.width, r.y + r.height})};
+      float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+      for (const Vec2& p : corners) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+      const Vec2 middle{(x0 + x1) / 2, (y0 + y1) / 2};
+      const float halfW = std::max(x1 - x0, minTouchSize) / 2, halfH = std::max(y1 - y0, minTouchSize) / 2;
+      const Vec2 d = pixel - middle;
+      if (std::abs(d.x) > halfW || std::abs(d.y) > halfH || !IsControl(*e.graphic)) continue;
+      if (!near.graphic || d.Length() < nearDistance) {
+        near = {&e.graphic->gameObject(), e.graphic};
+        nearDistance = d.Length();
+      }
     }
   }
+  if (near.graphic && (hits.empty() || !IsControl(*hits.front().graphic))) hits.insert(hits.begin(), near);
   return hits;
 }
 

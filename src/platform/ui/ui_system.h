@@ -46,11 +46,18 @@ class UiSystem : public Subsystem {
  public:
   explicit UiSystem(World& world) : world_(world) {}
 
-  // Every raycast target under the point, topmost first.
+  // Every raycast target under the point, topmost first. A control (a press handler at or
+  // above the graphic, or a graphic marked as a touch control) drawn smaller than
+  // `minTouchSize` also takes points within that size around its middle, unless the point is
+  // on a control drawn exactly there: of several, the one whose middle is nearest comes first,
+  // ahead of the non-control under the point (nothing below that is reached).
   std::vector<RaycastHit> RaycastAll(Vec2 screenPoint) const;
   // The topmost object under the point, or null.
   GameObject* TopmostAt(Vec2 screenPoint) const;
 
+  // The smallest square a finger can be sure to hit (screen pixels; the backend sets it from
+  // the screen's density). 0: only what is drawn takes taps.
+  float minTouchSize = 0;
   // A drag starts once the pointer has moved this far from the press (screen pixels).
   float dragThreshold = 10;
   // Pointer events are off while this is false (a screen locking its UI).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/camera.h"
+#include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "ui_test_support.h"
 
@@ -42,6 +43,54 @@ TEST(UiRaycastTest, ListsObjectsUnderThePointerTopmostFirst) {
   child.SetActive(false);
   back.AddComponent<CanvasGroup>().blocksRaycasts = false;
   EXPECT_EQ(Names(sys.RaycastAll({270 + 30, 480})), (std::vector<std::string>{"Front"}));
+}
+
+TEST(UiRaycastTest, SmallControlsTakeTapsAroundThemUpToTheTouchSize) {
+  testing::UiFixture ui;
+  ui.Box("Back", nullptr, {0.5f, 0.5f}, {500, 400}).AddComponent<Image>();
+  GameObject& pause = ui.Box("Pause", nullptr, {0.5f, 0.5f}, {50, 50}, {-200, 0});  // x 45..95
+  pause.AddComponent<Image>();
+  pause.AddComponent<Button>();
+  GameObject& swap = ui.Box("Swap", nullptr, {0.5f, 0.5f}, {20, 20}, {-155, 0});  // x 105..125
+  swap.AddComponent<Image>().touchControl = true;
+  ui.Box("Decor", nullptr, {0.5f, 0.5f}, {20, 20}).AddComponent<Image>();  // x 260..280, no control
+  GameObject& under = ui.Box("Under", nullptr, {0.5f, 0.5f}, {20, 20}, {100, 0});  // x 360..380
+  under.AddComponent<Image>();
+  under.AddComponent<Button>();
+  // A popup above all of it, with a small close button.
+  GameObject& topCanvas = ui.world.CreateObject("TopCanvas");
+  RectTransform::Of(topCanvas);
+  topCanvas.AddComponent<Canvas>().order = 5;
+  GameObject& popup = ui.world.CreateObject("Popup", &topCanvas.transform());
+  RectTransform::Of(popup).SetAnchor({0.5f, 0.5f}, {200, 200}, {150, 0});  // x 320..520
+  popup.AddComponent<Image>();
+  GameObject& close = ui.world.CreateObject("Close", &popup.transform());
+  RectTransform::Of(close).SetAnchor({0.5f, 0.5f}, {20, 20}, {80, 0});  // x 490..510
+  close.AddComponent<Image>();
+  close.AddComponent<Button>();
+
+  auto& sys = ui.world.GetSubsystem<UiSystem>();
+  auto first = [&](float x) { return Names(sys.RaycastAll({x, 480})).front(); };
+  EXPECT_EQ(first(42), "Back") << "with no touch size only the drawing takes taps";
+  sys.minTouchSize = 60;
+  struct Case {
+    float x;
+    const char* first;
+    const char* what;
+  };
+  const Case cases[] = {
+      {42, "Pause", "beside a small button, within the touch size"},
+      {38, "Back", "beyond the touch size"},
+      {100, "Swap", "where two touch areas meet, the control whose middle is nearest"},
+      {94, "Pause", "on a control's drawing, that control, whatever is nearer"},
+      {118, "Swap", "a marked touch control that is not a button"},
+      {285, "Back", "a small picture that is no control keeps its size"},
+      {350, "Popup", "a popup's panel covers the touch areas of the controls under it"},
+      {478, "Close", "a popup's own small button"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first(c.x), c.first) << c.what << " (x " << c.x << ")";
+  EXPECT_EQ(Names(sys.RaycastAll({42, 480})), (std::vector<std::string>{"Pause", "Back"}))
+      << "what is under the point follows";
 }
 
 TEST(UiRaycastTest, ClippedPartsAreNotHit) {

@@ -12,6 +12,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 
 namespace bg {
 
@@ -121,6 +122,18 @@ std::string Automation::Execute(std::string_view line) {
       if (cmd == "move") input.QueueMove(0, {x, y});
       if (cmd == "tap" || cmd == "release") input.QueueRelease(0, {x, y});
       reply = Reply(true);
+    }
+  } else if (cmd == "hit") {
+    // What a press at X Y would reach: the UI object on top there and its press handler's.
+    float x, y;
+    if (!point(x, y)) {
+      reply = Reply(false, "hit needs X Y");
+    } else {
+      GameObject* top = world_.GetSubsystem<UiSystem>().TopmostAt({x, y});
+      Component* handler = top ? FindPointerHandler(top, false) : nullptr;
+      reply = Reply(true);
+      reply["object"] = top ? top->name() : "";
+      reply["handler"] = handler ? handler->gameObject().name() : "";
     }
   } else if (cmd == "tapobj") {
     std::string name;

@@ -5,6 +5,7 @@
 //   state                       the state (below)
 //   find NAME                   the named objects only
 //   tap X Y                     a press and release at a screen point
+//   hit X Y                     what a press there reaches: the UI object on top, its handler
 //   tapobj NAME                 a tap at the centre of the first active object of that name
 //   drag X1 Y1 X2 Y2 [STEPS]    press, STEPS moves (default 8), release
 //   press X Y | move X Y | release X Y

@@ -20,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/render/art.h"
 #include "platform/render/render_system.h"
+#include "platform/ui/ui_system.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -29,31 +30,43 @@
 
 #ifdef __EMSCRIPTEN__
 // clang-format off
-// The changed rectangles of the window's framebuffer (four bytes a pixel: R, G, B, unused, or
-// B, G, R, unused with swapRedBlue) into the canvas. SDL's own update copies and puts the whole
-// canvas each frame, which on a still level (a slow pose changing a small corner) is most of
-// the page's work. This keeps SDL's picture of the canvas (Module.SDL2.image, filled by its
-// last whole update) and puts only the rectangles; 0 when SDL has no such picture yet of this
-// size (SDL's own update then).
-EM_JS(int, bg_web_put_rects, (const uint8_t* pixels, int pitch, int width, int height, int swapRedBlue,
-                              const int* rects, int count), {
-  const sdl = Module['SDL2'];
-  if (!sdl || !sdl.ctx || !sdl.image || sdl.imageCtx !== sdl.ctx || sdl.w !== width || sdl.h !== height) return 0;
-  const data = sdl.image.data;
-  const r = swapRedBlue ? 2 : 0, b = swapRedBlue ? 0 : 2;
+// The page's canvas has the screen's own pixels (CSS pixels times the device's pixel ratio, as
+// capped by the page: web/library_bg.js); the game draws at that size and its picture goes
+// straight into the canvas. The game's framebuffer is R, G, B, A bytes, as the canvas takes
+// them: the changed rectangles are copied into one picture of the canvas (kept between frames)
+// and only they are put. With `whole` the backdrop (another shape of window than the game's)
+// is put first. Returns 0 when the canvas has no 2D context.
+EM_JS(int, bg_web_canvas_put, (const uint8_t* pixels, int stride, int areaX, int areaY, const int* rects, int count,
+                               const uint8_t* backdrop, int width, int height), {
+  const canvas = Module['canvas'];
+  if (!canvas) return 0;
+  let c = Module['bgCanvas'];
+  if (!c || c.canvas !== canvas || c.image.width !== width || c.image.height !== height) {
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    const ctx = (c && c.canvas === canvas && c.ctx) || canvas.getContext('2d', { alpha: false });
+    if (!ctx) return 0;
+    c = Module['bgCanvas'] = { canvas: canvas, ctx: ctx, image: ctx.createImageData(width, height) };
+  }
+  const data = c.image.data;
+  if (backdrop) {
+    data.set(HEAPU8.subarray(backdrop, backdrop + width * height * 4));
+    c.ctx.putImageData(c.image, 0, 0);
+  }
   for (let k = 0; k < count; ++k) {
     const x = HEAP32[(rects >> 2) + 4 * k], y = HEAP32[(rects >> 2) + 4 * k + 1];
     const w = HEAP32[(rects >> 2) + 4 * k + 2], h = HEAP32[(rects >> 2) + 4 * k + 3];
     for (let row = y; row < y + h; ++row) {
-      let from = pixels + row * pitch + x * 4, to = (row * width + x) * 4;
-      for (let i = 0; i < w; ++i, from += 4, to += 4) {
-        data[to] = HEAPU8[from + r]; data[to + 1] = HEAPU8[from + 1]; data[to + 2] = HEAPU8[from + b]; data[to + 3] = 255;
-      }
+      const from = pixels + row * stride + x * 4;
+      data.set(HEAPU8.subarray(from, from + w * 4), ((areaY + row) * width + areaX + x) * 4);
     }
-    sdl.ctx.putImageData(sdl.image, 0, 0, x, y, w, h);
+    c.ctx.putImageData(c.image, 0, 0, areaX + x, areaY + y, w, h);
   }
   return 1;
 });
+// The canvas's size in its own pixels.
+EM_JS(int, bg_web_canvas_width, (), { return Module['canvas'] ? Module['canvas'].width : 0; });
+EM_JS(int, bg_web_canvas_height, (), { return Module['canvas'] ? Module['canvas'].height : 0; });
 // clang-format on
 #endif
 
@@ -72,6 +85,9 @@ SdlApp* webApp = nullptr;  // the app the page's visibility handler talks to
 namespace {
 
 constexpr double kActiveInterval = 1.0 / 60.0;
+// The smallest area a finger can be sure to hit, in the window's points (CSS pixels on the
+// web): every control takes taps at least this big around its middle.
+constexpr float kMinTouchPoints = 44;
 constexpr double kInputQuietBeforeIdle = 0.5;
 
 // Lines from standard input, read on their own thread so the frame never waits for them.
@@ -129,6 +145,8 @@ struct SdlApp::Sdl {
   // Without a graphics card the frames go straight into the window's own pixels, and only
   // the rectangles that changed are copied and sent to the display.
   SDL_Surface* surface = nullptr;
+  // On the web the game's frames go straight into the page's canvas, at its own pixels.
+  bool canvas = false;
   bool surfaceStale = true;  // bars and picture to be painted whole
   std::vector<SDL_Rect> rects;
   SDL_AudioDeviceID audio = 0;
@@ -145,11 +163,20 @@ struct SdlApp::Sdl {
   std::map<SDL_FingerID, int> fingers;
   LineReader reader;
   Uint64 startCounter = 0;
+  const Texture* frame = nullptr;  // the game's last picture (the canvas's copy of it)
 
   // The whole window as it is on screen (the backdrop included) into a PNG file.
   bool SaveWindowPng(const std::string& file) const {
     Texture shot(outW, outH);
-    if (surface) {
+    if (canvas) {
+      // What the canvas shows: the backdrop (if any) and the game's picture in its area.
+      if (layout.backdrop && backdrop.width() == outW && backdrop.height() == outH) shot = backdrop;
+      const Texture& fb = frame ? *frame : shot;
+      for (int y = 0; y < std::min(area.h, fb.height()) && frame; ++y) {
+        std::copy_n(fb.data() + static_cast<size_t>(y) * fb.width(), std::min(area.w, fb.width()),
+                    shot.data() + static_cast<size_t>(area.y + y) * outW + area.x);
+      }
+    } else if (surface) {
       if (SDL_ConvertPixels(outW, outH, surface->format->format, surface->pixels, surface->pitch,
                             SDL_PIXELFORMAT_ABGR8888, shot.data(), outW * 4) != 0) {
         return false;
@@ -244,13 +271,6 @@ bool SdlApp::Init() {
   }
   sdl_->startCounter = SDL_GetPerformanceCounter();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-#ifdef __EMSCRIPTEN__
-  // In the browser SDL's framebuffer is the window's size in CSS pixels while a high-density
-  // canvas has the device's pixels: on a phone (two or three device pixels a CSS pixel) the
-  // game would fill only a corner of the screen. The framebuffer gets the CSS size and the
-  // browser scales it up (drawing every device pixel in software would cost several times more).
-  if (!gpu) flags &= ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
-#endif
   sdl_->window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options_.width, options_.height, flags);
   if (!sdl_->window) {
@@ -260,8 +280,16 @@ bool SdlApp::Init() {
   SDL_SetWindowMinimumSize(sdl_->window, 180, 320);
   Uint32 rflags = gpu ? SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0)
                      : SDL_RENDERER_SOFTWARE;
-  if (!gpu) sdl_->surface = SDL_GetWindowSurface(sdl_->window);
-  if (sdl_->surface) {
+#ifdef __EMSCRIPTEN__
+  // SDL keeps the canvas at the page's pixel ratio (the window stays in CSS pixels); the game
+  // draws every one of those pixels, so text and art are sharp on a phone's dense screen.
+  sdl_->canvas = !gpu;
+  if (sdl_->canvas) Log::Info("video: the page's canvas at " + std::to_string(bg_web_canvas_width()) + "x" +
+                              std::to_string(bg_web_canvas_height()) + " pixels");
+#endif
+  if (!gpu && !sdl_->canvas) sdl_->surface = SDL_GetWindowSurface(sdl_->window);
+  if (sdl_->canvas) {
+  } else if (sdl_->surface) {
     Log::Info(std::string("video: ") + SDL_GetCurrentVideoDriver() + " with the window's framebuffer");
   } else {
     sdl_->renderer = SDL_CreateRenderer(sdl_->window, -1, rflags);
@@ -330,6 +358,13 @@ bool SdlApp::Init() {
 
 void SdlApp::UpdateLayout() {
   SDL_GetWindowSize(sdl_->window, &sdl_->winW, &sdl_->winH);
+#ifdef __EMSCRIPTEN__
+  if (sdl_->canvas) {
+    sdl_->outW = std::max(1, bg_web_canvas_width());
+    sdl_->outH = std::max(1, bg_web_canvas_height());
+    sdl_->surfaceStale = true;
+  } else
+#endif
   if (sdl_->surface) {
     // A resized window has a new framebuffer.
     if (SDL_Surface* s = SDL_GetWindowSurface(sdl_->window)) sdl_->surface = s;
@@ -366,6 +401,8 @@ void SdlApp::UpdateLayout() {
   auto& rs = world_.GetSubsystem<RenderSystem>();
   rs.SetScreenSize(w, h);
   rs.SetSafeInsets(layout.insets.top, layout.insets.bottom);
+  const float pixelsPerPoint = static_cast<float>(sdl_->outW) / static_cast<float>(std::max(1, sdl_->winW));
+  world_.GetSubsystem<UiSystem>().minTouchSize = kMinTouchPoints * pixelsPerPoint;
   if (sdl_->renderer && (sdl_->textureW != w || sdl_->textureH != h)) {
     if (sdl_->texture) SDL_DestroyTexture(sdl_->texture);
     sdl_->texture = SDL_CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -389,6 +426,13 @@ void SdlApp::SetPageHidden(bool hidden) {
     world_.GetSubsystem<RenderSystem>().Invalidate();
     sdl_->surfaceStale = true;
   }
+}
+
+void SdlApp::ClosePage() {
+  if (quit_) return;
+  quit_ = true;
+  world_.SendApplicationQuit();
+  emscripten_cancel_main_loop();
 }
 
 void SdlApp::PressBack() {
@@ -517,6 +561,25 @@ void SdlApp::Present() {
   const IntRect whole = fb.Bounds();
   const bool fits = fb.width() == sdl_->area.w && fb.height() == sdl_->area.h;
   auto rowsOf = [&](const IntRect& r) { return fb.data() + static_cast<size_t>(r.y) * static_cast<size_t>(fb.width()) + r.x; };
+#ifdef __EMSCRIPTEN__
+  if (sdl_->canvas) {
+    if (!fits) return;
+    sdl_->frame = &fb;
+    const bool all = sdl_->surfaceStale || rs.lastDrawWasFull();
+    const bool backdrop = sdl_->surfaceStale && sdl_->layout.backdrop && sdl_->backdrop.width() == sdl_->outW &&
+                          sdl_->backdrop.height() == sdl_->outH;
+    sdl_->rects.clear();
+    for (const IntRect& r : all ? std::vector<IntRect>{whole} : rs.damage()) sdl_->rects.push_back({r.x, r.y, r.width, r.height});
+    static_assert(sizeof(SDL_Rect) == 4 * sizeof(int));
+    if (bg_web_canvas_put(reinterpret_cast<const uint8_t*>(fb.data()), fb.width() * 4, sdl_->area.x, sdl_->area.y,
+                          reinterpret_cast<const int*>(sdl_->rects.data()), static_cast<int>(sdl_->rects.size()),
+                          backdrop ? reinterpret_cast<const uint8_t*>(sdl_->backdrop.data()) : nullptr, sdl_->outW,
+                          sdl_->outH)) {
+      sdl_->surfaceStale = false;
+    }
+    return;
+  }
+#endif
   if (SDL_Surface* s = sdl_->surface) {
     if (!fits) return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
@@ -534,16 +597,8 @@ void SdlApp::Present() {
       sdl_->rects.push_back({sdl_->area.x + r.x, sdl_->area.y + r.y, r.width, r.height});
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    bool shown = false;
-#ifdef __EMSCRIPTEN__
-    static_assert(sizeof(SDL_Rect) == 4 * sizeof(int));
-    const Uint32 format = s->format->format;
-    shown = !sdl_->surfaceStale && (format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_RGB888) &&
-            bg_web_put_rects(static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, format == SDL_PIXELFORMAT_RGB888,
-                             reinterpret_cast<const int*>(sdl_->rects.data()), static_cast<int>(sdl_->rects.size())) != 0;
-#endif
-    if (!shown && sdl_->surfaceStale) SDL_UpdateWindowSurface(sdl_->window);
-    else if (!shown) SDL_UpdateWindowSurfaceRects(sdl_->window, sdl_->rects.data(), static_cast<int>(sdl_->rects.size()));
+    if (sdl_->surfaceStale) SDL_UpdateWindowSurface(sdl_->window);
+    else SDL_UpdateWindowSurfaceRects(sdl_->window, sdl_->rects.data(), static_cast<int>(sdl_->rects.size()));
     sdl_->surfaceStale = false;
     return;
   }
@@ -661,6 +716,11 @@ bool SdlApp::Tick() {
 // Called by the page's visibility handler (web/index.html).
 extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_page_hidden(int hidden) {
   if (webApp) webApp->SetPageHidden(hidden != 0);
+}
+
+// Called by the page when it goes away (not when it is only hidden).
+extern "C" EMSCRIPTEN_KEEPALIVE void bg_web_page_closing() {
+  if (webApp) webApp->ClosePage();
 }
 
 // Called by the page with the screen's safe-area insets (CSS pixels) whenever they may change.

@@ -64,6 +64,9 @@ class SdlApp {
   void SetPageHidden(bool hidden);
   // The page's safe-area insets (CSS pixels) changed.
   void SetSafeArea(SafeInsets insets);
+  // The page is going away (a reload, the tab closed): the game quits as an app closed by the
+  // player does, at once, while the page can still write.
+  void ClosePage();
   // The browser's back (or a phone's back gesture in the browser): the game's back key.
   void PressBack();
 #endif
