@@ -100,6 +100,9 @@ void PlayerBubbles::Update() {
   const bool primaryAtRest = !primaryShot_ && !swappingBubbles_ && !dealing_ && !isPlayingEndGameSequence_;
   const bool secondaryAtRest = !spawningNextBubbles_ && !swappingBubbles_ && !isPlayingEndGameSequence_;
   if (!primaryAtRest && !secondaryAtRest) return;
+  // With no bubble waiting there is nothing to follow, and the grid is not looked at: its
+  // bubbles may be going with the field (a scene taken down part by part).
+  if (!(primaryAtRest && primaryBubble_) && !(secondaryAtRest && secondaryBubble_)) return;
   const Level* level = GameLogic ? GameLogic->GetLevel() : nullptr;
   if (!level) return;
   bool inGrid[kNumColorBubbleTypes] = {};

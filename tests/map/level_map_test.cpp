@@ -70,6 +70,9 @@ class LevelMapTest : public test::ContentFixture {
   void Open(int next) {
     Preferences::SetString(PK::PlayerData, "{\"coin\":250,\"nextLevel\":" + std::to_string(next) +
                                                ",\"boosterList\":[3,3,3,3,3]}");
+    // The developer's level-number tool (on by default in debug builds) would take touches the
+    // tests aim at the page: the map is tried as players get it.
+    SetMapTestToolEnabled(false);
     scene = BuildMapSceneParts(app.world());
     if (DataManager::Instance) DataManager::Instance->LoadPlayerData();
     app.Step();
