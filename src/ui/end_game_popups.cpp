@@ -66,31 +66,26 @@ void EndGamePopup::OnCloseButtonPressed() {
   if (auto* t = gameObject().GetComponent<ScreenTransition>()) t->PerformTransition();
 }
 
-void EndGamePopup::OnReplayButtonPressed() {
+GameScreen* EndGamePopup::TakeAnotherAttempt() {
   GameScreen* screen = Screen();
-  if (!screen || hasActed()) return;
+  if (!screen || hasActed()) return nullptr;
   // With no life left the lives popup opens over this one, which stays for another try.
   if (!screen->HasLifeForAnotherAttempt()) {
     screen->OpenLivesPopup();
-    return;
+    return nullptr;
   }
-  if (!TakeAction()) return;
+  if (!TakeAction()) return nullptr;
   Close();
   screen->CloseTopCanvas();
-  screen->RestartLevel();
+  return screen;
+}
+
+void EndGamePopup::OnReplayButtonPressed() {
+  if (GameScreen* screen = TakeAnotherAttempt()) screen->RestartLevel();
 }
 
 void EndGamePopup::OnNextButtonPresed() {
-  GameScreen* screen = Screen();
-  if (!screen || hasActed()) return;
-  if (!screen->HasLifeForAnotherAttempt()) {
-    screen->OpenLivesPopup();
-    return;
-  }
-  if (!TakeAction()) return;
-  Close();
-  screen->CloseTopCanvas();
-  screen->PlayNextLevel();
+  if (GameScreen* screen = TakeAnotherAttempt()) screen->PlayNextLevel();
 }
 
 void LosePopup::ShowLifeLost(bool taken) {

@@ -44,6 +44,9 @@ class EndGamePopup : public Popup {
 
  private:
   GameScreen* Screen() const;
+  // Replay's and Next's common part: acts once and closes, and returns the screen to start the
+  // attempt on; null when nothing is to start (acted already, or no life: the lives popup opens).
+  GameScreen* TakeAnotherAttempt();
   bool jinglePlayed_ = false;
 };
 
