@@ -10,6 +10,7 @@
 #include "platform/tween/tweens.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "play/aim_guide.h"
 #include "play/player_bubbles.h"
 #include "play/play_field.h"
@@ -61,12 +62,25 @@ void Shooter::Update() {
   auto worldY = [&](Vec2 screen) {
     return camera ? camera->ScreenToWorldPoint(Vec3(screen.x, screen.y, 0)).y : screen.y;
   };
+  // A press aims at once, so one on a control of the interface (the pause button over the
+  // field) must not start an aim: it is the control's tap only.
+  UiSystem* ui = world().FindSubsystem<UiSystem>();
+  auto onControl = [&](Vec2 screen) {
+    if (!ui) return false;
+    const std::vector<RaycastHit> hits = ui->RaycastAll(screen);
+    if (hits.empty()) return false;
+    for (const Transform* t = &hits.front().gameObject->transform(); t; t = t->parent()) {
+      if (t->gameObject().GetComponent<PointerHandler>()) return true;
+    }
+    return false;
+  };
+  auto aims = [&](Vec2 screen) { return worldY(screen) >= PivotHeight() && !onControl(screen); };
 
   if (input.touchCount() > 0) {
     const Touch& t = input.GetTouch(0);
     switch (t.phase) {
       case TouchPhase::Began:
-        if (worldY(t.position) >= PivotHeight()) {
+        if (aims(t.position)) {
           isMouseDown_ = true;
           HandleTouchDown();
           HandleTouchMove(t.position);
@@ -94,7 +108,7 @@ void Shooter::Update() {
   // A mouse without touches (a desktop window whose backend does not mirror the pointer).
   Vec2 m = input.mousePosition();
   if (input.GetMouseButtonDown(0)) {
-    if (worldY(m) >= PivotHeight()) {
+    if (aims(m)) {
       isMouseDown_ = true;
       HandleTouchDown();
       HandleTouchMove(m);

@@ -820,6 +820,23 @@ TEST_F(GameFlowTest, ATapOnTheSwapIconPlaysItsPressAnimation) {
   EXPECT_EQ(animator->currentState(), "Pressed");
 }
 
+// A press aims from where it lands, but one on the pause button over the field is the button's
+// tap only: the level pauses and no bubble flies.
+TEST_F(GameFlowTest, ATapOnThePauseButtonPausesAndFiresNothing) {
+  WriteLevel(2, 5, 50);
+  Open(2);
+  GameObject* pause = Find(*screen().Canvas, "PauseButton");
+  ASSERT_TRUE(pause);
+  Vec2 world = CanvasUtils::CanvasToWorldPoint(RectTransform::Of(*pause));
+  Vec3 at = scene.play.camera->WorldToScreenPoint(Vec3(world.x, world.y, 0));
+  app.RunFor(1.0);
+  const int shots = bubbles().NumBubblesLeft;
+  app.Tap({at.x, at.y});
+  app.RunFor(0.5);
+  EXPECT_EQ(Popups(), std::vector<std::string>{"Popups/PausePopup"});
+  EXPECT_EQ(bubbles().NumBubblesLeft, shots) << "no shot";
+}
+
 TEST_F(GameFlowTest, ABoosterThePlayFieldGivesBackReturnsToItsButtonsStock) {
   WriteLevel(2, 5, 50, "[50, 100, 150]", "[\"RainbowBubble\", \"ColorBomb\"]");
   Open(2);
